@@ -1,0 +1,45 @@
+// INI (profile) files as the unit's tools have always written them: GBK text on disk, UTF-8 here.
+// Section and key names match without regard to case; values come back exactly as written.
+// Every write replaces the file atomically (temporary file, flush, rename) and leaves every line it
+// did not change byte for byte as it was.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ccu {
+
+// Raised by a write that cannot be done; what() is "Unable to write to <path>".
+class IniWriteError : public std::runtime_error {
+ public:
+  explicit IniWriteError(const std::string& path);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class IniFile {
+ public:
+  // Nothing is read or written yet; the file need not exist.
+  explicit IniFile(std::string path);
+
+  const std::string& Path() const { return path_; }
+
+  // The stored value, or def when the file, the section or the key is missing. A present empty
+  // value gives "". Of duplicate keys the first counts.
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+
+  // Sets one key, creating the file and the section when missing. Throws IniWriteError.
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+
+  // Sets several keys of one section in a single atomic write, in the given order.
+  void WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace ccu

@@ -1,0 +1,31 @@
+// The thin device layer under SerialPort. The production backend is Qt SerialPort
+// (link/qt/qt_serial_device.h); tests use a fake or a pseudo-terminal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ccu {
+
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+
+  // Opens the named device (exclusive, read and write) and sets it to 38400 baud, 8 data bits, no
+  // parity, one stop bit, leaving every other line setting as found. Returns false when the device
+  // cannot be opened or the settings are refused; the device is then closed.
+  virtual bool Open(const std::string& name) = 0;
+  virtual void Close() = 0;
+
+  // Number of bytes waiting in the input queue now. Never waits. Negative when the device failed.
+  virtual long BytesWaiting() = 0;
+  // Reads up to n bytes that are already waiting into buf; returns how many were read, 0 or negative
+  // on failure. Never waits for bytes that have not arrived.
+  virtual long Read(std::uint8_t* buf, long n) = 0;
+  // Hands the bytes to the driver; the outcome is not reported.
+  virtual void Write(const std::uint8_t* data, long n) = 0;
+  // Drops everything waiting in the input queue.
+  virtual void DiscardInput() = 0;
+};
+
+}  // namespace ccu

@@ -1,0 +1,37 @@
+// The one serial port to the control unit. The line always runs at 38400 8N1; only the user opens
+// and closes it (the port button).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "serial_device.h"
+
+namespace ccu {
+
+class SerialPort {
+ public:
+  static constexpr std::size_t kBufferSize = 4096;  // also the driver queue limit: this many waiting are dropped
+  static constexpr std::uint8_t kStatusDone = 3;
+  static constexpr std::uint8_t kStatusOpenFailed = 2;
+
+  explicit SerialPort(SerialDevice& device) : device_(device) {}
+
+  std::uint8_t Closed = 1;             // 1 while no device is open
+  std::uint8_t Status = kStatusDone;   // outcome of the last OpenClose
+  std::uint32_t ReadCount = 0;         // bytes the last Poll placed at the start of Buffer
+  std::array<std::uint8_t, kBufferSize> Buffer{};
+
+  // Opens the named device when none is open, else closes the open one. Read Status and Closed after.
+  void OpenClose(const std::string& name);
+  // Fetches the bytes waiting now into Buffer, never waiting for more.
+  void Poll();
+  // Sends the first length bytes; dropped silently while closed.
+  void Write(std::uint32_t length, const std::uint8_t* bytes);
+
+ private:
+  SerialDevice& device_;
+};
+
+}  // namespace ccu

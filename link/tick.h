@@ -1,0 +1,39 @@
+// The 10 ms tick: poll, feed and dispatch, quiet counter, reply time-out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "frame_receiver.h"
+#include "notice.h"
+#include "send_queue.h"
+#include "serial_port.h"
+
+namespace ccu {
+
+// The operations that act on replies. Each gets the complete frame (start byte 0x7E, length,
+// command, payload; frame.size() == Expected) and returns the notice to end the tick with, or
+// nothing to let the receiver go on with the next byte. A handler that ends an operation clears
+// the send queue before it returns its notice.
+class ReplyHandlers {
+ public:
+  virtual ~ReplyHandlers() = default;
+  virtual std::optional<Notice> OnCodeAck(std::span<const std::uint8_t> frame) = 0;        // 0x04..0x08, mode 0
+  virtual std::optional<Notice> OnOptionRead(std::span<const std::uint8_t> frame) = 0;     // 0xE0, always
+  virtual std::optional<Notice> OnOptionWritten(std::span<const std::uint8_t> frame) = 0;  // 0xE1, always
+  virtual std::optional<Notice> OnErased(std::span<const std::uint8_t> frame) = 0;         // 0xEE, always
+  virtual std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> frame) = 0;      // 0xFD, mode 1
+  virtual std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> frame) = 0;   // 0xFB, mode 2
+};
+
+// Hands a complete frame to its handler by command byte and queue mode; unknown commands and
+// replies for another mode are ignored.
+std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, std::int32_t mode, ReplyHandlers& handlers);
+
+// One tick. A handler's notice is shown through sink (the box may run further ticks inside), then
+// the receiver is reset and the tick returns at once: the rest of the poll is discarded and the
+// quiet counter and time-out are skipped for this tick.
+void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink);
+
+}  // namespace ccu

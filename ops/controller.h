@@ -1,0 +1,67 @@
+// The controller operations: code transfer, options, memory image read, download and erase.
+// Windows hand in values and show the notices that come back; replies arrive through the tick.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "code_text.h"
+#include "config/main_settings.h"
+#include "link/send_queue.h"
+#include "link/serial_port.h"
+#include "link/tick.h"
+#include "mcu_image.h"
+#include "option_block.h"
+
+namespace ccu {
+
+// CGauge1: progress 0 to 100.
+class ProgressGauge {
+ public:
+  virtual ~ProgressGauge() = default;
+  virtual void SetProgress(int percent) = 0;
+};
+
+// The options dialog, filled by 0xE0 replies whether it is open or not.
+class OptionsView {
+ public:
+  virtual ~OptionsView() = default;
+  virtual void ShowOptions(const OptionsState& state) = 0;
+};
+
+class Controller : public ReplyHandlers {
+ public:
+  Controller(SerialPort& port, SendQueue& queue, std::string configPath, ProgressGauge& gauge, OptionsView& options);
+
+  // "传送". May throw IniWriteError from the settings write (the transfer has started by then).
+  std::optional<Notice> StartCodeTransfer(const CodeSet& codes);
+  // "读取配置信息": nothing while the queue is busy.
+  void ReadOptions();
+  // "设置": sent whatever the queue does.
+  void WriteOptions(const OptionsState& state);
+  // "读取所有数据".
+  std::optional<Notice> StartMemoryRead();
+  // "下载所有数据".
+  std::optional<Notice> StartMemoryDownload();
+  // "擦除所有数据".
+  std::optional<Notice> EraseAll();
+
+  std::optional<Notice> OnCodeAck(std::span<const std::uint8_t> frame) override;
+  std::optional<Notice> OnOptionRead(std::span<const std::uint8_t> frame) override;
+  std::optional<Notice> OnOptionWritten(std::span<const std::uint8_t> frame) override;
+  std::optional<Notice> OnErased(std::span<const std::uint8_t> frame) override;
+  std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> frame) override;
+  std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> frame) override;
+
+ private:
+  SerialPort& port_;
+  SendQueue& queue_;
+  std::string configPath_;
+  ProgressGauge& gauge_;
+  OptionsView& options_;
+  // Chunks of the running read; written to Config.ini together once all 64 have arrived.
+  std::vector<std::optional<ChunkData>> pendingChunks_;
+};
+
+}  // namespace ccu
