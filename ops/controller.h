@@ -32,7 +32,9 @@ class OptionsView {
 
 class Controller : public ReplyHandlers {
  public:
-  Controller(SerialPort& port, SendQueue& queue, std::string configPath, ProgressGauge& gauge, OptionsView& options);
+  Controller(SerialPort& port, SendQueue& queue, std::string configPath, ProgressGauge& gauge);
+  // The options dialog is created after the main window; 0xE0 replies before that change nothing.
+  void SetOptionsView(OptionsView* options) { options_ = options; }
 
   // "传送". May throw IniWriteError from the settings write (the transfer has started by then).
   std::optional<Notice> StartCodeTransfer(const CodeSet& codes);
@@ -59,7 +61,7 @@ class Controller : public ReplyHandlers {
   SendQueue& queue_;
   std::string configPath_;
   ProgressGauge& gauge_;
-  OptionsView& options_;
+  OptionsView* options_ = nullptr;
   // Chunks of the running read; written to Config.ini together once all 64 have arrived.
   std::vector<std::optional<ChunkData>> pendingChunks_;
 };

@@ -1,0 +1,57 @@
+// A serial device for fast tests: bytes to deliver are queued by the test, written bytes are kept.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "link/serial_device.h"
+
+namespace ccu::test {
+
+class FakeSerialDevice : public SerialDevice {
+ public:
+  std::set<std::string> existing{"COM1"};  // names that open
+  bool refuseSettings = false;              // open succeeds but the line settings are refused
+  bool isOpen = false;
+  std::string openedName;
+  int bytesWaitingCalls = 0;
+  int discardCalls = 0;
+  std::deque<std::uint8_t> incoming;        // what the unit has sent and the driver holds
+  std::vector<std::uint8_t> written;        // everything written, in order
+  std::vector<std::vector<std::uint8_t>> writes;  // one entry per Write call
+
+  bool Open(const std::string& name) override {
+    if (!existing.count(name) || refuseSettings) return false;
+    isOpen = true;
+    openedName = name;
+    return true;
+  }
+  void Close() override { isOpen = false; }
+  long BytesWaiting() override {
+    ++bytesWaitingCalls;
+    return isOpen ? static_cast<long>(incoming.size()) : -1;
+  }
+  long Read(std::uint8_t* buf, long n) override {
+    long got = 0;
+    while (got < n && !incoming.empty()) {
+      buf[got++] = incoming.front();
+      incoming.pop_front();
+    }
+    return got;
+  }
+  void Write(const std::uint8_t* data, long n) override {
+    written.insert(written.end(), data, data + n);
+    writes.emplace_back(data, data + n);
+  }
+  void DiscardInput() override {
+    ++discardCalls;
+    incoming.clear();
+  }
+
+  void Deliver(const std::vector<std::uint8_t>& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
+};
+
+}  // namespace ccu::test
