@@ -1,0 +1,221 @@
+#include "controller.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "config/ini_file.h"
+#include "link/frame.h"
+
+namespace ccu {
+
+namespace {
+
+constexpr const char* kOptionSection = "Option";
+
+Notice PortClosed() { return {"串口未开", "com error"}; }
+
+struct CodeSlot {
+  const std::string CodeSet::*text;
+  std::uint8_t command;
+  const char* errorText;
+};
+// Slot order is the order the unit expects them in.
+constexpr std::array<CodeSlot, 4> kCodeSlots{{
+    {&CodeSet::open, CmdSetCodeOpen, "数据有错，检查开代码"},
+    {&CodeSet::close, CmdSetCodeClose, "数据有错，检查关代码"},
+    {&CodeSet::video, CmdSetCodeVideo, "数据有错，检查视频代码"},
+    {&CodeSet::rgb, CmdSetCodeRgb, "数据有错，检查电脑代码"},
+}};
+constexpr std::uint32_t kLinkSlot = 4;
+
+// Reply fields shared by 0xFD and 0xFB.
+constexpr std::size_t kIndexByte = 4;
+constexpr std::size_t kDataByte = 6;
+constexpr std::size_t kChecksumByte = kDataByte + kChunkSize;
+constexpr std::size_t kStatusByte = 6;
+
+std::uint16_t ReplyIndex(std::span<const std::uint8_t> frame) {
+  if (frame.size() < kIndexByte + 2) return 0;  // too short to carry one; the length test rejects it
+  return static_cast<std::uint16_t>(frame[kIndexByte] | (frame[kIndexByte + 1] << 8));
+}
+
+int ProgressOf(std::uint16_t index) {
+  return static_cast<int>(static_cast<unsigned>(index) * 100u / static_cast<unsigned>(kLastChunkIndex));
+}
+
+void Load(SendQueue& queue, const std::vector<std::uint8_t>& frame, std::uint32_t slot) {
+  queue.AddFrame(frame.data(), slot, static_cast<std::uint32_t>(frame.size()));
+}
+
+}  // namespace
+
+Controller::Controller(SerialPort& port, SendQueue& queue, std::string configPath, ProgressGauge& gauge)
+    : port_(port), queue_(queue), configPath_(std::move(configPath)), gauge_(gauge) {}
+
+std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
+  if (port_.Closed) return PortClosed();
+  if (queue_.Busy) return std::nullopt;
+  queue_.Clear();
+
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
+    const CodeSlot& code = kCodeSlots[slot];
+    // A longer code would not fit its slot and the unit would get a truncated command.
+    if (ParseCodeText(codes.*code.text, bytes) != kParseOk || bytes.size() > kMaxCodeBytes) {
+      return Notice{code.errorText, "com error"};
+    }
+    Load(queue_, BuildRequest(code.command, bytes), slot);
+  }
+  const std::array<std::uint8_t, 2> link{ParityCode(codes.parity), BaudCode(codes.baudRate)};
+  Load(queue_, BuildRequest(CmdSetPrjLink, link), kLinkSlot);
+  queue_.Start(SendQueue::kModeCodeTransfer);
+
+  // Saved at once, key by key, whatever the unit answers later; a failing write leaves the rest unwritten.
+  IniFile ini(configPath_);
+  ini.WriteString(kOptionSection, "Open", codes.open);
+  ini.WriteString(kOptionSection, "Close", codes.close);
+  ini.WriteString(kOptionSection, "Video", codes.video);
+  ini.WriteString(kOptionSection, "Rgb", codes.rgb);
+  ini.WriteString(kOptionSection, "BaudRate", codes.baudRate);
+  ini.WriteString(kOptionSection, "Parity", codes.parity);
+  return std::nullopt;
+}
+
+std::optional<Notice> Controller::OnCodeAck(std::span<const std::uint8_t> frame) {
+  if (queue_.Mode != SendQueue::kModeCodeTransfer) return std::nullopt;
+  if (queue_.SendNext() == SendQueue::kSent) return std::nullopt;
+  queue_.Clear();
+  if (frame.size() > 3 && frame[3] == CmdSetPrjLink) return Notice{"下载完毕", "投影机设置"};
+  return std::nullopt;
+}
+
+void Controller::ReadOptions() {
+  if (queue_.Busy) return;
+  const auto request = BuildReadOptionRequest();
+  port_.Write(static_cast<std::uint32_t>(request.size()), request.data());
+}
+
+void Controller::WriteOptions(const OptionsState& state) {
+  const auto request = BuildWriteOptionRequest(state);
+  port_.Write(static_cast<std::uint32_t>(request.size()), request.data());
+}
+
+std::optional<Notice> Controller::OnOptionRead(std::span<const std::uint8_t> frame) {
+  const auto state = OptionsFromReply(frame);
+  if (state && options_) options_->ShowOptions(*state);
+  return std::nullopt;
+}
+
+std::optional<Notice> Controller::OnOptionWritten(std::span<const std::uint8_t>) {
+  return Notice{"设置成功", "OK"};
+}
+
+std::optional<Notice> Controller::StartMemoryRead() {
+  if (port_.Closed) return PortClosed();
+  if (queue_.Busy) return std::nullopt;
+  queue_.Clear();
+  for (int i = 0; i < kChunkCount; ++i) {
+    Load(queue_, BuildReadChunkRequest(static_cast<std::uint16_t>(i)), static_cast<std::uint32_t>(i));
+  }
+  pendingChunks_.assign(kChunkCount, std::nullopt);
+  gauge_.SetProgress(0);
+  queue_.Start(SendQueue::kModeMemoryRead);
+  return std::nullopt;
+}
+
+std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> frame) {
+  const std::uint16_t index = ReplyIndex(frame);
+  if (queue_.Mode != SendQueue::kModeMemoryRead) return std::nullopt;
+  const int sent = queue_.SendNext();  // the next request leaves before this reply is judged
+
+  if (frame.size() != kChunkReplySize) {
+    queue_.Clear();
+    return Notice{"与24C64通讯错误", "MCU 数据"};
+  }
+  gauge_.SetProgress(ProgressOf(index));
+  if (ChunkChecksum(frame.data() + kDataByte, kChunkSize) != frame[kChecksumByte]) {
+    queue_.Clear();
+    return Notice{"出错", "ERR"};
+  }
+  // The unit's index is trusted, as it always was; one outside the image has no key to go under.
+  if (index < pendingChunks_.size()) {
+    ChunkData data;
+    std::copy_n(frame.begin() + kDataByte, kChunkSize, data.begin());
+    pendingChunks_[index] = data;
+  }
+  if (sent != SendQueue::kNothingLeft) return std::nullopt;
+
+  if (index != kLastChunkIndex) {
+    queue_.Clear();
+    return std::nullopt;
+  }
+  // A unit that repeated an index has left a hole; a partial image must never replace a whole one.
+  std::vector<std::pair<std::string, std::string>> values;
+  values.reserve(kChunkCount);
+  for (int i = 0; i < kChunkCount; ++i) {
+    if (static_cast<std::size_t>(i) >= pendingChunks_.size() || !pendingChunks_[i]) {
+      queue_.Clear();
+      return Notice{"与24C64通讯错误", "MCU 数据"};
+    }
+    values.emplace_back(std::to_string(i), ChunkToText(*pendingChunks_[i]));
+  }
+  queue_.Clear();
+  try {
+    IniFile(configPath_).WriteStrings(kMcuDataSection, values);
+  } catch (const IniWriteError& e) {
+    return Notice{e.what(), "ccu-config", true};
+  }
+  return Notice{"读取成功", "MCU 数据"};
+}
+
+std::optional<Notice> Controller::StartMemoryDownload() {
+  if (port_.Closed) return PortClosed();
+  if (queue_.Busy) return std::nullopt;
+  queue_.Clear();
+  // Every stored value is checked before the first frame leaves.
+  const StoredImage image = LoadStoredImage(configPath_);
+  gauge_.SetProgress(0);
+  if (image.badIndex >= 0) {
+    queue_.Clear();
+    return Notice{image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"};
+  }
+  for (int i = 0; i < kChunkCount; ++i) {
+    Load(queue_, BuildWriteChunkRequest(static_cast<std::uint16_t>(i), image.chunks[i]),
+         static_cast<std::uint32_t>(i));
+  }
+  queue_.Start(SendQueue::kModeMemoryDownload);
+  return std::nullopt;
+}
+
+std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> frame) {
+  const std::uint16_t index = ReplyIndex(frame);
+  if (queue_.Mode != SendQueue::kModeMemoryDownload) return std::nullopt;
+  const int sent = queue_.SendNext();  // the next chunk leaves before this reply is judged
+
+  if (frame.size() != kWriteReplySize) {
+    queue_.Clear();
+    return Notice{"出错", "ERR"};
+  }
+  gauge_.SetProgress(ProgressOf(index));
+  if (frame[kStatusByte] != 0) {
+    queue_.Clear();
+    return Notice{"与24C64通讯错误", "MCU 数据"};
+  }
+  if (sent != SendQueue::kNothingLeft) return std::nullopt;
+  queue_.Clear();
+  if (index == kLastChunkIndex) return Notice{"下载成功", "MCU 数据"};
+  return std::nullopt;
+}
+
+std::optional<Notice> Controller::EraseAll() {
+  if (port_.Closed) return PortClosed();
+  if (queue_.Busy) return std::nullopt;
+  const auto request = BuildRequest(CmdEraseAll);
+  port_.Write(static_cast<std::uint32_t>(request.size()), request.data());
+  return std::nullopt;
+}
+
+std::optional<Notice> Controller::OnErased(std::span<const std::uint8_t>) { return Notice{"擦除成功", "OK"}; }
+
+}  // namespace ccu

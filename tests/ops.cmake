@@ -1,0 +1,9 @@
+# Controller operations: code text, option block, memory image, and the controller over the real link.
+ccu_add_test(ops_tests
+  SOURCES
+    ops_code_text_test.cpp
+    ops_option_block_test.cpp
+    ops_mcu_image_test.cpp
+    ops_transfer_test.cpp
+    ops_memory_test.cpp
+  LIBS ccu_ops)

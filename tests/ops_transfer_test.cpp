@@ -1,0 +1,250 @@
+// The projector code transfer and the options requests, through the real port, queue and tick.
+#include "ops_fixture.h"
+
+namespace ccu::test {
+namespace {
+
+CodeSet Codes() { return CodeSet{"A5 01", " 0B 1 ", "", "aabb", "19200", "偶校验"}; }
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class TransferTest : public OpsTest {};
+
+TEST_F(TransferTest, SendsFiveFramesOnePerReplyAndEndsWithTheBox) {
+  OpenPort();
+  EXPECT_FALSE(controller.StartCodeTransfer(Codes()));
+  const std::vector<Bytes> expected{
+      {0x75, 0x03, 0x00, 0x05, 0xA5, 0x01},
+      {0x75, 0x03, 0x00, 0x04, 0x0B, 0x01},
+      {0x75, 0x01, 0x00, 0x07},
+      {0x75, 0x03, 0x00, 0x06, 0xAA, 0xBB},
+      {0x75, 0x03, 0x00, 0x08, 0x01, 0x02},  // even parity, 19200
+  };
+  const std::vector<std::uint8_t> acks{0x05, 0x04, 0x07, 0x06};
+  ASSERT_EQ(Sent(), 1u);
+  EXPECT_EQ(device.writes[0], expected[0]);
+  for (std::size_t i = 0; i < acks.size(); ++i) {
+    Tick();  // no reply, no next frame
+    EXPECT_EQ(Sent(), i + 1);
+    Answer(Reply(acks[i], {0x00}));
+    ASSERT_EQ(Sent(), i + 2);
+    EXPECT_EQ(device.writes[i + 1], expected[i + 1]);
+    EXPECT_TRUE(sink.shown.empty());
+  }
+  Answer(Reply(0x08));
+  EXPECT_EQ(Sent(), 5u);
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{{"下载完毕", "投影机设置"}}));
+  EXPECT_EQ(queue.Busy, 0);
+}
+
+TEST_F(TransferTest, SavesTheSixTextsVerbatimWithTheParityName) {
+  OpenPort();
+  CodeSet codes = Codes();
+  codes.baudRate = "2400";   // typed, not an item
+  codes.parity = "偶校验";
+  controller.StartCodeTransfer(codes);
+  const IniFile ini(configPath);
+  EXPECT_EQ(ini.ReadString("Option", "Open", "?"), "A5 01");
+  EXPECT_EQ(ini.ReadString("Option", "Close", "?"), " 0B 1 ");
+  EXPECT_EQ(ini.ReadString("Option", "Video", "?"), "");
+  EXPECT_EQ(ini.ReadString("Option", "Rgb", "?"), "aabb");
+  EXPECT_EQ(ini.ReadString("Option", "BaudRate", "?"), "2400");
+  EXPECT_EQ(ini.ReadString("Option", "Parity", "?"), "偶校验");
+}
+
+TEST_F(TransferTest, LinkFrameCarriesParityAndBaudCodes) {
+  struct Case {
+    std::string parity, baud;
+    std::uint8_t parityCode, baudCode;
+  };
+  const std::vector<Case> cases{{"奇校验", "4800", 0, 0}, {"偶校验", "115200", 1, 6}, {"无校验", "38400", 2, 3},
+                                {"typed", "2400", 2, 0}};
+  OpenPort();
+  for (const Case& c : cases) {
+    CodeSet codes = Codes();
+    codes.parity = c.parity;
+    codes.baudRate = c.baud;
+    controller.StartCodeTransfer(codes);
+    for (int i = 0; i < 4; ++i) Answer(Reply(0x05));
+    EXPECT_EQ(LastSent(), (Bytes{0x75, 0x03, 0x00, 0x08, c.parityCode, c.baudCode})) << c.parity << " " << c.baud;
+    Answer(Reply(0x08));
+  }
+}
+
+TEST_F(TransferTest, BadCodeShowsItsOwnBoxSendsAndSavesNothing) {
+  struct Case {
+    int which;
+    std::string text;
+    const char* message;
+  };
+  const std::vector<Case> cases{{0, "0xA5", "数据有错，检查开代码"},
+                                {1, "A5,B6", "数据有错，检查关代码"},
+                                {2, "A5\t", "数据有错，检查视频代码"},
+                                {3, "ABC", "数据有错，检查电脑代码"},
+                                {2, Repeat("3C", 497), "数据有错，检查视频代码"},
+                                {0, Repeat("1 ", 497), "数据有错，检查开代码"}};
+  IniFile(configPath).WriteString("Option", "Open", "old");
+  const std::string before = ConfigBytes();
+  OpenPort();
+  for (const Case& c : cases) {
+    CodeSet codes = Codes();
+    std::string* fields[] = {&codes.open, &codes.close, &codes.video, &codes.rgb};
+    *fields[c.which] = c.text;
+    EXPECT_EQ(controller.StartCodeTransfer(codes), (Notice{c.message, "com error"})) << c.message;
+    EXPECT_EQ(Sent(), 0u);
+    EXPECT_EQ(queue.Busy, 0);
+    EXPECT_EQ(ConfigBytes(), before);
+  }
+  // The abandoned loading does not stand in the way of the next transfer.
+  EXPECT_FALSE(controller.StartCodeTransfer(Codes()));
+  EXPECT_EQ(Sent(), 1u);
+  EXPECT_EQ(queue.FrameCount, 5u);
+}
+
+TEST_F(TransferTest, CodeOfFourHundredNinetySixBytesFillsASlot) {
+  OpenPort();
+  CodeSet codes = Codes();
+  codes.open = Repeat("C3", 496);
+  codes.close = Repeat("1 ", 300);
+  EXPECT_FALSE(controller.StartCodeTransfer(codes));
+  ASSERT_EQ(Sent(), 1u);
+  Bytes open{0x75, 0xF1, 0x01, 0x05};
+  open.insert(open.end(), 496, 0xC3);
+  EXPECT_EQ(device.writes[0], open);
+  Answer(Reply(0x05));
+  ASSERT_EQ(Sent(), 2u);
+  ASSERT_EQ(device.writes[1].size(), 304u);
+  EXPECT_EQ(device.writes[1][1], 0x2D);
+  EXPECT_EQ(device.writes[1][2], 0x01);
+}
+
+TEST_F(TransferTest, ClosedPortAndBusyQueueRefuse) {
+  EXPECT_EQ(controller.StartCodeTransfer(Codes()), (Notice{"串口未开", "com error"}));
+  EXPECT_FALSE(std::filesystem::exists(configPath));
+  OpenPort();
+  controller.StartMemoryRead();
+  ASSERT_EQ(Sent(), 1u);
+  EXPECT_FALSE(controller.StartCodeTransfer(Codes()));
+  EXPECT_EQ(Sent(), 1u);
+  EXPECT_EQ(queue.Mode, SendQueue::kModeMemoryRead);
+  EXPECT_FALSE(std::filesystem::exists(configPath));
+}
+
+TEST_F(TransferTest, FailedSaveThrowsAfterTheTransferStarted) {
+  Controller unwritable(port, queue, (dir / "missing" / "Config.ini").string(), gauge);
+  OpenPort();
+  EXPECT_THROW(unwritable.StartCodeTransfer(Codes()), IniWriteError);
+  EXPECT_EQ(queue.Busy, 1);
+  EXPECT_EQ(Sent(), 1u);
+}
+
+TEST_F(TransferTest, LinkAckOnIdleQueueStillSaysDone) {
+  OpenPort();
+  Answer(Reply(0x08, {0x01}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{{"下载完毕", "投影机设置"}}));
+  sink.shown.clear();
+  Answer(Reply(0x05));  // a code ack with nothing running ends silently
+  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_EQ(Sent(), 0u);
+}
+
+TEST_F(TransferTest, CodeAckThatFindsTheQueueEmptyEndsSilently) {
+  OpenPort();
+  controller.StartCodeTransfer(Codes());
+  for (int i = 0; i < 5; ++i) Answer(Reply(0x06));  // the fifth answer is not 0x08
+  EXPECT_EQ(Sent(), 5u);
+  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_EQ(queue.Busy, 0);
+}
+
+TEST_F(TransferTest, AcksDuringReadOrDownloadAreIgnored) {
+  OpenPort();
+  StoreImage(0);
+  for (int op = 0; op < 2; ++op) {
+    queue.Clear();
+    op == 0 ? controller.StartMemoryRead() : controller.StartMemoryDownload();
+    const std::size_t sent = Sent();
+    for (std::uint8_t cmd : {0x04, 0x05, 0x06, 0x07, 0x08}) {
+      EXPECT_FALSE(controller.OnCodeAck(Reply(cmd)));
+      Answer(Reply(cmd));
+    }
+    EXPECT_EQ(Sent(), sent);
+    EXPECT_EQ(queue.Busy, 1);
+    EXPECT_EQ(queue.NextIndex, 1u);
+    EXPECT_TRUE(sink.shown.empty());
+  }
+}
+
+TEST_F(TransferTest, ReadOptionsSendsDirectlyOnlyWhenIdle) {
+  OpenPort();
+  controller.ReadOptions();
+  ASSERT_EQ(Sent(), 1u);
+  EXPECT_EQ(LastSent(), (Bytes{0x75, 0x01, 0x00, 0xE0}));
+  EXPECT_EQ(queue.Busy, 0);
+  controller.StartCodeTransfer(Codes());
+  ASSERT_EQ(Sent(), 2u);
+  controller.ReadOptions();
+  EXPECT_EQ(Sent(), 2u);
+}
+
+TEST_F(TransferTest, WriteOptionsGoesOutBetweenQueuedFrames) {
+  OpenPort();
+  controller.StartCodeTransfer(Codes());
+  OptionsState state;
+  state.delayIndex = 8;
+  state.flags[FlagPrjCloseIrTwice] = true;
+  controller.WriteOptions(state);
+  ASSERT_EQ(Sent(), 2u);
+  Bytes expected{0x75, 0x10, 0x00, 0xE1, 0x09};
+  expected.insert(expected.end(), 13, 0x00);
+  expected.push_back(0x01);
+  EXPECT_EQ(LastSent(), expected);
+  EXPECT_EQ(queue.NextIndex, 1u);  // the queue is not disturbed
+  Answer(Reply(0x05));
+  EXPECT_EQ(device.writes[2][3], 0x04);
+}
+
+TEST_F(TransferTest, OptionsRequestsOnClosedPortSendNothing) {
+  controller.ReadOptions();
+  controller.WriteOptions(OptionsState{});
+  EXPECT_EQ(Sent(), 0u);
+}
+
+TEST_F(TransferTest, OptionReplyFillsTheViewWhateverTheQueueDoes) {
+  RecordingOptionsView view;
+  OpenPort();
+  Bytes reply = Reply(0xE0, {5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  Answer(reply);  // no view yet: nothing to fill
+  controller.SetOptionsView(&view);
+  controller.StartMemoryRead();
+  Answer(reply);
+  ASSERT_EQ(view.shown.size(), 1u);
+  EXPECT_EQ(view.shown[0].delayIndex, 4);
+  for (bool f : view.shown[0].flags) EXPECT_TRUE(f);
+  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_EQ(queue.NextIndex, 1u);
+
+  reply.pop_back();  // short reply: ignored
+  Answer(reply);
+  EXPECT_EQ(view.shown.size(), 1u);
+
+  Bytes odd = Reply(0xE0, {10, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Answer(odd);
+  ASSERT_EQ(view.shown.size(), 2u);
+  EXPECT_EQ(view.shown[1].delayIndex, 1);
+  EXPECT_FALSE(view.shown[1].flags[FlagScreenAutoDown]);
+  EXPECT_TRUE(view.shown[1].flags[FlagPrjAutoOpen]);
+}
+
+TEST_F(TransferTest, OptionWrittenReplySaysOk) {
+  OpenPort();
+  Answer(Reply(0xE1, {0x00, 0x01}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{{"设置成功", "OK"}}));
+}
+
+}  // namespace
+}  // namespace ccu::test
