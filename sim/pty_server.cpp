@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -183,6 +184,7 @@ void PtyServer::Run() {
   Clock::time_point lastByte = Clock::now();
   while (true) {
     int master;
+    int slave;
     bool partial;
     {
       std::lock_guard lock(mutex_);
@@ -192,6 +194,7 @@ void PtyServer::Run() {
         pullAsked_ = false;
       }
       master = master_;
+      slave = slaveKeep_;
       partial = unit_.HasPartial();
     }
 
@@ -240,9 +243,23 @@ void PtyServer::Run() {
       SendReply(master, reply, faults);
     }
     if (pull) {
+      WaitUntilRead(slave);
       std::lock_guard lock(mutex_);
       if (master_ == master) ClosePty();
     }
+  }
+}
+
+void PtyServer::WaitUntilRead(int slave) {
+  // A hang-up throws away what the tool has not read yet; the replies sent before the cable is
+  // pulled must reach it. Two empty looks a little apart, as the pty hands bytes on in the background.
+  const auto deadline = Clock::now() + kDrainTimeout;
+  int empty = 0;
+  while (empty < 2 && Clock::now() < deadline) {
+    int queued = 0;
+    if (ioctl(slave, FIONREAD, &queued) != 0) return;
+    empty = queued == 0 ? empty + 1 : 0;
+    if (!SleepUntil(Clock::now() + std::chrono::milliseconds(5))) return;
   }
 }
 

@@ -31,6 +31,8 @@ inline constexpr std::size_t kPacedWriteBytes = 4;
 inline constexpr std::chrono::milliseconds kPartialRequestTimeout{500};
 // A reply nobody drains (the tty queue is full) is given up after this long.
 inline constexpr std::chrono::milliseconds kStalledWriteTimeout{200};
+// Before pulling the cable after the N-th request, the tool is given this long to read the replies.
+inline constexpr std::chrono::milliseconds kDrainTimeout{1000};
 
 struct PtyServerOptions {
   bool pacing = true;  // false: each reply piece is written at once
@@ -80,6 +82,7 @@ class PtyServer {
   bool Interrupted();    // stop or pull asked for
   void SendReply(int master, const std::vector<std::uint8_t>& reply, const Faults& faults);
   bool WritePiece(int master, std::span<const std::uint8_t> piece);
+  void WaitUntilRead(int slave);
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
