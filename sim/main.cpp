@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a reader that went away must not end the unit when it prints a new port
 
   ccu::sim::PtyServer server(std::move(unit), std::move(options));
   try {

@@ -212,9 +212,9 @@ void PtyServer::Run() {
       unit_.DropPartial();
       continue;
     }
-    const ssize_t n = (fds[1].revents & POLLIN) ? read(master, buffer.data(), buffer.size()) : -1;
+    const ssize_t n = (fds[1].revents & POLLIN) ? read(master, buffer.data(), buffer.size()) : 0;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) {
-      if (n < 0 && errno == EAGAIN) continue;
       // Hang-up or error on a master whose slave we hold ourselves: should not happen, but must
       // not spin either.
       SleepUntil(Clock::now() + std::chrono::milliseconds(50));
