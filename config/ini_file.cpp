@@ -1,0 +1,381 @@
+#include "config/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "config/text_codec.h"
+
+// The file is worked on as the bytes it holds: section and key names are ASCII, and '=', CR and
+// LF never occur inside a GBK or UTF-8 character, so lines and keys can be found without decoding.
+// Only the value asked for is converted. A write edits the bytes in place, so lines it does not
+// touch keep their bytes, line ends, comments and even text that is not valid in any encoding.
+//
+// Rules the Windows profile functions have and that the tools' files rely on:
+// - a line is ended by CR LF, LF or a lone CR;
+// - "[name]" starts a section (spaces around the brackets and the name do not count; anything
+//   after ']' is ignored); "name=value" is a key, spaces around the name do not count; a line that
+//   starts with ';' is a comment; other lines, and keys before the first section, belong to no key;
+// - of sections with the same name only the first is read or written, and of keys with the same
+//   name in it only the first.
+// Unlike them, a value is kept exactly, spaces and quotes included: in a code text a trailing space
+// is part of the code.
+//
+// A new key goes directly after the last key of its section (so before the blank lines and
+// comments that end it), or after the header when the section has no key. A new section goes at
+// the end of the file. New lines take the line end of the line they follow, or the file's first
+// line end (CR LF in a file that has none).
+
+namespace ccu {
+namespace {
+
+constexpr std::string_view kNewFileEol = "\r\n";
+
+struct Line {
+  std::size_t begin;  // first byte of the text
+  std::size_t end;    // one past the text, where the line end starts
+  std::size_t next;   // one past the line end
+};
+
+bool NextLine(std::string_view bytes, std::size_t& pos, Line& line) {
+  if (pos >= bytes.size()) return false;
+  std::size_t end = bytes.find_first_of("\r\n", pos);
+  if (end == std::string_view::npos) end = bytes.size();
+  std::size_t next = end;
+  if (next < bytes.size()) {
+    next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
+  }
+  line = {pos, end, next};
+  pos = next;
+  return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct Classified {
+  LineKind kind = LineKind::Other;
+  std::string_view name;
+  std::size_t valueBegin = 0;  // Key only: offset in the file of the byte after '='
+};
+
+Classified Classify(std::string_view bytes, const Line& line) {
+  const std::string_view text = bytes.substr(line.begin, line.end - line.begin);
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i == text.size() || text[i] == ';') return {};
+  if (text[i] == '[') {
+    const std::size_t close = text.find(']', i + 1);
+    if (close == std::string_view::npos) return {};
+    return {LineKind::Section, Trim(text.substr(i + 1, close - i - 1)), 0};
+  }
+  const std::size_t eq = text.find('=', i);
+  if (eq == std::string_view::npos) return {};
+  const std::string_view name = Trim(text.substr(i, eq - i));
+  if (name.empty()) return {};
+  return {LineKind::Key, name, line.begin + eq + 1};
+}
+
+struct Document {
+  std::string bytes;
+  TextEncoding encoding = TextEncoding::Gbk;
+  bool exists = false;
+
+  std::size_t BodyStart() const { return encoding == TextEncoding::Utf8Bom ? kUtf8Bom.size() : 0; }
+
+  std::string_view Eol() const {
+    const std::size_t at = bytes.find_first_of("\r\n", BodyStart());
+    if (at == std::string::npos) return kNewFileEol;
+    if (bytes[at] == '\n') return "\n";
+    return (at + 1 < bytes.size() && bytes[at + 1] == '\n') ? "\r\n" : "\r";
+  }
+};
+
+enum class LoadResult { Ok, Missing, Failed };
+
+// Only regular files are read; a folder, a FIFO or a device reads as a missing file, and the
+// non-blocking open keeps a FIFO from hanging the program.
+LoadResult Load(const std::string& path, Document& doc) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? LoadResult::Missing : LoadResult::Failed;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return LoadResult::Missing;
+  }
+  doc.bytes.clear();
+  doc.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      return LoadResult::Failed;
+    }
+    doc.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  doc.exists = true;
+  doc.encoding = DetectEncoding(doc.bytes);
+  return LoadResult::Ok;
+}
+
+struct KeyLine {
+  Line line;
+  std::size_t valueBegin;
+  std::string_view name;
+};
+
+struct SectionScan {
+  bool found = false;
+  Line header{};
+  std::vector<KeyLine> keys;  // in file order, duplicates included
+};
+
+// The first section named `section`, with its key lines. Stops at the section that follows it.
+SectionScan ScanSection(std::string_view bytes, std::size_t from, std::string_view section) {
+  SectionScan scan;
+  std::size_t pos = from;
+  Line line;
+  while (NextLine(bytes, pos, line)) {
+    const Classified c = Classify(bytes, line);
+    if (c.kind == LineKind::Section) {
+      if (scan.found) break;
+      if (NamesEqual(c.name, section)) {
+        scan.found = true;
+        scan.header = line;
+      }
+    } else if (c.kind == LineKind::Key && scan.found) {
+      scan.keys.push_back({line, c.valueBegin, c.name});
+    }
+  }
+  return scan;
+}
+
+const KeyLine* FindKey(const SectionScan& scan, std::string_view key) {
+  for (const KeyLine& k : scan.keys) {
+    if (NamesEqual(k.name, key)) return &k;
+  }
+  return nullptr;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed);
+
+}  // namespace
+
+IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path), path_(path) {}
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+  Document doc;
+  if (Load(path_, doc) != LoadResult::Ok) return def;
+  const auto sectionBytes = EncodeText(Trim(section), doc.encoding);
+  const auto keyBytes = EncodeText(Trim(key), doc.encoding);
+  if (!sectionBytes || !keyBytes) return def;
+  const SectionScan scan = ScanSection(doc.bytes, doc.BodyStart(), *sectionBytes);
+  const KeyLine* found = FindKey(scan, *keyBytes);
+  if (found == nullptr) return def;
+  const std::string_view value =
+      std::string_view(doc.bytes).substr(found->valueBegin, found->line.end - found->valueBegin);
+  return DecodeText(value, doc.encoding);
+}
+
+void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  WriteStrings(section, {{key, value}});
+}
+
+void IniFile::WriteStrings(const std::string& section,
+                           const std::vector<std::pair<std::string, std::string>>& values) {
+  Document doc;
+  const LoadResult loaded = Load(path_, doc);
+  // A file that is there but cannot be read must not be replaced by one without its content.
+  if (loaded == LoadResult::Failed) throw IniWriteError(path_);
+
+  // Names and values that would break the line structure, or that the file's encoding cannot hold,
+  // are refused: nothing is written rather than something other than what was asked.
+  const std::string_view sectionName = Trim(section);
+  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos) throw IniWriteError(path_);
+  const auto sectionBytes = EncodeText(sectionName, doc.encoding);
+  if (!sectionBytes) throw IniWriteError(path_);
+
+  struct Pending {
+    std::string key;
+    std::string value;
+  };
+  std::vector<Pending> pending;
+  for (const auto& [rawKey, rawValue] : values) {
+    const std::string_view keyName = Trim(rawKey);
+    if (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
+        keyName.front() == ';' || keyName.front() == '[' || HasLineBreak(rawValue)) {
+      throw IniWriteError(path_);
+    }
+    auto keyBytes = EncodeText(keyName, doc.encoding);
+    auto valueBytes = EncodeText(rawValue, doc.encoding);
+    if (!keyBytes || !valueBytes) throw IniWriteError(path_);
+    bool merged = false;  // the same key twice in one call: the later value counts
+    for (Pending& p : pending) {
+      if (NamesEqual(p.key, *keyBytes)) {
+        p.value = std::move(*valueBytes);
+        merged = true;
+      }
+    }
+    if (!merged) pending.push_back({std::move(*keyBytes), std::move(*valueBytes)});
+  }
+  if (pending.empty()) return;
+
+  const std::string& old = doc.bytes;
+  const std::string_view eol = doc.Eol();
+  const SectionScan scan = ScanSection(old, doc.BodyStart(), *sectionBytes);
+
+  std::string out;
+  out.reserve(old.size() + 256);
+  if (!scan.found) {
+    out = old;
+    if (out.size() > doc.BodyStart() && out.back() != '\n' && out.back() != '\r') out += eol;
+    out += '[';
+    out += *sectionBytes;
+    out += ']';
+    out += eol;
+    for (const Pending& p : pending) {
+      out += p.key + '=' + p.value;
+      out += eol;
+    }
+  } else {
+    // Replacements in file order, then the insertion of the new keys after the anchor line.
+    struct Edit {
+      std::size_t at, erase;
+      std::string text;
+    };
+    std::vector<Edit> edits;
+    std::string inserted;
+    const Line& anchor = scan.keys.empty() ? scan.header : scan.keys.back().line;
+    const bool anchorEnded = anchor.next > anchor.end;
+    const std::string_view anchorEol =
+        anchorEnded ? std::string_view(old).substr(anchor.end, anchor.next - anchor.end) : eol;
+    for (const Pending& p : pending) {
+      if (const KeyLine* k = FindKey(scan, p.key)) {
+        edits.push_back({k->valueBegin, k->line.end - k->valueBegin, p.value});
+      } else if (anchorEnded) {
+        inserted += p.key + '=' + p.value;
+        inserted += anchorEol;
+      } else {
+        // The anchor is the last line and has no line end: the file keeps ending without one.
+        inserted += anchorEol;
+        inserted += p.key + '=' + p.value;
+      }
+    }
+    if (!inserted.empty()) edits.push_back({anchorEnded ? anchor.next : anchor.end, 0, std::move(inserted)});
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+    std::size_t copied = 0;
+    for (const Edit& e : edits) {
+      out.append(old, copied, e.at - copied);
+      out += e.text;
+      copied = e.at + e.erase;
+    }
+    out.append(old, copied, std::string::npos);
+  }
+
+  // A GBK file that would now look like UTF-8 (or the other way) would be misread from then on.
+  if (DetectEncoding(out) != doc.encoding) throw IniWriteError(path_);
+  if (doc.exists && out == old) return;
+  ReplaceAtomically(path_, out, doc.exists);
+}
+
+namespace {
+
+std::atomic<unsigned> tempCounter{0};
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes a temporary file beside the target, flushes it to disk and renames it over the target,
+// so the target is always either the old file or the new one, never a part of either.
+void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target = path;
+  // Through a symbolic link the file it points at is replaced, and the link stays.
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    const fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  struct stat old {};
+  const bool haveOld = existed && stat(target.c_str(), &old) == 0;
+
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = (dir / ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
+                   std::to_string(tempCounter.fetch_add(1))))
+               .string();
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) throw IniWriteError(path);
+
+  bool ok = WriteAll(fd, bytes);
+  if (ok && haveOld) {
+    ok = fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+      [[maybe_unused]] const int ignored = fchown(fd, old.st_uid, old.st_gid);  // only root can; fine if not
+    }
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    throw IniWriteError(path);
+  }
+  // The rename itself is made durable by flushing the folder; the file is already whole.
+  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+}
+
+}  // namespace
+}  // namespace ccu

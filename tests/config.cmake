@@ -1,0 +1,2 @@
+# Configuration files: the INI accessor, Config.ini, code-set files and the preset library.
+ccu_add_test(config_ini_file_test SOURCES config_ini_file_test.cpp LIBS ccu_config)

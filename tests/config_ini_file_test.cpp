@@ -1,0 +1,344 @@
+// The INI accessor: what a read finds, what a write changes (and all it must not), encodings, and
+// the atomic replacement of the file.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+
+#include "config/ini_file.h"
+#include "config/text_codec.h"
+#include "config_support.h"
+
+namespace ccu::test {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kZhongKongGbk = "\xD6\xD0\xBF\xD8";  // 中控 in code page 936
+const std::string kFffd = "\xEF\xBF\xBD";
+
+class IniFileTest : public TempDir {};
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  std::string section, key;
+  std::string expected;  // the default is "<def>"
+};
+
+class IniRead : public TempDir, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(IniRead, FindsTheValue) {
+  const ReadCase& c = GetParam();
+  WriteBytes(Path("t.ini"), c.file);
+  EXPECT_EQ(IniFile(Path("t.ini")).ReadString(c.section, c.key, "<def>"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniRead,
+    ::testing::Values(
+        ReadCase{"NamesIgnoreCase", "[option]\r\nbaudrate=19200\r\n", "Option", "BaudRate", "19200"},
+        ReadCase{"NamesIgnoreCaseTheOtherWay", "[OPTION]\r\nBAUDRATE=19200\r\n", "option", "baudrate", "19200"},
+        ReadCase{"MissingSectionGivesDefault", "[COM]\r\nCOM=COM3\r\n", "Option", "COM", "<def>"},
+        ReadCase{"MissingKeyGivesDefault", "[COM]\r\nCOM=COM3\r\n", "COM", "BaudRate", "<def>"},
+        ReadCase{"EmptyFileGivesDefault", "", "COM", "COM", "<def>"},
+        ReadCase{"EmptyValueIsEmpty", "[Opt]\r\nCaption=\r\n", "Opt", "Caption", ""},
+        ReadCase{"SpacesInValueKept", "[Option]\r\nOpen= 1 2 3 \r\n", "Option", "Open", " 1 2 3 "},
+        ReadCase{"TabsAndQuotesInValueKept", "[Option]\nOpen=\t\"x\" \n", "Option", "Open", "\t\"x\" "},
+        ReadCase{"SpacesAroundKeyIgnored", "[Option]\r\n  Open \t=50 57\r\n", "Option", "Open", "50 57"},
+        ReadCase{"SpacesAroundSectionIgnored", "  [ Option ]  \r\nOpen=1\r\n", "Option", "Open", "1"},
+        ReadCase{"TextAfterBracketIgnored", "[Option] ; codes\r\nOpen=1\r\n", "Option", "Open", "1"},
+        ReadCase{"FirstDuplicateKeyCounts", "[A]\r\nk=1\r\nk=2\r\n", "A", "k", "1"},
+        ReadCase{"FirstDuplicateKeyCountsAnyCase", "[A]\r\nKEY=1\r\nkey=2\r\n", "A", "Key", "1"},
+        ReadCase{"FirstDuplicateSectionCounts", "[A]\r\nk=1\r\n[B]\r\n[a]\r\nk=2\r\n", "A", "k", "1"},
+        ReadCase{"LaterDuplicateSectionIsNotRead", "[A]\r\nk=1\r\n[a]\r\nj=2\r\n", "A", "j", "<def>"},
+        ReadCase{"EqualsSignInValue", "[A]\r\nk=a=b\r\n", "A", "k", "a=b"},
+        ReadCase{"CommentIsNoKey", "[A]\r\n;k=1\r\n  ;k=2\r\nk=3\r\n", "A", "k", "3"},
+        ReadCase{"KeyBeforeAnySectionBelongsToNone", "k=1\r\n[A]\r\n", "A", "k", "<def>"},
+        ReadCase{"UnclosedHeaderIsNoSection", "[A]\r\nk=1\r\n[B\r\nj=2\r\n", "A", "j", "2"},
+        ReadCase{"LfLineEnds", "[A]\nk=1\nj=2\n", "A", "j", "2"},
+        ReadCase{"LoneCrLineEnds", "[A]\rk=1\rj=2\r", "A", "j", "2"},
+        ReadCase{"MixedLineEnds", "[A]\r\nk=1\rj=2\nl=3", "A", "j", "2"},
+        ReadCase{"NoNewlineAtEnd", "[A]\r\nk=last", "A", "k", "last"},
+        ReadCase{"NulBytesKept", "[A]\r\nk=a\0b\r\n"s, "A", "k", "a\0b"s},
+        ReadCase{"GbkValue", "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n", "Opt", "Caption", "中控"},
+        ReadCase{"Utf8Value", "[Opt]\r\nCaption=中控\r\n", "Opt", "Caption", "中控"},
+        ReadCase{"BomBeforeFirstSection", "\xEF\xBB\xBF[Opt]\r\nCaption=中控\r\n", "Opt", "Caption", "中控"},
+        // 0x81 needs a trail byte of 0x40 or more, 0xFF is never valid: each is marked, the rest read.
+        ReadCase{"InvalidGbkBytesMarked", "[A]\r\nk=\x81 ok\xFF" + kZhongKongGbk + "\r\n", "A", "k",
+                 kFffd + " ok" + kFffd + "中控"},
+        ReadCase{"GbkLeadByteCutOffAtLineEnd", "[A]\r\nk=" + kZhongKongGbk + "\xD6\r\n", "A", "k", "中控" + kFffd},
+        ReadCase{"InvalidUtf8AfterBomMarked", "\xEF\xBB\xBF[A]\r\nk=\xC3x\r\n", "A", "k", kFffd + "x"}),
+    CaseName());
+
+TEST_F(IniFileTest, ReadOfMissingFileOrFolderGivesDefault) {
+  EXPECT_EQ(IniFile(Path("none.ini")).ReadString("A", "k", "d"), "d");
+  EXPECT_EQ(IniFile(Path("no/such/dir.ini")).ReadString("A", "k", "d"), "d");
+  std::filesystem::create_directory(Path("folder.ini"));
+  EXPECT_EQ(IniFile(Path("folder.ini")).ReadString("A", "k", "d"), "d");
+}
+
+struct WriteCase {
+  const char* name;
+  std::string before;  // "<none>": no file
+  std::string section, key, value;
+  std::string after;
+};
+
+class IniWrite : public TempDir, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(IniWrite, ChangesOnlyWhatItMust) {
+  const WriteCase& c = GetParam();
+  if (c.before != "<none>") WriteBytes(Path("t.ini"), c.before);
+  IniFile ini(Path("t.ini"));
+  ini.WriteString(c.section, c.key, c.value);
+  EXPECT_EQ(ReadBytes(Path("t.ini")), c.after);
+  EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniWrite,
+    ::testing::Values(
+        WriteCase{"ReplacesValueKeepsTheRest", "; head\r\n[A]\r\nk=1\r\nj=2\r\n\r\n[B]\r\nx=9\r\n", "A", "k", "22",
+                  "; head\r\n[A]\r\nk=22\r\nj=2\r\n\r\n[B]\r\nx=9\r\n"},
+        WriteCase{"KeepsKeySpellingAndSpaces", "[a]\n  K \t=old\n", "A", "k", "new", "[a]\n  K \t=new\n"},
+        WriteCase{"KeepsEachLineEnd", "[A]\r\nk=1\nj=2\r[B]\r\n", "A", "j", "3", "[A]\r\nk=1\nj=3\r[B]\r\n"},
+        WriteCase{"ReplacesEmptyValue", "[A]\r\nk=\r\n", "A", "k", "v", "[A]\r\nk=v\r\n"},
+        WriteCase{"WritesEmptyValue", "[A]\r\nk=v\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
+        WriteCase{"KeepsSpacesOfTheValue", "[A]\r\n", "A", "Open", "1 2 3 ", "[A]\r\nOpen=1 2 3 \r\n"},
+        WriteCase{"NewKeyAfterLastKeyBeforeBlankAndComment", "[A]\r\nk=1\r\n\r\n; about B\r\n[B]\r\nx=1\r\n", "A",
+                  "n", "5", "[A]\r\nk=1\r\nn=5\r\n\r\n; about B\r\n[B]\r\nx=1\r\n"},
+        WriteCase{"NewKeyAfterHeaderOfEmptySection", "[A]\n\n[B]\nx=1\n", "A", "n", "5", "[A]\nn=5\n\n[B]\nx=1\n"},
+        WriteCase{"NewKeyTakesLineEndOfItsAnchor", "[A]\r\nk=1\n[B]\r\n", "A", "n", "5", "[A]\r\nk=1\nn=5\n[B]\r\n"},
+        WriteCase{"NewKeyAtEndWithoutNewline", "[A]\r\nk=1", "A", "n", "5", "[A]\r\nk=1\r\nn=5"},
+        WriteCase{"NewKeyWithLoneCrLineEnds", "[A]\rk=1\r", "A", "n", "2", "[A]\rk=1\rn=2\r"},
+        WriteCase{"NewSectionAtEnd", "[A]\r\nk=1\r\n", "B", "x", "1", "[A]\r\nk=1\r\n[B]\r\nx=1\r\n"},
+        WriteCase{"NewSectionAfterLineWithoutNewline", "[A]\nk=1", "B", "x", "1", "[A]\nk=1\n[B]\nx=1\n"},
+        WriteCase{"NewFileIsGbkWithCrLf", "<none>", "Opt", "Caption", "中控",
+                  "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n"},
+        WriteCase{"EmptyFileGetsSection", "", "A", "k", "1", "[A]\r\nk=1\r\n"},
+        WriteCase{"FirstOfDuplicatesUpdated", "[A]\nk=1\nk=2\n[a]\nk=3\n", "A", "K", "9", "[A]\nk=9\nk=2\n[a]\nk=3\n"},
+        WriteCase{"NewKeyGoesToFirstDuplicateSection", "[A]\nk=1\n[A]\nj=3\n", "A", "j", "9",
+                  "[A]\nk=1\nj=9\n[A]\nj=3\n"},
+        WriteCase{"InvalidGbkElsewhereKept", "[A]\r\nbad=\x81\xFF\x80 " + kZhongKongGbk + "\r\nk=1\r\n", "A", "k", "2",
+                  "[A]\r\nbad=\x81\xFF\x80 " + kZhongKongGbk + "\r\nk=2\r\n"},
+        WriteCase{"NulBytesElsewhereKept", "[A]\r\nz=\0\0\r\nk=1\r\n\0"s, "A", "k", "2", "[A]\r\nz=\0\0\r\nk=2\r\n\0"s},
+        WriteCase{"AsciiFileBecomesGbk", "[Opt]\nCaption=x\n", "Opt", "Caption", "中控",
+                  "[Opt]\nCaption=" + kZhongKongGbk + "\n"},
+        WriteCase{"GbkFileStaysGbk", "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n", "Opt", "Parity", "奇校验",
+                  "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\nParity=\xC6\xE6\xD0\xA3\xD1\xE9\r\n"},
+        WriteCase{"Utf8FileStaysUtf8", "[Opt]\nCaption=中控\n", "Opt", "Caption", "教室", "[Opt]\nCaption=教室\n"},
+        WriteCase{"BomFileStaysUtf8WithBom", "\xEF\xBB\xBF[Opt]\nCaption=x\n", "Opt", "Caption", "中控",
+                  "\xEF\xBB\xBF[Opt]\nCaption=中控\n"},
+        WriteCase{"BomOnlyFileGetsSectionAfterBom", "\xEF\xBB\xBF", "A", "k", "1", "\xEF\xBB\xBF[A]\r\nk=1\r\n"},
+        // Two-byte GBK that is also valid two-byte UTF-8 must not turn the file into UTF-8.
+        WriteCase{"EvenParityTextStaysGbk", "[SendToPrj]\r\n", "SendToPrj", "Parity", "Even(偶)",
+                  "[SendToPrj]\r\nParity=Even(\xC5\xBC)\r\n"}),
+    CaseName());
+
+TEST_F(IniFileTest, WriteStringsSetsSeveralKeysInOrder) {
+  WriteBytes(Path("t.ini"), "[COM]\r\nParity=x\r\n[Option]\r\nOpen=1\r\n");
+  IniFile(Path("t.ini")).WriteStrings("com", {{"COM", "COM3"}, {"Parity", "无校验"}, {"PreFile", "/a b/c.ini"}});
+  EXPECT_EQ(ReadBytes(Path("t.ini")),
+            "[COM]\r\nParity=\xCE\xDE\xD0\xA3\xD1\xE9\r\nCOM=COM3\r\nPreFile=/a b/c.ini\r\n[Option]\r\nOpen=1\r\n");
+}
+
+TEST_F(IniFileTest, WriteOfUnchangedValueLeavesFileAlone) {
+  WriteBytes(Path("t.ini"), "[A]\r\nk=1\r\n");
+  const auto before = std::filesystem::last_write_time(Path("t.ini"));
+  std::filesystem::last_write_time(Path("t.ini"), before - std::chrono::hours(1));
+  IniFile(Path("t.ini")).WriteString("A", "k", "1");
+  EXPECT_EQ(std::filesystem::last_write_time(Path("t.ini")), before - std::chrono::hours(1));
+}
+
+// Writes that cannot be stored as asked are refused whole, with the file as it was.
+struct RefusedCase {
+  const char* name;
+  std::string before;
+  std::string section, key, value;
+};
+
+class IniRefusedWrite : public TempDir, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(IniRefusedWrite, RaisesAndKeepsFile) {
+  const RefusedCase& c = GetParam();
+  WriteBytes(Path("t.ini"), c.before);
+  IniFile ini(Path("t.ini"));
+  EXPECT_THROW(ini.WriteStrings(c.section, {{"First", "1"}, {c.key, c.value}}), IniWriteError);
+  EXPECT_EQ(ReadBytes(Path("t.ini")), c.before);
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"t.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniRefusedWrite,
+    ::testing::Values(
+        RefusedCase{"NotEncodableInGbk", "[A]\r\nk=" + kZhongKongGbk + "\r\n", "A", "k", "x😀"},
+        RefusedCase{"InvalidUtf8Value", "[A]\r\n", "A", "k", "\xC3"},
+        RefusedCase{"InvalidUtf8IntoUtf8File", "[A]\nk=中\n", "A", "k", "\xFF"},
+        // 唷班啊 in GBK (E0 A1 B0 E0 B0 A1) is also valid UTF-8: the file would read as UTF-8 after.
+        RefusedCase{"GbkThatWouldReadAsUtf8", "[A]\r\n", "A", "k", "唷班啊"},
+        RefusedCase{"LineFeedInValue", "[A]\r\n", "A", "k", "1\nB=2"},
+        RefusedCase{"CarriageReturnInValue", "[A]\r\n", "A", "k", "1\r"},
+        RefusedCase{"EqualsInKey", "[A]\r\n", "A", "k=j", "1"},
+        RefusedCase{"EmptyKey", "[A]\r\n", "A", "  ", "1"},
+        RefusedCase{"CommentKey", "[A]\r\n", "A", ";k", "1"},
+        RefusedCase{"BracketInSection", "[A]\r\n", "A]", "k", "1"}),
+    CaseName());
+
+TEST_F(IniFileTest, NotEncodableValueGoesIntoUtf8File) {
+  WriteBytes(Path("t.ini"), "[A]\nk=中\n");
+  IniFile(Path("t.ini")).WriteString("A", "k", "x😀");
+  EXPECT_EQ(ReadBytes(Path("t.ini")), "[A]\nk=x😀\n");
+}
+
+TEST_F(IniFileTest, FailedWriteNamesThePath) {
+  const std::string path = Path("missing/Config.ini");
+  try {
+    IniFile(path).WriteString("Opt", "Caption", "中控");
+    FAIL() << "no error";
+  } catch (const IniWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    EXPECT_EQ(e.path(), path);
+  }
+}
+
+// These fail for root too: the folder is missing, is a file, or the target is a folder.
+TEST_F(IniFileTest, WriteWhereNoFileCanBeRaises) {
+  WriteBytes(Path("plain"), "x");
+  std::filesystem::create_directory(Path("folder.ini"));
+  WriteBytes(Path("folder.ini/inside"), "y");
+  EXPECT_THROW(IniFile(Path("missing/t.ini")).WriteString("A", "k", "1"), IniWriteError);
+  EXPECT_THROW(IniFile(Path("plain/t.ini")).WriteString("A", "k", "1"), IniWriteError);
+  EXPECT_THROW(IniFile(Path("folder.ini")).WriteString("A", "k", "1"), IniWriteError);
+  EXPECT_EQ(ReadBytes(Path("plain")), "x");
+  EXPECT_EQ(Entries(Dir()), (std::vector<std::string>{"folder.ini", "plain"}));
+  EXPECT_EQ(Entries(Path("folder.ini")), std::vector<std::string>{"inside"});
+}
+
+TEST_F(IniFileTest, WriteIntoReadOnlyFolderRaisesAndKeepsFile) {
+  if (IsRoot()) GTEST_SKIP() << "root writes into read-only folders; WriteThatRunsOutOfSpaceKeepsFile covers it";
+  std::filesystem::create_directory(Path("ro"));
+  const std::string path = Path("ro/Config.ini");
+  const std::string before = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n";
+  WriteBytes(path, before);
+  std::filesystem::permissions(Path("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  try {
+    IniFile(path).WriteString("Opt", "Caption", "x");
+    FAIL() << "no error";
+  } catch (const IniWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+  }
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(Entries(Path("ro")), std::vector<std::string>{"Config.ini"});
+}
+
+TEST_F(IniFileTest, WriteToUnreadableFileRaisesAndKeepsIt) {
+  if (IsRoot()) GTEST_SKIP() << "root reads every file";
+  WriteBytes(Path("t.ini"), "[A]\r\nk=1\r\nother=keep\r\n");
+  std::filesystem::permissions(Path("t.ini"), std::filesystem::perms::owner_write);
+  EXPECT_THROW(IniFile(Path("t.ini")).WriteString("A", "k", "2"), IniWriteError);
+  std::filesystem::permissions(Path("t.ini"), std::filesystem::perms::owner_read);
+  EXPECT_EQ(ReadBytes(Path("t.ini")), "[A]\r\nk=1\r\nother=keep\r\n");
+}
+
+// A file size limit makes the temporary file's write fail as a full disk would, for root too.
+TEST_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile) {
+  const std::string path = Path("Config.ini");
+  const std::string before = "[McuData]\r\n0=" + std::string(256, 'A') + "\r\n";
+  WriteBytes(path, before);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool raised = false;
+  try {
+    IniFile(path).WriteString("McuData", "1", std::string(8192, 'B'));
+  } catch (const IniWriteError& e) {
+    raised = std::string(e.what()) == "Unable to write to " + path;
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"Config.ini"});
+}
+
+TEST_F(IniFileTest, WriteKeepsPermissionBits) {
+  WriteBytes(Path("t.ini"), "[A]\r\nk=1\r\n");
+  chmod(Path("t.ini").c_str(), 0640);
+  IniFile(Path("t.ini")).WriteString("A", "k", "2");
+  struct stat st {};
+  ASSERT_EQ(stat(Path("t.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(IniFileTest, NewFileGetsModeOfUmask) {
+  const mode_t mask = umask(022);
+  IniFile(Path("t.ini")).WriteString("A", "k", "1");
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat(Path("t.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(IniFileTest, WriteThroughSymlinkKeepsLink) {
+  WriteBytes(Path("real.ini"), "[A]\r\nk=1\r\n");
+  std::filesystem::create_symlink("real.ini", Path("link.ini"));
+  IniFile(Path("link.ini")).WriteString("A", "k", "2");
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.ini")));
+  EXPECT_EQ(ReadBytes(Path("real.ini")), "[A]\r\nk=2\r\n");
+}
+
+// Ten megabytes with a one-megabyte line: each read and write is one pass over the file.
+TEST_F(IniFileTest, HugeFileReadsAndWrites) {
+  std::string big = "[Head]\r\nlong=" + std::string(1 << 20, 'x') + "\r\n[McuData]\r\n";
+  for (int i = 0; big.size() < 10u * 1024 * 1024; ++i) big += std::to_string(i) + "=" + std::string(250, 'C') + "\r\n";
+  big += "[Tail]\r\nk=end\r\n";
+  WriteBytes(Path("big.ini"), big);
+  IniFile ini(Path("big.ini"));
+  EXPECT_EQ(ini.ReadString("Tail", "k", ""), "end");
+  EXPECT_EQ(ini.ReadString("Head", "long", "").size(), std::size_t{1} << 20);
+  ini.WriteString("Tail", "k", "changed");
+  EXPECT_EQ(ini.ReadString("Tail", "k", ""), "changed");
+  EXPECT_EQ(ReadBytes(Path("big.ini")).size(), big.size() + 4);
+}
+
+struct DetectCase {
+  const char* name;
+  std::string bytes;
+  TextEncoding expected;
+};
+
+class Detect : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(Detect, TellsTheEncoding) { EXPECT_EQ(DetectEncoding(GetParam().bytes), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Detect,
+    ::testing::Values(DetectCase{"Empty", "", TextEncoding::Gbk}, DetectCase{"Ascii", "[A]\r\nk=1\r\n", TextEncoding::Gbk},
+                      DetectCase{"Gbk", "k=" + kZhongKongGbk, TextEncoding::Gbk},
+                      DetectCase{"Utf8Chinese", "k=中控", TextEncoding::Utf8},
+                      DetectCase{"Utf8ThenInvalidByte", "k=中控\xFF", TextEncoding::Gbk},
+                      DetectCase{"OnlyTwoByteSequences", "k=Even(\xC5\xBC)", TextEncoding::Gbk},
+                      DetectCase{"Bom", "\xEF\xBB\xBFk=1", TextEncoding::Utf8Bom},
+                      DetectCase{"BomWithInvalidBytes", "\xEF\xBB\xBF\xFF", TextEncoding::Utf8Bom},
+                      DetectCase{"OverlongIsNotUtf8", "k=\xE0\x80\xAF", TextEncoding::Gbk},
+                      DetectCase{"SurrogateIsNotUtf8", "k=\xED\xA0\x80", TextEncoding::Gbk}),
+    CaseName());
+
+TEST(TextCodec, ConvertsBothWays) {
+  EXPECT_EQ(GbkToUtf8(kZhongKongGbk), "中控");
+  EXPECT_EQ(Utf8ToGbk("中控"), kZhongKongGbk);
+  EXPECT_EQ(GbkToUtf8("\x80"), "€");  // code page 936 has the euro sign at 0x80
+  EXPECT_EQ(Utf8ToGbk("😀"), std::nullopt);
+  EXPECT_EQ(Utf8ToGbk("\xC3"), std::nullopt);
+  EXPECT_EQ(GbkToUtf8("\xFF\xFF"), kFffd + kFffd);
+  EXPECT_EQ(SanitizeUtf8("a\xC3" "b\xE4\xB8"), "a" + kFffd + "b" + kFffd + kFffd);
+}
+
+}  // namespace
+}  // namespace ccu::test
