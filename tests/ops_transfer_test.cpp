@@ -228,8 +228,7 @@ TEST_F(TransferTest, OptionReplyFillsTheViewWhateverTheQueueDoes) {
   EXPECT_TRUE(sink.shown.empty());
   EXPECT_EQ(queue.NextIndex, 1u);
 
-  reply.pop_back();  // short reply: ignored
-  Answer(reply);
+  Answer(Reply(0xE0, {5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));  // 18 bytes: ignored
   EXPECT_EQ(view.shown.size(), 1u);
 
   Bytes odd = Reply(0xE0, {10, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
