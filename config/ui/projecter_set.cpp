@@ -1,0 +1,131 @@
+#include "projecter_set.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "config/app_paths.h"
+#include "config/ini_file.h"
+#include "ui_projecter_set.h"
+
+namespace {
+constexpr int kWidth = 681;
+constexpr int kHeight = 380;
+constexpr auto kPlatformErrorTitle = "ccu-config";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// The selected position, -1 when none. A list's current row can exist without a selection (focus
+// gives one), so the selection is asked, not the current row.
+int SelectedRow(const QListWidget* list) {
+  const auto items = list->selectedItems();
+  return items.isEmpty() ? -1 : list->row(items.first());
+}
+
+std::string SelectedText(const QListWidget* list) { return S(list->item(SelectedRow(list))->text()); }
+
+void Fill(QListWidget* list, const std::vector<std::string>& names) {
+  const QSignalBlocker quiet(list);  // refilling from code is not a user's selection
+  list->clear();
+  for (const auto& n : names) list->addItem(Q(n));
+}
+
+// Selecting from code runs no handler; a position outside the list selects nothing.
+void Select(QListWidget* list, int row) {
+  if (row < 0 || row >= list->count()) return;
+  const QSignalBlocker quiet(list);
+  list->setCurrentRow(row);
+}
+}  // namespace
+
+TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::NoticeSink& errors, QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::TProjecterSet>()),
+      exeDir_(std::move(exeDir)),
+      configPath_(ccu::ConfigIniPath(exeDir_)),
+      target_(target),
+      errors_(errors) {
+  ui_->setupUi(this);
+  if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) setFont(QFont(QStringLiteral("Tahoma"), 8));
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setFixedSize(kWidth, kHeight);
+  for (QLabel* label : {ui_->Label3, ui_->Label4, ui_->Label5, ui_->Label6, ui_->Label7, ui_->Label8, ui_->Label9,
+                        ui_->Label10}) {
+    label->adjustSize();
+  }
+  for (QListWidget* list : {ui_->ListBoxPrjSeries, ui_->ListBoxPrjModel}) {
+    list->setBackgroundRole(QPalette::Window);
+    list->viewport()->setBackgroundRole(QPalette::Window);
+  }
+  // The selection signal covers mouse and keyboard alike.
+  connect(ui_->ListBoxPrjSeries, &QListWidget::itemSelectionChanged, this, &TProjecterSet::ListBoxPrjSeriesClick);
+  connect(ui_->ListBoxPrjModel, &QListWidget::itemSelectionChanged, this, &TProjecterSet::ListBoxPrjModelClick);
+  connect(ui_->Button4, &QPushButton::clicked, this, &TProjecterSet::Button4Click);
+
+  Fill(ui_->ListBoxPrjSeries, {});
+  Fill(ui_->ListBoxPrjModel, {});
+  Fill(ui_->ListBoxPrjSeries, ccu::ListSeries(exeDir_));
+  SetFields(ccu::ReadSendToPrj(configPath_));
+  const auto stored = ccu::ReadStoredSelection(configPath_, static_cast<std::size_t>(ui_->ListBoxPrjSeries->count()));
+  if (stored.series >= 0) {
+    Select(ui_->ListBoxPrjSeries, stored.series);
+    ListModelsOfSelectedSeries();
+    Select(ui_->ListBoxPrjModel, stored.model);
+  }
+}
+
+TProjecterSet::~TProjecterSet() = default;
+
+ccu::PresetFields TProjecterSet::Fields() const {
+  ccu::PresetFields f;
+  f.baudRate = S(ui_->ComboBoxPrjRs232Buad->currentText());
+  f.parity = S(ui_->ComboBoxPrjRs232CheckBit->currentText());
+  f.open = S(ui_->EditPrjRs232CodeOpen->text());
+  f.close = S(ui_->EditPrjRs232CodeClose->text());
+  f.video = S(ui_->EditPrjRs232CodeVideo->text());
+  f.rgb = S(ui_->EditPrjRs232CodeComputer->text());
+  return f;
+}
+
+void TProjecterSet::SetFields(const ccu::PresetFields& f) {
+  ui_->ComboBoxPrjRs232Buad->setEditText(Q(f.baudRate));
+  ui_->ComboBoxPrjRs232CheckBit->setEditText(Q(f.parity));
+  ui_->EditPrjRs232CodeOpen->setText(Q(f.open));
+  ui_->EditPrjRs232CodeClose->setText(Q(f.close));
+  ui_->EditPrjRs232CodeVideo->setText(Q(f.video));
+  ui_->EditPrjRs232CodeComputer->setText(Q(f.rgb));
+}
+
+void TProjecterSet::ListModelsOfSelectedSeries() {
+  Fill(ui_->ListBoxPrjModel, ccu::ListModels(exeDir_, SelectedText(ui_->ListBoxPrjSeries)));
+}
+
+void TProjecterSet::ListBoxPrjSeriesClick() {
+  if (SelectedRow(ui_->ListBoxPrjSeries) < 0) return;
+  ListModelsOfSelectedSeries();
+}
+
+void TProjecterSet::ListBoxPrjModelClick() {
+  if (SelectedRow(ui_->ListBoxPrjModel) < 0 || SelectedRow(ui_->ListBoxPrjSeries) < 0) return;
+  SetFields(ccu::ReadModelFile(
+      ccu::ModelPath(exeDir_, SelectedText(ui_->ListBoxPrjSeries), SelectedText(ui_->ListBoxPrjModel))));
+}
+
+void TProjecterSet::Button4Click() {
+  const int model = SelectedRow(ui_->ListBoxPrjModel);
+  const int series = SelectedRow(ui_->ListBoxPrjSeries);
+  // A model is listed only under a selected series; a series the user deselected (Ctrl+click)
+  // has no position to store.
+  if (model < 0 || series < 0) return;
+  const ccu::PresetFields fields = Fields();
+  try {
+    ccu::SavePresetChoice(configPath_, fields, series, model);
+  } catch (const ccu::IniWriteError& e) {
+    errors_.Show(ccu::Notice{e.what(), kPlatformErrorTitle, true});
+    return;
+  }
+  target_.ApplyPreset(fields, ccu::MainParityFromPreset(fields.parity));
+}

@@ -1,0 +1,70 @@
+#include "form2.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+#include "ui_form2.h"
+
+namespace {
+constexpr int kDelayItems = 9;
+constexpr int kWidth = 369;
+constexpr int kHeight = 297;
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm2>()) {
+  ui_->setupUi(this);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setFixedSize(kWidth, kHeight);
+  ui_->CloseSysDlyTime->setCurrentIndex(0);
+  connect(ui_->Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+  connect(ui_->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::SetController(ccu::Controller* c) {
+  controller_ = c;
+  if (controller_) controller_->SetOptionsView(this);
+}
+
+// The boxes by the block's flag order; the screen and the tab order differ from it.
+QCheckBox* TForm2::FlagBox(std::size_t flag) const {
+  switch (static_cast<ccu::OptionFlag>(flag)) {
+    case ccu::FlagScreenAutoDown: return ui_->CheckBoxScreenAutoDown;
+    case ccu::FlagPrjAutoOpen: return ui_->CheckBoxPrjAutoOpen;
+    case ccu::FlagPrjAutoClose: return ui_->CheckBoxPrjAutoClose;
+    case ccu::FlagComputerAutoOpen: return ui_->CheckBoxComputerAutoOpen;
+    case ccu::FlagComputerAutoClose: return ui_->CheckBoxComputerAutoClose;
+    case ccu::FlagPrjAutoSwitch: return ui_->CheckBoxPrjAutoSwitch;
+    case ccu::FlagScreenWithPrjOpen: return ui_->CheckBoxScreenWithPrjOpen;
+    case ccu::FlagScreenWithPrjClose: return ui_->CheckBoxScreenWithPrjClose;
+    case ccu::FlagStoreVolume: return ui_->StoreVolume;
+    case ccu::FlagBuzzer: return ui_->CheckBoxBuzzer;
+    case ccu::FlagIoCheckClose: return ui_->CheckBoxIoCheck;
+    case ccu::FlagIoCheckOpen: return ui_->CheckBox1;
+    case ccu::FlagPrjClose232Twice: return ui_->CheckBox2;
+    case ccu::FlagPrjCloseIrTwice: return ui_->CheckBox3;
+  }
+  return nullptr;
+}
+
+void TForm2::ShowOptions(const ccu::OptionsState& s) {
+  if (s.delayIndex >= 0 && s.delayIndex < kDelayItems) ui_->CloseSysDlyTime->setCurrentIndex(s.delayIndex);
+  for (std::size_t i = 0; i < ccu::kOptionFlagCount; ++i) FlagBox(i)->setChecked(s.flags[i]);
+}
+
+ccu::OptionsState TForm2::State() const {
+  ccu::OptionsState s;
+  s.delayIndex = ui_->CloseSysDlyTime->currentIndex();
+  for (std::size_t i = 0; i < ccu::kOptionFlagCount; ++i) s.flags[i] = FlagBox(i)->isChecked();
+  return s;
+}
+
+void TForm2::Button4Click() {
+  if (controller_) controller_->ReadOptions();
+}
+
+void TForm2::Button1Click() {
+  if (controller_) controller_->WriteOptions(State());
+}

@@ -1,0 +1,41 @@
+// "其他设置": the unit's shutdown delay and fourteen option flags. Created once, hidden between
+// showings; a 0xE0 reply fills it whether it is open or not.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "ops/controller.h"
+#include "ops/option_block.h"
+
+class QCheckBox;
+namespace Ui {
+class TForm2;
+}
+
+class TForm2 : public QDialog, public ccu::OptionsView {
+  Q_OBJECT
+
+ public:
+  explicit TForm2(QWidget* parent = nullptr);
+  ~TForm2() override;
+
+  // The buttons act through c; also makes this dialog the controller's options view. c must
+  // outlive every later button press; nullptr leaves the buttons without effect.
+  void SetController(ccu::Controller* c);
+
+  // Delay item and boxes from a read reply. A delay index outside 0 to 8 leaves the item as it is.
+  void ShowOptions(const ccu::OptionsState& s) override;
+  // What the controls show now, in OptionFlag order.
+  ccu::OptionsState State() const;
+
+ public slots:
+  void Button4Click();  // "读取配置信息"
+  void Button1Click();  // "设置"
+
+ private:
+  QCheckBox* FlagBox(std::size_t flag) const;
+
+  std::unique_ptr<Ui::TForm2> ui_;
+  ccu::Controller* controller_ = nullptr;
+};

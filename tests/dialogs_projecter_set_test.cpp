@@ -1,0 +1,460 @@
+// The preset dialog on a real library folder tree and a real Config.ini in a temporary folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/ini_file.h"
+#include "config/preset_library.h"
+#include "config/ui/projecter_set.h"
+#include "dialogs_qt_app.h"
+
+namespace ccu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingTarget : PresetTarget {
+  std::vector<std::pair<PresetFields, std::optional<std::string>>> applied;
+  void ApplyPreset(const PresetFields& fields, const std::optional<std::string>& mainParity) override {
+    applied.emplace_back(fields, mainParity);
+  }
+};
+struct RecordingSink : NoticeSink {
+  std::vector<Notice> shown;
+  void Show(const Notice& n) override { shown.push_back(n); }
+};
+
+constexpr int kModelsPerSeries = 7;
+const char* const kSeries[] = {"Epson", "Hitachi", "NEC", "明基"};
+// Model Mk.ini of every series: parity by k, distinct codes.
+const char* const kParityByModel[] = {"1", "3", "0", "2", "1", "2", "0"};
+
+// What the dialog and the main window make of a model file's Parity.
+std::string ShownParity(const std::string& digit) {
+  return digit == "0" ? "None(无)" : digit == "1" ? "Odd(奇)" : digit == "2" ? "Even(偶)" : "None";
+}
+std::optional<std::string> MainParity(const std::string& digit) {
+  if (digit == "0") return "无校验";
+  if (digit == "1") return "奇校验";
+  if (digit == "2") return "偶校验";
+  return std::nullopt;
+}
+
+// Config.ini is GBK on disk.
+constexpr const char* kOddGbk = "Odd(\xC6\xE6)";
+constexpr const char* kEvenGbk = "Even(\xC5\xBC)";
+
+std::string Code(const std::string& what, const std::string& series, int model) {
+  return what + " " + series + " " + std::to_string(model);
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ProjecterSetTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  std::string exeDir;
+  fs::path library;
+  fs::path config;
+  RecordingTarget target;
+  RecordingSink errors;
+  std::unique_ptr<TProjecterSet> dialog;
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ccu-dialogs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    exeDir = pattern + "/";
+    library = dir / "Prj232Code";
+    config = dir / "Config.ini";
+    for (const char* series : kSeries) {
+      fs::create_directories(library / fs::u8path(series));
+      for (int m = 0; m < kModelsPerSeries; ++m) {
+        WriteModel(series, "M" + std::to_string(m) + ".ini",
+                   "[Option]\r\nParity=" + std::string(kParityByModel[m]) + "\r\nBaudRate=" + (m == 0 ? "19200" : "57600") +
+                       "\r\nOpen=" + Code("OP", series, m) + "\r\nClose=" + Code("CL", series, m) + "\r\nVideo=" +
+                       Code("VI", series, m) + "\r\nRgb=" + Code("RG", series, m) + "\r\n");
+      }
+    }
+  }
+  void TearDown() override {
+    dialog.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void WriteModel(const std::string& series, const std::string& model, const std::string& text) {
+    fs::create_directories(library / fs::u8path(series));
+    WriteText(library / fs::u8path(series) / fs::u8path(model), text);
+  }
+
+  TProjecterSet& Open() {
+    dialog = std::make_unique<TProjecterSet>(exeDir, target, errors);
+    dialog->show();
+    return *dialog;
+  }
+
+  template <class W>
+  W* Child(const char* name) {
+    auto* w = dialog->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QListWidget* SeriesList() { return Child<QListWidget>("ListBoxPrjSeries"); }
+  QListWidget* ModelList() { return Child<QListWidget>("ListBoxPrjModel"); }
+
+  static int Selected(QListWidget* list) {
+    const auto items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->row(items.first());
+  }
+  static QStringList Entries(QListWidget* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+    return names;
+  }
+  static QStringList Q(const std::vector<std::string>& names) {
+    QStringList out;
+    for (const auto& n : names) out << QString::fromStdString(n);
+    return out;
+  }
+  static int RowOf(QListWidget* list, const std::string& text) {
+    const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+    return found.isEmpty() ? -1 : list->row(found.first());
+  }
+  // By mouse, as the user picks an entry.
+  static void ClickRow(QListWidget* list, int row) {
+    ASSERT_GE(row, 0);
+    ASSERT_LT(row, list->count());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+  }
+  void ClickSeries(const std::string& name) { ClickRow(SeriesList(), RowOf(SeriesList(), name)); }
+  void ClickModel(const std::string& name) { ClickRow(ModelList(), RowOf(ModelList(), name)); }
+  void Choose() { QTest::mouseClick(Child<QPushButton>("Button4"), Qt::LeftButton); }
+
+  std::string Stored(const char* section, const char* key) {
+    return IniFile(config.string()).ReadString(section, key, "<absent>");
+  }
+  PresetFields StoredSendToPrj() {
+    return {Stored("SendToPrj", "BaudRate"), Stored("SendToPrj", "Parity"), Stored("SendToPrj", "Open"),
+            Stored("SendToPrj", "Close"),    Stored("SendToPrj", "Video"),  Stored("SendToPrj", "Rgb")};
+  }
+  PresetFields ModelFields(const std::string& series, int m, const std::string& parityShown) {
+    return {m == 0 ? "19200" : "57600", parityShown,         Code("OP", series, m),
+            Code("CL", series, m),      Code("VI", series, m), Code("RG", series, m)};
+  }
+};
+
+TEST_F(ProjecterSetTest, LaysOutTheWindowAsItsTable) {
+  Open();
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ProjecterSet"));
+  EXPECT_EQ(dialog->minimumSize(), QSize(681, 380));
+  EXPECT_EQ(dialog->maximumSize(), QSize(681, 380));
+
+  struct Row {
+    const char* name;
+    const char* parent;
+    QRect geometry;  // an empty size: the label sizes itself to its text
+    const char* text;
+  };
+  const Row rows[] = {
+      {"GroupBox3", "ProjecterSet", {0, 0, 681, 380}, "投影机设置"},
+      {"GroupBox1", "GroupBox3", {24, 24, 281, 345}, "种类"},
+      {"Label3", "GroupBox1", {216, 8, 0, 0}, "   系列     "},
+      {"ListBoxPrjSeries", "GroupBox1", {16, 24, 249, 137}, nullptr},
+      {"Label4", "GroupBox1", {224, 168, 0, 0}, "   型号       "},
+      {"ListBoxPrjModel", "GroupBox1", {16, 184, 249, 145}, nullptr},
+      {"GroupBox2", "GroupBox3", {312, 24, 353, 345}, "参数"},
+      {"Label5", "GroupBox2", {40, 24, 0, 0}, "     波特率       "},
+      {"ComboBoxPrjRs232Buad", "GroupBox2", {24, 40, 105, 21}, nullptr},
+      {"Label6", "GroupBox2", {192, 24, 0, 0}, "    校验      "},
+      {"ComboBoxPrjRs232CheckBit", "GroupBox2", {176, 40, 105, 21}, nullptr},
+      {"Label7", "GroupBox2", {16, 80, 0, 0}, "    开机（16进制码）                  "},
+      {"EditPrjRs232CodeOpen", "GroupBox2", {24, 96, 305, 21}, nullptr},
+      {"Label8", "GroupBox2", {16, 128, 0, 0}, "    关机（16进制码）             "},
+      {"EditPrjRs232CodeClose", "GroupBox2", {24, 144, 305, 21}, nullptr},
+      {"Label9", "GroupBox2", {16, 176, 0, 0}, "    视频（16进制码）           "},
+      {"EditPrjRs232CodeVideo", "GroupBox2", {24, 192, 305, 21}, nullptr},
+      {"Label10", "GroupBox2", {16, 224, 0, 0}, "    电脑（16进制码）           "},
+      {"EditPrjRs232CodeComputer", "GroupBox2", {24, 240, 305, 21}, nullptr},
+      {"Button4", "GroupBox2", {240, 288, 75, 25}, "选择"},
+      {"Button2", "GroupBox2", {48, 272, 75, 25}, "读取"},
+      {"Button1", "GroupBox2", {144, 272, 75, 25}, "保存"},
+      {"Button3", "GroupBox2", {240, 272, 75, 25}, "发送"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* w = Child<QWidget>(row.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(row.parent));
+    if (row.geometry.isEmpty()) {
+      EXPECT_EQ(w->pos(), row.geometry.topLeft());
+      EXPECT_GE(w->width(), w->sizeHint().width());  // the whole text fits
+    } else {
+      EXPECT_EQ(w->geometry(), row.geometry);
+    }
+    if (row.text) {
+      const QString text = qobject_cast<QGroupBox*>(w) ? qobject_cast<QGroupBox*>(w)->title() : w->property("text").toString();
+      EXPECT_EQ(text, QString::fromUtf8(row.text));
+    }
+  }
+  EXPECT_TRUE(Child<QPushButton>("Button4")->isVisible());
+  for (const char* hidden : {"Button2", "Button1", "Button3"}) EXPECT_FALSE(Child<QPushButton>(hidden)->isVisible()) << hidden;
+
+  for (QListWidget* list : {SeriesList(), ModelList()}) {
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(list->isSortingEnabled());
+    EXPECT_EQ(list->viewport()->backgroundRole(), QPalette::Window);
+  }
+  auto* baud = Child<QComboBox>("ComboBoxPrjRs232Buad");
+  auto* parity = Child<QComboBox>("ComboBoxPrjRs232CheckBit");
+  EXPECT_TRUE(baud->isEditable());
+  EXPECT_TRUE(parity->isEditable());
+  QStringList baudItems, parityItems;
+  for (int i = 0; i < baud->count(); ++i) baudItems << baud->itemText(i);
+  for (int i = 0; i < parity->count(); ++i) parityItems << parity->itemText(i);
+  EXPECT_EQ(baudItems, QStringList({"4800", "9600", "19200", "38400", "57600", "76800", "115200"}));
+  EXPECT_EQ(parityItems, QStringList({"None(无)", "Odd(奇)", "Even(偶)"}));
+}
+
+TEST_F(ProjecterSetTest, FreshStartListsSeriesShowsDefaultsAndSelectsNothing) {
+  Open();
+  EXPECT_EQ(Entries(SeriesList()), Q(ListSeries(exeDir)));
+  EXPECT_EQ(SeriesList()->count(), 4);
+  EXPECT_EQ(Selected(SeriesList()), -1);
+  EXPECT_EQ(ModelList()->count(), 0);
+  EXPECT_EQ(dialog->Fields(), (PresetFields{"9600", "0", "0", "0", "0", "0"}));
+
+  Choose();
+  EXPECT_FALSE(fs::exists(config));
+  EXPECT_TRUE(target.applied.empty());
+}
+
+TEST_F(ProjecterSetTest, WithoutLibraryBothListsStayEmptyAndNothingHappens) {
+  fs::remove_all(library);
+  WriteText(config, std::string("[SendToPrj]\r\nOpen=AA\r\nBaudRate=4800\r\nParity=") + kEvenGbk +
+                        "\r\n[SelPrjType]\r\nSeries=0\r\nModel=0\r\n");
+  const std::string before = Slurp(config);
+  Open();
+  EXPECT_EQ(SeriesList()->count(), 0);
+  EXPECT_EQ(ModelList()->count(), 0);
+  EXPECT_EQ(dialog->Fields(), (PresetFields{"4800", "Even(偶)", "AA", "0", "0", "0"}));
+  dialog->ListBoxPrjSeriesClick();
+  dialog->ListBoxPrjModelClick();
+  Choose();
+  EXPECT_EQ(Slurp(config), before);
+  EXPECT_TRUE(target.applied.empty());
+}
+
+TEST_F(ProjecterSetTest, SeriesThenModelLoadsTheFileAndChoiceSavesTheEditedFields) {
+  Open();
+  ClickSeries("NEC");
+  const int seriesRow = Selected(SeriesList());
+  ASSERT_EQ(seriesRow, RowOf(SeriesList(), "NEC"));
+  EXPECT_EQ(Entries(ModelList()), Q(ListModels(exeDir, "NEC")));
+  EXPECT_EQ(Selected(ModelList()), -1);
+  EXPECT_EQ(dialog->Fields(), (PresetFields{"9600", "0", "0", "0", "0", "0"}));  // a series alone loads nothing
+
+  // The keyboard works as well as the mouse: Down from no entry picks the first.
+  ModelList()->setFocus();
+  QTest::keyClick(ModelList(), Qt::Key_Down);
+  ASSERT_EQ(Selected(ModelList()), 0);
+  const int m = ModelList()->item(0)->text().mid(1, 1).toInt();
+  const char* const digit = kParityByModel[m];
+  EXPECT_EQ(dialog->Fields(), ModelFields("NEC", m, ShownParity(digit)));
+
+  auto* open = Child<QLineEdit>("EditPrjRs232CodeOpen");
+  open->clear();
+  QTest::keyClicks(open, "BE EF");
+  Choose();
+
+  PresetFields expected = ModelFields("NEC", m, ShownParity(digit));
+  expected.open = "BE EF";
+  EXPECT_EQ(StoredSendToPrj(), expected);
+  EXPECT_EQ(Stored("SelPrjType", "Series"), std::to_string(seriesRow));
+  EXPECT_EQ(Stored("SelPrjType", "Model"), "0");
+  ASSERT_EQ(target.applied.size(), 1u);
+  EXPECT_EQ(target.applied[0].first, expected);
+  EXPECT_EQ(target.applied[0].second, MainParity(digit));
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(errors.shown.empty());
+}
+
+TEST_F(ProjecterSetTest, ModelParityDigitsMapToItemsAndOnToTheMainWindow) {
+  struct Case {
+    const char* model;
+    const char* parityLine;  // the Parity line of the file, or nothing
+    const char* shown;
+    std::optional<std::string> mainParity;
+  };
+  const Case cases[] = {
+      {"p0.ini", "Parity=0\r\n", "None(无)", "无校验"},
+      {"p1.ini", "Parity=1\r\n", "Odd(奇)", "奇校验"},
+      {"p2.ini", "Parity=2\r\n", "Even(偶)", "偶校验"},
+      {"p3.ini", "Parity=3\r\n", "None", std::nullopt},
+      {"pw.ini", "Parity=Odd\r\n", "None", std::nullopt},
+      {"px.ini", "", "None", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    WriteModel("Parity", c.model, std::string("[Option]\r\n") + c.parityLine + "BaudRate=38400\r\nOpen=01\r\nClose=02\r\n");
+  }
+  Open();
+  ClickSeries("Parity");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    target.applied.clear();
+    ClickModel(c.model);
+    const PresetFields shown{"38400", c.shown, "01", "02", "0", "0"};
+    EXPECT_EQ(dialog->Fields(), shown);
+    Choose();
+    EXPECT_EQ(Stored("SendToPrj", "Parity"), c.shown);
+    ASSERT_EQ(target.applied.size(), 1u);
+    EXPECT_EQ(target.applied[0].first, shown);
+    EXPECT_EQ(target.applied[0].second, c.mainParity);
+  }
+}
+
+TEST_F(ProjecterSetTest, AnotherSeriesRelistsModelsAndKeepsTheFields) {
+  Open();
+  ClickSeries("Epson");
+  ClickModel("M3.ini");
+  const PresetFields loaded = ModelFields("Epson", 3, "Even(偶)");
+  ASSERT_EQ(dialog->Fields(), loaded);
+
+  ClickSeries("明基");
+  EXPECT_EQ(Entries(ModelList()), Q(ListModels(exeDir, "明基")));
+  EXPECT_EQ(Selected(ModelList()), -1);
+  EXPECT_EQ(dialog->Fields(), loaded);
+  Choose();  // no model selected now
+  EXPECT_TRUE(target.applied.empty());
+
+  ClickModel("M2.ini");
+  EXPECT_EQ(dialog->Fields(), ModelFields("明基", 2, "None(无)"));
+}
+
+TEST_F(ProjecterSetTest, RestoresTheStoredChoiceWithFieldsFromSendToPrj) {
+  WriteText(config,
+            std::string("[SendToPrj]\r\nOpen=11 22\r\nClose=33\r\nVideo=44\r\nRgb=55\r\nBaudRate=115200\r\nParity=") +
+                kOddGbk + "\r\n[SelPrjType]\r\nSeries=2\r\nModel=5\r\n");
+  Open();
+  const auto series = ListSeries(exeDir);
+  ASSERT_GE(series.size(), 3u);
+  EXPECT_EQ(Selected(SeriesList()), 2);
+  EXPECT_EQ(Entries(ModelList()), Q(ListModels(exeDir, series[2])));
+  EXPECT_EQ(Selected(ModelList()), 5);
+  const PresetFields stored{"115200", "Odd(奇)", "11 22", "33", "44", "55"};
+  EXPECT_EQ(dialog->Fields(), stored);  // the model file is not read
+
+  Choose();  // the restored selection is a real one
+  EXPECT_EQ(Stored("SelPrjType", "Series"), "2");
+  EXPECT_EQ(Stored("SelPrjType", "Model"), "5");
+  ASSERT_EQ(target.applied.size(), 1u);
+  EXPECT_EQ(target.applied[0].first, stored);
+}
+
+TEST_F(ProjecterSetTest, StoredModelBeyondTheListSelectsOnlyTheSeries) {
+  for (const char* model : {"7", "50"}) {
+    SCOPED_TRACE(model);
+    WriteText(config, std::string("[SelPrjType]\r\nSeries=1\r\nModel=") + model + "\r\n");
+    const std::string before = Slurp(config);
+    Open();
+    EXPECT_EQ(Selected(SeriesList()), 1);
+    EXPECT_EQ(Entries(ModelList()), Q(ListModels(exeDir, ListSeries(exeDir)[1])));
+    EXPECT_EQ(Selected(ModelList()), -1);
+    Choose();
+    EXPECT_EQ(Slurp(config), before);
+    EXPECT_TRUE(target.applied.empty());
+  }
+}
+
+TEST_F(ProjecterSetTest, AFocusedListWithoutSelectionHasNoModelToChoose) {
+  Open();
+  ClickSeries("Epson");
+  QApplication::setActiveWindow(dialog.get());
+  ModelList()->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  // Focus gives the list a current entry but selects nothing.
+  ASSERT_EQ(ModelList()->currentRow(), 0);
+  ASSERT_EQ(Selected(ModelList()), -1);
+  Choose();
+  EXPECT_TRUE(target.applied.empty());
+  EXPECT_FALSE(fs::exists(config));
+  EXPECT_EQ(dialog->Fields(), (PresetFields{"9600", "0", "0", "0", "0", "0"}));
+}
+
+TEST_F(ProjecterSetTest, UnusableStoredPositionsSelectNothing) {
+  const char* const cases[] = {
+      "Series=100\r\nModel=0\r\n", "Series=-1\r\nModel=0\r\n", "Model=0\r\n",          "Series=0\r\nModel=100\r\n",
+      "Series=0\r\nModel=-1\r\n",  "Series=4\r\nModel=0\r\n",  "Series=x\r\nModel=0\r\n", "Series=\r\nModel=0\r\n",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    WriteText(config, std::string("[SelPrjType]\r\n") + c);
+    Open();
+    EXPECT_EQ(SeriesList()->count(), 4);
+    EXPECT_EQ(Selected(SeriesList()), -1);
+    EXPECT_EQ(ModelList()->count(), 0);
+  }
+}
+
+TEST_F(ProjecterSetTest, ReopeningShowsTheSameListsSelectionsAndFields) {
+  Open();
+  ClickSeries("Hitachi");
+  ClickModel("M4.ini");
+  Child<QComboBox>("ComboBoxPrjRs232Buad")->setEditText("76800");
+  const QStringList series = Entries(SeriesList()), models = Entries(ModelList());
+  const int seriesRow = Selected(SeriesList()), modelRow = Selected(ModelList());
+  const PresetFields fields = dialog->Fields();
+  QPointer<TProjecterSet> alive(dialog.get());
+
+  for (int opening = 0; opening < 2; ++opening) {
+    ShowModalOnce(*dialog);
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Entries(SeriesList()), series);
+    EXPECT_EQ(Entries(ModelList()), models);
+    EXPECT_EQ(Selected(SeriesList()), seriesRow);
+    EXPECT_EQ(Selected(ModelList()), modelRow);
+    EXPECT_EQ(dialog->Fields(), fields);
+  }
+}
+
+TEST_F(ProjecterSetTest, FailingConfigWriteIsReportedAndNothingIsCopied) {
+  Open();
+  ClickSeries("Epson");
+  ClickModel("M1.ini");
+  // A folder where Config.ini should be: no write can replace it.
+  fs::create_directories(config / "blocker");
+  Choose();
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].text, "Unable to write to " + config.string());
+  EXPECT_FALSE(errors.shown[0].title.empty());
+  EXPECT_TRUE(errors.shown[0].platformError);
+  EXPECT_TRUE(target.applied.empty());
+  EXPECT_TRUE(dialog->isVisible());
+}
+
+}  // namespace
+}  // namespace ccu::test

@@ -1,0 +1,6 @@
+#include "dialogs_qt_app.h"
+
+namespace {
+[[maybe_unused]] auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ccu::test::QtApplicationEnvironment);
+}  // namespace
