@@ -17,7 +17,13 @@ inline constexpr std::uint32_t kReadOnly = 0x1, kHidden = 0x2, kSystem = 0x4, kV
                                kSparse = 0x200, kReparsePoint = 0x400, kCompressed = 0x800, kOffline = 0x1000,
                                kNotIndexed = 0x2000, kEncrypted = 0x4000;
 }
+// The word a Windows folder search would report for this entry (see preset_library.cpp).
 std::uint32_t AttributeWord(const std::filesystem::path& entry);
+
+// The order in which an NTFS folder lists its entries: names compared as UTF-16 code units after
+// upper-casing, so letter case does not count. Names that differ only in case (possible here,
+// not on Windows) follow in byte order, so a folder lists the same at every start.
+bool ListingOrderLess(const std::string& a, const std::string& b);
 
 // Series names of the library in exeDir + "Prj232Code", in listing order.
 std::vector<std::string> ListSeries(const std::string& exeDir);

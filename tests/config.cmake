@@ -1,2 +1,4 @@
 # Configuration files: the INI accessor, Config.ini, code-set files and the preset library.
 ccu_add_test(config_ini_file_test SOURCES config_ini_file_test.cpp LIBS ccu_config)
+ccu_add_test(config_main_settings_test SOURCES config_main_settings_test.cpp LIBS ccu_config)
+ccu_add_test(config_preset_library_test SOURCES config_preset_library_test.cpp LIBS ccu_config)

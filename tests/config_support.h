@@ -9,8 +9,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "config/main_settings.h"
+#include "config/preset_library.h"
+
+namespace ccu {
+// Readable values in failure messages.
+inline void PrintTo(const CodeSet& c, std::ostream* os) {
+  *os << "{open \"" << c.open << "\", close \"" << c.close << "\", video \"" << c.video << "\", rgb \"" << c.rgb
+      << "\", baud \"" << c.baudRate << "\", parity \"" << c.parity << "\"}";
+}
+inline void PrintTo(const PresetFields& f, std::ostream* os) {
+  *os << "{baud \"" << f.baudRate << "\", parity \"" << f.parity << "\", open \"" << f.open << "\", close \""
+      << f.close << "\", video \"" << f.video << "\", rgb \"" << f.rgb << "\"}";
+}
+}  // namespace ccu
 
 namespace ccu::test {
 

@@ -1,0 +1,236 @@
+// The preset library over a real folder tree, the dialog's values and the stored selection.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "config/ini_file.h"
+#include "config/preset_library.h"
+#include "config_support.h"
+
+namespace ccu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PresetLibrary : public TempDir {
+ protected:
+  std::string Lib() const { return Path("Prj232Code/"); }
+  std::string Config() const { return Path("Config.ini"); }
+  void Folder(const std::string& rel) { fs::create_directories(Lib() + rel); }
+  void File(const std::string& rel, const std::string& bytes = "") {
+    fs::create_directories(fs::path(Lib() + rel).parent_path());
+    WriteBytes(Lib() + rel, bytes);
+  }
+  void ReadOnly(const std::string& rel) {
+    fs::permissions(Lib() + rel, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+};
+
+TEST_F(PresetLibrary, AttributeWordOfEachKindOfEntry) {
+  Folder("Plain");
+  Folder(".Hidden");
+  Folder("Locked");
+  ReadOnly("Locked");
+  File("file.ini");
+  File(".hidden.ini");
+  File("ro.ini");
+  ReadOnly("ro.ini");
+  fs::create_directory_symlink("Plain", Lib() + "DirLink");
+  fs::create_symlink("file.ini", Lib() + "FileLink.ini");
+  ASSERT_EQ(mkfifo((Lib() + "pipe.ini").c_str(), 0644), 0);
+
+  const struct {
+    const char* entry;
+    std::uint32_t word;
+  } cases[] = {{"Plain", 0x10},   {".Hidden", 0x12},      {"Locked", 0x10},        {"file.ini", 0x20},
+               {".hidden.ini", 0x22}, {"ro.ini", 0x21},   {"DirLink", 0x410},      {"FileLink.ini", 0x420},
+               {"pipe.ini", 0x40},   {"vanished", 0x1000}};
+  for (const auto& c : cases) EXPECT_EQ(AttributeWord(Lib() + c.entry), c.word) << c.entry;
+}
+
+TEST_F(PresetLibrary, SeriesArePlainFoldersInNtfsOrder) {
+  for (const char* name : {"Epson", "nec", "Optoma", "a_x", "abc", "X.ini", "Locked", ".hidden", "Real"}) Folder(name);
+  ReadOnly("Locked");
+  File("readme.txt");
+  File("app.manifest");
+  File("Loose.ini");
+  fs::create_directory_symlink("Real", Lib() + "Link");
+  ASSERT_EQ(mkfifo((Lib() + "pipe").c_str(), 0644), 0);
+  // Files, the hidden folder, the link and the FIFO are no series; a read-only folder is one.
+  EXPECT_EQ(ListSeries(Dir()),
+            (std::vector<std::string>{"abc", "a_x", "Epson", "Locked", "nec", "Optoma", "Real", "X.ini"}));
+}
+
+TEST_F(PresetLibrary, NoLibraryNoSeries) {
+  EXPECT_TRUE(ListSeries(Dir()).empty());
+  EXPECT_TRUE(ListModels(Dir(), "Epson").empty());
+}
+
+TEST_F(PresetLibrary, ModelsAreIniEntriesWithinTheMask) {
+  Folder("S");
+  File("S/A.ini", "[Option]\r\n");
+  File("S/.B.ini");
+  Folder("S/C.ini");
+  File("S/D.txt");
+  File("S/e.INI");
+  File("S/G.ini");
+  ReadOnly("S/G.ini");
+  File("S/H.ini.bak");
+  File("S/ini");
+  File("S/b.iNi");
+  fs::create_symlink("A.ini", Lib() + "S/F.ini");
+  ASSERT_EQ(mkfifo((Lib() + "S/P.ini").c_str(), 0644), 0);
+  EXPECT_EQ(ListModels(Dir(), "S"),
+            (std::vector<std::string>{".B.ini", "A.ini", "b.iNi", "C.ini", "e.INI", "G.ini", "P.ini"}));
+}
+
+TEST_F(PresetLibrary, ListingIsTheSameAtEveryStart) {
+  for (const char* name : {"b", "A", "C", "a", "B"}) Folder(name);
+  const auto first = ListSeries(Dir());
+  EXPECT_EQ(first, (std::vector<std::string>{"A", "a", "B", "b", "C"}));
+  EXPECT_EQ(ListSeries(Dir()), first);
+}
+
+TEST(ListingOrder, UpperCasedUtf16CodeUnits) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool less;
+  } cases[] = {
+      {"a", "B", true},        {"B", "a", false},      {"abc", "a_x", true},  // '_' sorts after the letters
+      {"abc", "ABC", false},   {"ABC", "abc", true},   // same name: byte order keeps it stable
+      {"abc", "abc", false},   {"ab", "abc", true},     {"Z", "中", true},
+      {"é", "F", false},       {"é", "É", false},      {"É", "é", true},
+      {"ÿb", "Ÿa", false},     {"ж", "Ж", false},      {"Жb", "жa", false},
+      {"ąb", "Ąa", false},     {"Жa", "жb", true},
+      // U+1F600 is D83D DE00 in UTF-16, so it comes before U+FF21 there, not after it as by code point.
+      {"😀", "Ａ", true},     {"ａ", "Ｂ", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListingOrderLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
+TEST_F(PresetLibrary, ModelPathJoinsTheParts) {
+  EXPECT_EQ(ModelPath("/opt/ccu/", "Epson", "EMP-54.ini"), "/opt/ccu/Prj232Code/Epson/EMP-54.ini");
+}
+
+TEST_F(PresetLibrary, SendToPrjDefaultsAndVerbatimValues) {
+  EXPECT_EQ(ReadSendToPrj(Config()), (PresetFields{"9600", "0", "0", "0", "0", "0"}));
+  IniFile(Config()).WriteStrings("sendtoprj", {{"Parity", "Odd(奇)"}, {"Open", "50 57 "}, {"BaudRate", "x"}});
+  EXPECT_EQ(ReadSendToPrj(Config()), (PresetFields{"x", "Odd(奇)", "50 57 ", "0", "0", "0"}));
+}
+
+struct ModelParityCase {
+  const char* name;
+  std::string line;  // the Parity line, or "" for none
+  std::string shown;
+};
+
+class ModelParity : public PresetLibrary, public ::testing::WithParamInterface<ModelParityCase> {};
+
+TEST_P(ModelParity, MapsWholeDigitsOnly) {
+  File("m.ini", "[Option]\r\n" + GetParam().line + "BaudRate=19200\r\nOpen=01 02\r\n");
+  const PresetFields f = ReadModelFile(Lib() + "m.ini");
+  EXPECT_EQ(f.parity, GetParam().shown);
+  EXPECT_EQ(f, (PresetFields{"19200", GetParam().shown, "01 02", "0", "0", "0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModelParity,
+    ::testing::Values(ModelParityCase{"Zero", "Parity=0\r\n", "None(无)"},
+                      ModelParityCase{"One", "Parity=1\r\n", "Odd(奇)"},
+                      ModelParityCase{"Two", "parity=2\r\n", "Even(偶)"},
+                      ModelParityCase{"Three", "Parity=3\r\n", "None"},
+                      ModelParityCase{"Word", "Parity=Odd\r\n", "None"},
+                      ModelParityCase{"Name", "Parity=\xC6\xE6\xD0\xA3\xD1\xE9\r\n", "None"},  // 奇校验
+                      ModelParityCase{"Spaced", "Parity= 1\r\n", "None"},
+                      ModelParityCase{"Empty", "Parity=\r\n", "None"}, ModelParityCase{"Absent", "", "None"}),
+    CaseName());
+
+TEST_F(PresetLibrary, VanishedModelOrFolderReadsAsDefaults) {
+  const PresetFields defaults{"9600", "None", "0", "0", "0", "0"};
+  EXPECT_EQ(ReadModelFile(Lib() + "gone.ini"), defaults);
+  Folder("C.ini");
+  EXPECT_EQ(ReadModelFile(Lib() + "C.ini"), defaults);
+  Folder("S");
+  ASSERT_EQ(mkfifo((Lib() + "S/P.ini").c_str(), 0644), 0);
+  EXPECT_EQ(ReadModelFile(Lib() + "S/P.ini"), defaults);  // and does not wait for a writer
+}
+
+TEST(MainParityFromPreset, ItemsOnly) {
+  EXPECT_EQ(MainParityFromPreset("None(无)"), "无校验");
+  EXPECT_EQ(MainParityFromPreset("Odd(奇)"), "奇校验");
+  EXPECT_EQ(MainParityFromPreset("Even(偶)"), "偶校验");
+  for (const char* other : {"None", "0", "1", "奇校验", "odd(奇)", ""}) EXPECT_EQ(MainParityFromPreset(other), std::nullopt) << other;
+}
+
+struct SelectionCase {
+  const char* name;
+  const char* series;  // nullptr: key absent
+  const char* model;
+  std::size_t seriesCount;
+  StoredSelection expected;
+};
+
+class StoredPositions : public PresetLibrary, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(StoredPositions, RestoreOnlyUsablePositions) {
+  const SelectionCase& c = GetParam();
+  WriteBytes(Config(), "[Opt]\r\nCaption=x\r\n[SelPrjType]\r\n");
+  if (c.series) IniFile(Config()).WriteString("SelPrjType", "Series", c.series);
+  if (c.model) IniFile(Config()).WriteString("SelPrjType", "Model", c.model);
+  const StoredSelection s = ReadStoredSelection(Config(), c.seriesCount);
+  EXPECT_EQ(s.series, c.expected.series);
+  EXPECT_EQ(s.model, c.expected.model);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredPositions,
+    ::testing::Values(SelectionCase{"Valid", "2", "5", 3, {2, 5}}, SelectionCase{"Zeroes", "0", "0", 1, {0, 0}},
+                      SelectionCase{"UpperEdge", "99", "99", 100, {99, 99}},
+                      SelectionCase{"ModelBeyondListIsStillRestored", "1", "50", 2, {1, 50}},
+                      SelectionCase{"SeriesHundred", "100", "0", 200, {-1, -1}},
+                      SelectionCase{"SeriesNegative", "-1", "0", 3, {-1, -1}},
+                      SelectionCase{"SeriesMissing", nullptr, "0", 3, {-1, -1}},
+                      SelectionCase{"SeriesAtCount", "3", "0", 3, {-1, -1}},
+                      SelectionCase{"NoSeriesListed", "0", "0", 0, {-1, -1}},
+                      SelectionCase{"ModelHundredSelectsNothing", "0", "100", 3, {-1, -1}},
+                      SelectionCase{"ModelNegative", "0", "-1", 3, {-1, -1}},
+                      SelectionCase{"ModelMissing", "0", nullptr, 3, {-1, -1}},
+                      SelectionCase{"SeriesNotInteger", "abc", "0", 3, {-1, -1}},
+                      SelectionCase{"SeriesEmpty", "", "0", 3, {-1, -1}},
+                      SelectionCase{"SeriesWithSpace", "1 ", "0", 3, {-1, -1}},
+                      SelectionCase{"SeriesDecimalPoint", "1.0", "0", 3, {-1, -1}},
+                      SelectionCase{"SeriesHex", "0x1", "0", 3, {-1, -1}},
+                      SelectionCase{"SeriesOverflow", "4294967297", "0", 3, {-1, -1}},
+                      SelectionCase{"ModelNotInteger", "1", "2a", 3, {-1, -1}},
+                      SelectionCase{"ModelEmpty", "1", "", 3, {-1, -1}},
+                      SelectionCase{"PlusSign", "+1", "+2", 3, {1, 2}},
+                      SelectionCase{"PlusMinus", "+-1", "0", 3, {-1, -1}}),
+    CaseName());
+
+TEST_F(PresetLibrary, NoConfigSelectsNothing) {
+  const StoredSelection s = ReadStoredSelection(Config(), 5);
+  EXPECT_EQ(s.series, -1);
+  EXPECT_EQ(s.model, -1);
+}
+
+TEST_F(PresetLibrary, SavePresetChoiceWritesBothSectionsInOrder) {
+  WriteBytes(Config(), "[Opt]\r\nCaption=\xD6\xD0\xBF\xD8\r\n");
+  const PresetFields fields{"19200", "Odd(奇)", "50 57 52 20 4F 4E 0D", "1 2 ", "", "0A"};
+  SavePresetChoice(Config(), fields, 2, 5);
+  EXPECT_EQ(ReadBytes(Config()),
+            "[Opt]\r\nCaption=\xD6\xD0\xBF\xD8\r\n[SendToPrj]\r\nOpen=50 57 52 20 4F 4E 0D\r\nClose=1 2 \r\nVideo=\r\n"
+            "Rgb=0A\r\nBaudRate=19200\r\nParity=Odd(\xC6\xE6)\r\n[SelPrjType]\r\nSeries=2\r\nModel=5\r\n");
+  EXPECT_EQ(ReadSendToPrj(Config()), fields);
+  const StoredSelection s = ReadStoredSelection(Config(), 3);
+  EXPECT_EQ(s.series, 2);
+  EXPECT_EQ(s.model, 5);
+}
+
+TEST_F(PresetLibrary, SavePresetChoiceThatCannotWriteRaises) {
+  EXPECT_THROW(SavePresetChoice(Path("missing/Config.ini"), PresetFields{}, 0, 0), IniWriteError);
+}
+
+}  // namespace
+}  // namespace ccu::test
