@@ -2,3 +2,6 @@
 ccu_add_test(config_ini_file_test SOURCES config_ini_file_test.cpp LIBS ccu_config)
 ccu_add_test(config_main_settings_test SOURCES config_main_settings_test.cpp LIBS ccu_config)
 ccu_add_test(config_preset_library_test SOURCES config_preset_library_test.cpp LIBS ccu_config)
+ccu_add_test(config_app_paths_test SOURCES config_app_paths_test.cpp LIBS ccu_config)
+ccu_add_test(config_sample_library_test SOURCES config_sample_library_test.cpp LIBS ccu_config)
+target_compile_definitions(config_sample_library_test PRIVATE CCU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

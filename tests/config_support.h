@@ -30,6 +30,17 @@ inline void PrintTo(const PresetFields& f, std::ostream* os) {
 
 namespace ccu::test {
 
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Names parameterised cases by their `name` field.
 struct CaseName {
   template <typename T>
@@ -64,15 +75,6 @@ class TempDir : public ::testing::Test {
   const std::string& Dir() const { return dir_; }
   std::string Path(const std::string& name) const { return dir_ + name; }
 
-  static void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-  }
-  static std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   // Names in the folder, to see that nothing (a temporary file) was left behind.
   std::vector<std::string> Entries(const std::string& folder) const {
     std::vector<std::string> names;
