@@ -117,17 +117,17 @@ struct Document {
   }
 };
 
-enum class LoadResult { Ok, Missing, Failed };
+enum class LoadResult { Ok, Missing, NotAFile, Failed };
 
-// Only regular files are read; a folder, a FIFO or a device reads as a missing file, and the
-// non-blocking open keeps a FIFO from hanging the program.
+// Only regular files are read; a folder, a FIFO or a device reads as a missing file and is never
+// replaced. The non-blocking open keeps a FIFO from hanging the program.
 LoadResult Load(const std::string& path, Document& doc) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? LoadResult::Missing : LoadResult::Failed;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return LoadResult::Missing;
+    return LoadResult::NotAFile;
   }
   doc.bytes.clear();
   doc.bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -187,6 +187,10 @@ const KeyLine* FindKey(const SectionScan& scan, std::string_view key) {
   return nullptr;
 }
 
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed);
@@ -220,7 +224,7 @@ void IniFile::WriteStrings(const std::string& section,
   Document doc;
   const LoadResult loaded = Load(path_, doc);
   // A file that is there but cannot be read must not be replaced by one without its content.
-  if (loaded == LoadResult::Failed) throw IniWriteError(path_);
+  if (loaded == LoadResult::Failed || loaded == LoadResult::NotAFile) throw IniWriteError(path_);
 
   // Names and values that would break the line structure, or that the file's encoding cannot hold,
   // are refused: nothing is written rather than something other than what was asked.
@@ -306,8 +310,9 @@ void IniFile::WriteStrings(const std::string& section,
     out.append(old, copied, std::string::npos);
   }
 
-  // A GBK file that would now look like UTF-8 (or the other way) would be misread from then on.
-  if (DetectEncoding(out) != doc.encoding) throw IniWriteError(path_);
+  // A GBK file that would now look like UTF-8 (or the other way) would be misread from then on;
+  // ASCII alone reads the same either way.
+  if (DetectEncoding(out) != doc.encoding && !IsAscii(out)) throw IniWriteError(path_);
   if (doc.exists && out == old) return;
   ReplaceAtomically(path_, out, doc.exists);
 }

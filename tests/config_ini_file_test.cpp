@@ -132,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"Utf8FileStaysUtf8", "[Opt]\nCaption=中控\n", "Opt", "Caption", "教室", "[Opt]\nCaption=教室\n"},
         WriteCase{"BomFileStaysUtf8WithBom", "\xEF\xBB\xBF[Opt]\nCaption=x\n", "Opt", "Caption", "中控",
                   "\xEF\xBB\xBF[Opt]\nCaption=中控\n"},
+        WriteCase{"Utf8FileMayLoseItsLastChinese", "[A]\nk=中\n", "A", "k", "x", "[A]\nk=x\n"},
         WriteCase{"BomOnlyFileGetsSectionAfterBom", "\xEF\xBB\xBF", "A", "k", "1", "\xEF\xBB\xBF[A]\r\nk=1\r\n"},
         // Two-byte GBK that is also valid two-byte UTF-8 must not turn the file into UTF-8.
         WriteCase{"EvenParityTextStaysGbk", "[SendToPrj]\r\n", "SendToPrj", "Parity", "Even(偶)",
@@ -179,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"InvalidUtf8IntoUtf8File", "[A]\nk=中\n", "A", "k", "\xFF"},
         // 唷班啊 in GBK (E0 A1 B0 E0 B0 A1) is also valid UTF-8: the file would read as UTF-8 after.
         RefusedCase{"GbkThatWouldReadAsUtf8", "[A]\r\n", "A", "k", "唷班啊"},
+        // Without its only three-byte character the rest (é) would read as GBK.
+        RefusedCase{"Utf8ThatWouldReadAsGbk", "[A]\nk=中\nj=\xC3\xA9\n", "A", "k", "x"},
         RefusedCase{"LineFeedInValue", "[A]\r\n", "A", "k", "1\nB=2"},
         RefusedCase{"CarriageReturnInValue", "[A]\r\n", "A", "k", "1\r"},
         RefusedCase{"EqualsInKey", "[A]\r\n", "A", "k=j", "1"},
@@ -215,6 +218,18 @@ TEST_F(IniFileTest, WriteWhereNoFileCanBeRaises) {
   EXPECT_EQ(ReadBytes(Path("plain")), "x");
   EXPECT_EQ(Entries(Dir()), (std::vector<std::string>{"folder.ini", "plain"}));
   EXPECT_EQ(Entries(Path("folder.ini")), std::vector<std::string>{"inside"});
+}
+
+// A FIFO, or a link to a device, is not a settings file and is never replaced by one.
+TEST_F(IniFileTest, WriteToSomethingNotAFileRaisesAndLeavesIt) {
+  ASSERT_EQ(mkfifo(Path("pipe.ini").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/null", Path("null.ini"));
+  EXPECT_THROW(IniFile(Path("pipe.ini")).WriteString("A", "k", "1"), IniWriteError);
+  EXPECT_THROW(IniFile(Path("null.ini")).WriteString("A", "k", "1"), IniWriteError);
+  EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe.ini")));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_EQ(Entries(Dir()), (std::vector<std::string>{"null.ini", "pipe.ini"}));
+  EXPECT_EQ(IniFile(Path("pipe.ini")).ReadString("A", "k", "d"), "d");
 }
 
 TEST_F(IniFileTest, WriteIntoReadOnlyFolderRaisesAndKeepsFile) {
