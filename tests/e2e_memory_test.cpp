@@ -1,4 +1,6 @@
 // Memory image read, download and erase through the pseudo-terminal to the simulated unit.
+#include <ostream>
+
 #include "e2e_fixture.h"
 
 namespace ccu::test {
@@ -68,6 +70,7 @@ struct ReadFault {
   const char* name;
   sim::Faults faults;
   Notice notice;
+  friend void PrintTo(const ReadFault& f, std::ostream* os) { *os << f.name; }
 };
 
 class E2eReadFault : public E2eMemory, public ::testing::WithParamInterface<ReadFault> {};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct ParseCase {
   const char* name;
   std::string text;
   std::optional<Bytes> bytes;  // nothing: a parse error
+  friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ParseCodeTextCases : public ::testing::TestWithParam<ParseCase> {};
