@@ -1,0 +1,289 @@
+#include "app/form1.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QSerialPortInfo>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "config/app_paths.h"
+#include "config/code_set_file.h"
+#include "ops/ui/form2.h"
+#include "ui_form1.h"
+
+namespace {
+
+constexpr int kTickMs = 10;
+constexpr QPoint kWindowPosition{561, 303};
+// Outer window size limits; the client area is what is left inside the frame.
+constexpr QSize kMinOuterSize{600, 234};
+constexpr QSize kMaxOuterSize{808, 434};
+constexpr QRgb kWindowColour = qRgb(192, 220, 192);
+constexpr int kFontPointSize = 8;
+
+const char* const kCaptionOpen = "打开串口";
+const char* const kCaptionClose = "关闭串口";
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool PortNameLess(const std::string& a, const std::string& b) {
+  const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                 [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+  const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                                    [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+  if (less || greater) return less;
+  return a < b;  // same but for case: a fixed order all the same
+}
+
+}  // namespace
+
+std::vector<std::string> SystemSerialPorts() {
+  std::vector<std::string> names;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    names.push_back(info.systemLocation().toStdString());
+  }
+  return names;
+}
+
+void SortPortNames(std::vector<std::string>& names) { std::sort(names.begin(), names.end(), PortNameLess); }
+
+TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& receiver, ccu::SendQueue& queue,
+               PortLister listPorts, QWidget* parent)
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::TForm1>()),
+      exeDir_(std::move(exeDir)),
+      port_(port),
+      receiver_(receiver),
+      queue_(queue),
+      qtChooser_(this) {
+  // 1. The window and its controls.
+  ui_->setupUi(this);
+  move(kWindowPosition);
+  setFont(QFont(QStringList{"MS Sans Serif", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"},
+                kFontPointSize));
+  QPalette windowPalette = palette();
+  windowPalette.setColor(QPalette::Window, QColor(kWindowColour));
+  setPalette(windowPalette);
+  setAutoFillBackground(true);
+  for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5, ui_->Label6}) {
+    QPalette labelPalette = label->palette();
+    labelPalette.setColor(QPalette::Window, Qt::white);
+    label->setPalette(labelPalette);
+    label->setAutoFillBackground(true);
+  }
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(kTickMs);
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  N1 = PopupMenu1->addAction("投影机预设值");
+  N1->setObjectName("N1");
+  N2 = PopupMenu1->addAction("其他设置");
+  N2->setObjectName("N2");
+  connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+  connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+
+  connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(ui_->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(ui_->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(ui_->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+  connect(ui_->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+  connect(ui_->Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+
+  qtSink_ = std::make_unique<QtNoticeSink>(this, Timer1);
+  sink_ = qtSink_.get();
+  chooser_ = &qtChooser_;
+  controller_ = std::make_unique<ccu::Controller>(port_, queue_, ConfigPath(), *ui_->CGauge1);
+
+  // 2. Saved port name, title and code set; a failed caption write ends the start here.
+  const ccu::StartupSettings settings = ccu::LoadStartupSettings(ConfigPath());
+  // 3. The machine's ports.
+  FillPortList(listPorts ? listPorts() : std::vector<std::string>{});
+  // 4. The saved name need not be one of them.
+  ui_->COMlist->setCurrentText(Q(settings.comName));
+  ShowCodes(settings.codes);
+  // 5. Ticks begin once the event loop runs.
+  Timer1->start();
+  // 6.
+  setWindowTitle(Q(settings.caption));
+  // 7.
+  CopyManifest();
+}
+
+TForm1::~TForm1() = default;
+
+std::string TForm1::ConfigPath() const { return ccu::ConfigIniPath(exeDir_); }
+
+void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
+  form2_ = form2;
+  projecterSet_ = projecterSet;
+}
+
+void TForm1::SetFileChooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &qtChooser_; }
+
+void TForm1::SetNoticeSink(ccu::NoticeSink* sink) { sink_ = sink ? sink : qtSink_.get(); }
+
+void TForm1::FillPortList(std::vector<std::string> names) {
+  SortPortNames(names);
+  ui_->COMlist->clear();
+  for (const auto& name : names) ui_->COMlist->addItem(Q(name));
+}
+
+void TForm1::AddSimulatedPort(const std::string& path) {
+  std::vector<std::string> names;
+  for (int i = 0; i < ui_->COMlist->count(); ++i) names.push_back(ui_->COMlist->itemText(i).toStdString());
+  if (std::find(names.begin(), names.end(), path) == names.end()) names.push_back(path);
+  FillPortList(std::move(names));
+  ui_->COMlist->setCurrentText(Q(path));
+}
+
+void TForm1::CopyManifest() {
+  // The copy's outcome does not matter, so no error of it reaches the user.
+  std::error_code ec;
+  std::string exeName;
+  try {
+    exeName = std::filesystem::path(ccu::ExecutablePath()).filename().string();
+  } catch (const std::exception&) {
+    return;
+  }
+  const std::filesystem::path target = exeDir_ + exeName + ".manifest";
+  const std::filesystem::path source = exeDir_ + "Prj232Code/Quellaris.exe.manifest";
+  if (std::filesystem::exists(target, ec) || ec) return;
+  if (!std::filesystem::exists(source, ec)) return;
+  std::filesystem::copy_file(source, target, ec);
+}
+
+ccu::CodeSet TForm1::CodesFromControls() const {
+  ccu::CodeSet codes;
+  codes.open = ui_->OpenEdit->text().toStdString();
+  codes.close = ui_->CloseEdit->text().toStdString();
+  codes.video = ui_->VideoEdit->text().toStdString();
+  codes.rgb = ui_->RgbEdit->text().toStdString();
+  codes.baudRate = ui_->BuadList->currentText().toStdString();
+  codes.parity = ui_->ParityCheckList->currentText().toStdString();
+  return codes;
+}
+
+void TForm1::ShowCodes(const ccu::CodeSet& codes) {
+  ui_->BuadList->setCurrentText(Q(codes.baudRate));
+  ui_->ParityCheckList->setCurrentText(Q(codes.parity));
+  ui_->OpenEdit->setText(Q(codes.open));
+  ui_->CloseEdit->setText(Q(codes.close));
+  ui_->VideoEdit->setText(Q(codes.video));
+  ui_->RgbEdit->setText(Q(codes.rgb));
+}
+
+void TForm1::ApplyPreset(const ccu::PresetFields& fields, const std::optional<std::string>& mainParity) {
+  ui_->OpenEdit->setText(Q(fields.open));
+  ui_->CloseEdit->setText(Q(fields.close));
+  ui_->VideoEdit->setText(Q(fields.video));
+  ui_->RgbEdit->setText(Q(fields.rgb));
+  ui_->BuadList->setCurrentText(Q(fields.baudRate));
+  if (mainParity) ui_->ParityCheckList->setCurrentText(Q(*mainParity));
+}
+
+void TForm1::ShowNotice(const std::optional<ccu::Notice>& notice) {
+  if (notice) sink_->Show(*notice);
+}
+
+void TForm1::Guarded(const std::function<void()>& command) {
+  // Nothing may leave a handler into Qt's event loop.
+  try {
+    command();
+  } catch (const std::exception& e) {
+    sink_->Show(ccu::Notice{e.what(), kErrorBoxTitle, true});
+  } catch (...) {
+    sink_->Show(ccu::Notice{"", kErrorBoxTitle, true});
+  }
+}
+
+void TForm1::Button2Click() {
+  Guarded([this] {
+    port_.OpenClose(ui_->COMlist->currentText().toStdString());
+    if (port_.Status != ccu::SerialPort::kStatusDone) {
+      sink_->Show(ccu::Notice{"串口打开错误", "com error"});
+      ui_->Button2->setText(kCaptionOpen);
+      return;
+    }
+    ui_->Button2->setText(port_.Closed == 0 ? kCaptionClose : kCaptionOpen);
+  });
+}
+
+void TForm1::Button3Click() {
+  Guarded([this] { ShowNotice(controller_->StartCodeTransfer(CodesFromControls())); });
+}
+
+void TForm1::Button6Click() {
+  Guarded([this] { ShowNotice(controller_->StartMemoryRead()); });
+}
+
+void TForm1::Button7Click() {
+  Guarded([this] { ShowNotice(controller_->StartMemoryDownload()); });
+}
+
+void TForm1::Button8Click() {
+  Guarded([this] { ShowNotice(controller_->EraseAll()); });
+}
+
+void TForm1::Button1Click() {
+  Guarded([this] {
+    std::error_code ec;
+    const std::string cwd = std::filesystem::current_path(ec).string();
+    const auto chosen = chooser_->ChooseOpenFile(ccu::kCodeSetFilter, ec ? std::string() : cwd);
+    if (!chosen) return;
+    ShowCodes(ccu::ReadInfoFromIniFile(*chosen));
+    ccu::SaveInfoToIniFile(ConfigPath(), ui_->COMlist->currentText().toStdString(),
+                           ui_->BuadList->currentText().toStdString(),
+                           ui_->ParityCheckList->currentText().toStdString(), *chosen);
+  });
+}
+
+void TForm1::Button4Click() {
+  Guarded([this] {
+    const auto chosen = chooser_->ChooseSaveFile(ccu::kCodeSetFilter);
+    if (!chosen) return;
+    ccu::ExportCodeSet(ccu::ExportTargetPath(*chosen), CodesFromControls());
+  });
+}
+
+void TForm1::N1Click() {
+  Guarded([this] {
+    if (queue_.Busy || !projecterSet_) return;
+    projecterSet_->exec();
+  });
+}
+
+void TForm1::N2Click() {
+  Guarded([this] {
+    if (form2_) form2_->exec();
+  });
+}
+
+void TForm1::Timer1Timer() {
+  Guarded([this] { ccu::RunTick(port_, receiver_, queue_, *controller_, *sink_); });
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+  PopupMenu1->popup(event->globalPos());
+  event->accept();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Qt bounds the client area; the limits are for the whole window, frame included.
+  QMargins frame;
+  if (QWindow* window = windowHandle()) frame = window->frameMargins();
+  const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+  setMinimumSize(kMinOuterSize - extra);
+  setMaximumSize(kMaxOuterSize - extra);
+}

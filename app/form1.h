@@ -1,0 +1,113 @@
+// Form1, the main window: the code edits, the projector link boxes, the port box and button, the
+// file and memory buttons, the gauge, the pop-up menu and the 10 ms timer that drives the link.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/file_chooser.h"
+#include "app/qt_notice_sink.h"
+#include "config/main_settings.h"
+#include "config/ui/projecter_set.h"
+#include "link/frame_receiver.h"
+#include "link/notice.h"
+#include "link/send_queue.h"
+#include "link/serial_port.h"
+#include "ops/controller.h"
+
+class QMenu;
+class QAction;
+class QTimer;
+class TForm2;
+namespace Ui {
+class TForm1;
+}
+
+// The machine's serial ports as the port box shows them: the device paths that open them
+// (/dev/ttyS0, /dev/ttyUSB0), in no particular order.
+std::vector<std::string> SystemSerialPorts();
+// Sorted as text, letter case not counting: COM1, COM10, COM2.
+void SortPortNames(std::vector<std::string>& names);
+
+// Title of the standard error box, the one that shows platform errors such as a failed INI write.
+inline constexpr const char* kErrorBoxTitle = "ccu-config";
+
+class TForm1 : public QWidget, public PresetTarget {
+  Q_OBJECT
+
+ public:
+  using PortLister = std::function<std::vector<std::string>()>;
+
+  // exeDir (ending in '/') holds Config.ini, Prj232Code and the manifest. The link objects must
+  // outlive the window. Throws ccu::IniWriteError when the start-up caption write fails.
+  TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& receiver, ccu::SendQueue& queue,
+         PortLister listPorts = SystemSerialPorts, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  ccu::Controller& Controller() { return *controller_; }
+  // The two dialogs, created after the window; the pop-up menu opens them.
+  void SetDialogs(TForm2* form2, TProjecterSet* projecterSet);
+  // nullptr: the Qt file dialogs.
+  void SetFileChooser(FileChooser* chooser);
+  // Where notices go; nullptr: the Qt boxes. Tests decorate QtSink() to count boxes.
+  void SetNoticeSink(ccu::NoticeSink* sink);
+  ccu::NoticeSink& NoticeSink() { return *sink_; }
+  QtNoticeSink& QtSink() { return *qtSink_; }
+
+  // The simulated unit's port: added to the port box and chosen.
+  void AddSimulatedPort(const std::string& path);
+
+  // Texts of the four code edits and the two projector link boxes.
+  ccu::CodeSet CodesFromControls() const;
+  void ShowCodes(const ccu::CodeSet& codes);
+
+  // "选择" of the preset dialog.
+  void ApplyPreset(const ccu::PresetFields& fields, const std::optional<std::string>& mainParity) override;
+
+  const std::string& ExeDir() const { return exeDir_; }
+  std::string ConfigPath() const;
+
+ public slots:
+  void Button1Click();  // "导入"
+  void Button2Click();  // the port button
+  void Button3Click();  // "传送"
+  void Button4Click();  // "导出"
+  void Button6Click();  // "读取所有数据"
+  void Button7Click();  // "下载所有数据"
+  void Button8Click();  // "擦除所有数据"
+  void N1Click();       // "投影机预设值"
+  void N2Click();       // "其他设置"
+  void Timer1Timer();   // the 10 ms tick
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FillPortList(std::vector<std::string> names);
+  void CopyManifest();
+  void ShowNotice(const std::optional<ccu::Notice>& notice);
+  // Runs a command; an error it raises is shown in the standard error box and the program goes on.
+  void Guarded(const std::function<void()>& command);
+
+  std::unique_ptr<Ui::TForm1> ui_;
+  std::string exeDir_;
+  ccu::SerialPort& port_;
+  ccu::FrameReceiver& receiver_;
+  ccu::SendQueue& queue_;
+  QTimer* Timer1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* N1 = nullptr;
+  QAction* N2 = nullptr;
+  std::unique_ptr<QtNoticeSink> qtSink_;
+  ccu::NoticeSink* sink_ = nullptr;
+  QtFileChooser qtChooser_;
+  FileChooser* chooser_ = nullptr;
+  std::unique_ptr<ccu::Controller> controller_;
+  TForm2* form2_ = nullptr;
+  TProjecterSet* projecterSet_ = nullptr;
+};

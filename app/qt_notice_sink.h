@@ -1,0 +1,21 @@
+// Notices as modal Qt boxes: the text, the title and one OK button; platform errors get the
+// critical icon of the standard error box.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "link/notice.h"
+
+class QtNoticeSink : public ccu::NoticeSink {
+ public:
+  // The boxes are centred on parent. tick is the 10 ms timer that must keep running while a box is open.
+  QtNoticeSink(QWidget* parent, QTimer* tick) : parent_(parent), tick_(tick) {}
+
+  void Show(const ccu::Notice& notice) override;
+
+ private:
+  QPointer<QWidget> parent_;
+  QPointer<QTimer> tick_;
+};
