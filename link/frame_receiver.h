@@ -19,7 +19,8 @@ class FrameReceiver {
   std::int32_t Expected = 0;    // total length of the current frame, L + 3
 
   // Feeds one byte. Returns true when it completed a frame: the caller dispatches Frame() and then
-  // calls Reset() (at once, or after the box of a handler that ends the tick).
+  // calls Reset() (at once, or after the box of a handler that ends the tick). Once Fill reaches
+  // kBufferSize further bytes are not stored and complete nothing; they only restart the quiet counter.
   bool Feed(std::uint8_t b);
   // Fill and HeaderDone back to 0.
   void Reset();

@@ -1,0 +1,56 @@
+#include "send_queue.h"
+
+#include <cstring>
+
+namespace ccu {
+
+SendQueue::SendQueue(SerialPort& port) : port_(port), slots_(std::make_unique<Slots>()) {}
+
+void SendQueue::Clear() {
+  Busy = 0;
+  Mode = 0;
+  FrameCount = 0;
+  NextIndex = 0;
+  ReplyTimeout = 0;
+}
+
+void SendQueue::AddFrame(const std::uint8_t* frame, std::uint32_t slot, std::uint32_t length) {
+  if (slot >= kSlots || length > kSlotSize) return;
+  slots_->lengths[slot] = length;
+  if (length > 0) std::memcpy(slots_->bytes[slot].data(), frame, length);
+  ++FrameCount;
+}
+
+void SendQueue::Start(std::int32_t mode) {
+  if (FrameCount == 0) return;
+  Busy = 1;
+  ReplyTimeout = kReplyTimeoutTicks;
+  Mode = mode;
+  SendNext();
+}
+
+int SendQueue::SendNext() {
+  if (Busy != 1) return kNotBusy;
+  // FrameCount can pass the slot count when one slot is loaded over and over; never read past them.
+  if (NextIndex >= FrameCount || NextIndex >= kSlots) return kNothingLeft;
+  port_.Write(slots_->lengths[NextIndex], slots_->bytes[NextIndex].data());
+  ++NextIndex;
+  ReplyTimeout = kReplyTimeoutTicks;
+  return kSent;
+}
+
+std::optional<Notice> SendQueue::TickTimeout() {
+  if (Busy == 0 || ReplyTimeout == 0) return std::nullopt;
+  --ReplyTimeout;
+  if (ReplyTimeout > 0) return std::nullopt;
+  // Cleared before the box, so the ticks that run while it is open find the queue idle.
+  Clear();
+  return Notice{"设备未连接", "通讯错误"};
+}
+
+std::span<const std::uint8_t> SendQueue::SlotBytes(std::uint32_t slot) const {
+  if (slot >= kSlots) return {};
+  return {slots_->bytes[slot].data(), slots_->lengths[slot]};
+}
+
+}  // namespace ccu

@@ -1,0 +1,51 @@
+#include "tick.h"
+
+#include "frame.h"
+
+namespace ccu {
+
+std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, std::int32_t mode, ReplyHandlers& handlers) {
+  if (frame.size() < 4) return std::nullopt;
+  switch (frame[3]) {
+    case CmdSetCodeClose:
+    case CmdSetCodeOpen:
+    case CmdSetCodeRgb:
+    case CmdSetCodeVideo:
+    case CmdSetPrjLink:
+      if (mode == SendQueue::kModeCodeTransfer) return handlers.OnCodeAck(frame);
+      return std::nullopt;
+    case CmdReadOption:
+      return handlers.OnOptionRead(frame);
+    case CmdWriteOption:
+      return handlers.OnOptionWritten(frame);
+    case CmdEraseAll:
+      return handlers.OnErased(frame);
+    case CmdReadMcuData:
+      if (mode == SendQueue::kModeMemoryRead) return handlers.OnChunkRead(frame);
+      return std::nullopt;
+    case CmdWriteMcuData:
+      if (mode == SendQueue::kModeMemoryDownload) return handlers.OnChunkWritten(frame);
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink) {
+  port.Poll();
+  const std::uint32_t count = port.ReadCount;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!receiver.Feed(port.Buffer[i])) continue;
+    if (auto notice = DispatchReply(receiver.Frame(), queue.Mode, handlers)) {
+      sink.Show(*notice);
+      // The box ran its own ticks, which polled into port.Buffer: the rest of this poll is gone.
+      receiver.Reset();
+      return;
+    }
+    receiver.Reset();
+  }
+  receiver.EndOfTick();
+  if (auto notice = queue.TickTimeout()) sink.Show(*notice);
+}
+
+}  // namespace ccu

@@ -1,0 +1,247 @@
+// SerialPort over the Qt backend against a real pseudo-terminal pair.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+
+#include <chrono>
+#include <ostream>
+#include <memory>
+#include <vector>
+
+#include "link/frame.h"
+#include "link/qt/qt_serial_device.h"
+#include "link/serial_port.h"
+#include "support/pty_pair.h"
+
+namespace ccu {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::PtyPair;
+
+Bytes Counting(std::size_t n) {
+  Bytes bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return bytes;
+}
+
+long ThreadCpuMicros() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000000L + ts.tv_nsec / 1000;
+}
+
+class QtSerialDeviceTest : public ::testing::Test {
+ protected:
+  // The socket notifiers inside QSerialPort want an application object; the calls under test do not
+  // need its event loop to run.
+  static void SetUpTestSuite() {
+    if (QCoreApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char arg0[] = "link_qt_serial_device_test";
+      static char* argv[] = {arg0, nullptr};
+      static QCoreApplication app(argc, argv);
+    }
+  }
+
+  void SetUp() override { ASSERT_TRUE(pty.ok()); }
+
+  void Open() {
+    port.OpenClose(pty.SlaveName());
+    ASSERT_EQ(port.Closed, 0);
+    ASSERT_EQ(port.Status, SerialPort::kStatusDone);
+  }
+
+  // Waits until the device holds at least n bytes, or gives up after a few seconds. The pty moves
+  // bytes to the slave in the background, so this waits for a state, not for a time.
+  long WaitUntilWaiting(long n, const PtyPair& line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    long waiting = device.BytesWaiting();
+    while (waiting < n && std::chrono::steady_clock::now() < deadline) {
+      pollfd pfd{line.Slave(), POLLIN, 0};
+      ::poll(&pfd, 1, 10);
+      waiting = device.BytesWaiting();
+    }
+    return waiting;
+  }
+
+  Bytes Polled() const { return Bytes(port.Buffer.begin(), port.Buffer.begin() + port.ReadCount); }
+
+  PtyPair pty;
+  QtSerialDevice device;
+  SerialPort port{device};
+};
+
+TEST_F(QtSerialDeviceTest, OpensClosesAndReopensAPseudoTerminalByItsPath) {
+  Open();
+  EXPECT_TRUE(device.IsOpen());
+  port.OpenClose(pty.SlaveName());
+  EXPECT_EQ(port.Closed, 1);
+  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_FALSE(device.IsOpen());
+  Open();
+}
+
+class QtSerialDeviceBadName : public QtSerialDeviceTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QtSerialDeviceBadName, FailsToOpenWithStatusTwo) {
+  port.OpenClose(GetParam());
+  EXPECT_EQ(port.Closed, 1);
+  EXPECT_EQ(port.Status, SerialPort::kStatusOpenFailed);
+  EXPECT_FALSE(device.IsOpen());
+  Open();  // and the device still opens a good one afterwards
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, QtSerialDeviceBadName,
+                         ::testing::Values("", "/dev/ccu-no-such-port", "ccu-no-such-port", "COM1",
+                                           "/dev/null" /* not a terminal: settings refused */, "/tmp"));
+
+TEST_F(QtSerialDeviceTest, SecondOpenOfAnOpenLineFails) {
+  Open();
+  QtSerialDevice otherDevice;
+  SerialPort other(otherDevice);
+  other.OpenClose(pty.SlaveName());
+  EXPECT_EQ(other.Closed, 1);
+  EXPECT_EQ(other.Status, SerialPort::kStatusOpenFailed);
+
+  port.OpenClose(pty.SlaveName());
+  other.OpenClose(pty.SlaveName());
+  EXPECT_EQ(other.Closed, 0);
+}
+
+class QtSerialDeviceLineSettings : public QtSerialDeviceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QtSerialDeviceLineSettings, OpenSets38400EightNoneOneAndKeepsHardwareFlowControl) {
+  const bool hardwareFlow = GetParam();
+  termios found{};
+  ::cfmakeraw(&found);
+  ::cfsetispeed(&found, B9600);
+  ::cfsetospeed(&found, B9600);
+  found.c_cflag |= CSTOPB | CLOCAL | CREAD | (hardwareFlow ? CRTSCTS : 0);
+  PtyPair line(found);
+  ASSERT_TRUE(line.ok());
+  ASSERT_EQ(line.SlaveSettings().c_cflag & CRTSCTS, hardwareFlow ? CRTSCTS : 0u);
+
+  port.OpenClose(line.SlaveName());
+  ASSERT_EQ(port.Closed, 0);
+  const termios now = line.SlaveSettings();
+  EXPECT_EQ(::cfgetispeed(&now), static_cast<speed_t>(B38400));
+  EXPECT_EQ(::cfgetospeed(&now), static_cast<speed_t>(B38400));
+  EXPECT_EQ(now.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(now.c_cflag & PARENB, 0u);
+  EXPECT_EQ(now.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(now.c_cflag & CRTSCTS, hardwareFlow ? CRTSCTS : 0u);
+  EXPECT_EQ(now.c_iflag & (IXON | IXOFF), 0u);  // binary replies: no software flow control
+}
+
+INSTANTIATE_TEST_SUITE_P(HardwareFlow, QtSerialDeviceLineSettings, ::testing::Values(false, true),
+                         [](const auto& tc) { return tc.param ? std::string("On") : std::string("Off"); });
+
+struct WaitingCase {
+  std::size_t sent;
+  bool discarded;
+  friend void PrintTo(const WaitingCase& c, std::ostream* os) { *os << c.sent << " bytes"; }
+};
+
+class QtSerialDeviceWaiting : public QtSerialDeviceTest, public ::testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(QtSerialDeviceWaiting, OnePollReadsUpTo4095AndDropsAFullQueue) {
+  Open();
+  const Bytes sent = Counting(GetParam().sent);
+  ASSERT_TRUE(pty.Send(sent));
+  const long full = static_cast<long>(std::min<std::size_t>(sent.size(), SerialPort::kBufferSize));
+  ASSERT_EQ(WaitUntilWaiting(full, pty), full);
+
+  port.Poll();
+  if (GetParam().discarded) {
+    EXPECT_EQ(port.ReadCount, 0u);
+  } else {
+    EXPECT_EQ(Polled(), sent);
+  }
+
+  // Whatever was dropped is gone for good: the next reply comes alone.
+  const Bytes reply = BuildReply(CmdEraseAll);
+  ASSERT_TRUE(pty.Send(reply));
+  ASSERT_GE(WaitUntilWaiting(4, pty), 4);
+  port.Poll();
+  EXPECT_EQ(Polled(), reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, QtSerialDeviceWaiting,
+                         ::testing::Values(WaitingCase{1, false}, WaitingCase{4095, false}, WaitingCase{4096, true},
+                                           WaitingCase{6000, true}),
+                         [](const auto& tc) { return std::to_string(tc.param.sent); });
+
+TEST_F(QtSerialDeviceTest, PollWithNothingWaitingReadsNothing) {
+  Open();
+  port.Poll();
+  EXPECT_EQ(port.ReadCount, 0u);
+}
+
+TEST_F(QtSerialDeviceTest, WriteReachesTheUnitOnlyWhileOpen) {
+  const Bytes dropped = BuildRequest(CmdReadOption);
+  port.Write(static_cast<std::uint32_t>(dropped.size()), dropped.data());
+  Open();
+  const Bytes request = BuildRequest(CmdWriteMcuData, Counting(131));
+  port.Write(static_cast<std::uint32_t>(request.size()), request.data());
+  // Nothing written while closed comes ahead of it.
+  EXPECT_EQ(pty.Receive(request.size()), request);
+}
+
+TEST_F(QtSerialDeviceTest, UnitVanishingReadsNothingThenTheUserClosesAndReopens) {
+  Open();
+  const std::string oldName = pty.SlaveName();
+  pty.CloseMaster();
+
+  const auto before = std::chrono::steady_clock::now();
+  port.Poll();
+  port.Poll();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_EQ(port.ReadCount, 0u);
+  EXPECT_FALSE(device.IsOpen());
+  const Bytes request = BuildRequest(CmdReadOption);
+  port.Write(static_cast<std::uint32_t>(request.size()), request.data());  // dropped, no error
+  EXPECT_EQ(port.Closed, 0);  // only the user closes the port
+
+  port.OpenClose(oldName);
+  EXPECT_EQ(port.Closed, 1);
+  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+
+  PtyPair back;
+  ASSERT_TRUE(back.ok());
+  port.OpenClose(back.SlaveName());
+  ASSERT_EQ(port.Closed, 0);
+  const Bytes reply = BuildReply(CmdEraseAll);
+  ASSERT_TRUE(back.Send(reply));
+  ASSERT_GE(WaitUntilWaiting(4, back), 4);
+  port.Poll();
+  EXPECT_EQ(Polled(), reply);
+  port.Write(static_cast<std::uint32_t>(request.size()), request.data());
+  EXPECT_EQ(back.Receive(request.size()), request);
+}
+
+TEST_F(QtSerialDeviceTest, UnitVanishingWithTheEventLoopRunningDoesNotSpin) {
+  Open();
+  pty.CloseMaster();
+  for (int pass = 0; pass < 10 && device.IsOpen(); ++pass) QCoreApplication::processEvents();
+  EXPECT_FALSE(device.IsOpen()) << "the device should close itself from the event loop";
+
+  // A notifier left firing on the hang-up would keep this thread busy for the whole 100 ms.
+  const long cpuBefore = ThreadCpuMicros();
+  QEventLoop loop;
+  QTimer::singleShot(100, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_LT(ThreadCpuMicros() - cpuBefore, 30000);
+
+  port.Poll();
+  EXPECT_EQ(port.ReadCount, 0u);
+}
+
+}  // namespace
+}  // namespace ccu

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "link/frame.h"
+#include "link/tick.h"
+#include "support/fake_serial_device.h"
+#include "support/recording_notice_sink.h"
+
+namespace ccu {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Payload(std::size_t n, std::uint8_t seed = 1) {
+  Bytes p(n);
+  for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(seed + i * 13);
+  return p;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// Records each call; a command listed in endTickWith makes its handler end the tick with that notice.
+class FakeHandlers : public ReplyHandlers {
+ public:
+  struct Call {
+    std::string handler;
+    Bytes frame;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call> calls;
+  std::map<std::uint8_t, Notice> endTickWith;
+
+  std::optional<Notice> OnCodeAck(std::span<const std::uint8_t> f) override { return Record("CodeAck", f); }
+  std::optional<Notice> OnOptionRead(std::span<const std::uint8_t> f) override { return Record("OptionRead", f); }
+  std::optional<Notice> OnOptionWritten(std::span<const std::uint8_t> f) override { return Record("OptionWritten", f); }
+  std::optional<Notice> OnErased(std::span<const std::uint8_t> f) override { return Record("Erased", f); }
+  std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> f) override { return Record("ChunkRead", f); }
+  std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> f) override { return Record("ChunkWritten", f); }
+
+ private:
+  std::optional<Notice> Record(const char* handler, std::span<const std::uint8_t> f) {
+    calls.push_back({handler, Bytes(f.begin(), f.end())});
+    const auto it = endTickWith.find(f[3]);
+    if (it == endTickWith.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+struct DispatchCase {
+  std::uint8_t command;
+  std::int32_t mode;
+  const char* handler;  // empty: ignored
+  friend void PrintTo(const DispatchCase& c, std::ostream* os) {
+    char text[32];
+    std::snprintf(text, sizeof text, "command %02X mode %d", c.command, c.mode);
+    *os << text;
+  }
+};
+
+class DispatchTable : public ::testing::TestWithParam<DispatchCase> {};
+
+TEST_P(DispatchTable, HandsTheFrameToItsHandlerOnlyInItsMode) {
+  FakeHandlers handlers;
+  const Bytes frame = BuildReply(GetParam().command, Payload(6));
+  EXPECT_FALSE(DispatchReply(frame, GetParam().mode, handlers));
+  const std::string expected = GetParam().handler;
+  if (expected.empty()) {
+    EXPECT_TRUE(handlers.calls.empty());
+  } else {
+    EXPECT_EQ(handlers.calls, (std::vector<FakeHandlers::Call>{{expected, frame}}));
+  }
+}
+
+std::vector<DispatchCase> DispatchCases() {
+  std::vector<DispatchCase> cases;
+  for (std::int32_t mode : {0, 1, 2}) {
+    for (std::uint8_t c = 0x04; c <= 0x08; ++c) cases.push_back({c, mode, mode == 0 ? "CodeAck" : ""});
+    cases.push_back({0xE0, mode, "OptionRead"});
+    cases.push_back({0xE1, mode, "OptionWritten"});
+    cases.push_back({0xEE, mode, "Erased"});
+    cases.push_back({0xFD, mode, mode == 1 ? "ChunkRead" : ""});
+    cases.push_back({0xFB, mode, mode == 2 ? "ChunkWritten" : ""});
+    for (std::uint8_t c : {0x00, 0x03, 0x09, 0x10, 0x75, 0x7E, 0xE2, 0xFC, 0xFF}) cases.push_back({c, mode, ""});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DispatchTable, ::testing::ValuesIn(DispatchCases()), [](const auto& tc) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Cmd%02XMode%d", tc.param.command, tc.param.mode);
+  return std::string(name);
+});
+
+TEST(DispatchReply, ReturnsTheHandlersNotice) {
+  FakeHandlers handlers;
+  handlers.endTickWith[CmdWriteOption] = Notice{"设置成功", "OK"};
+  EXPECT_EQ(DispatchReply(BuildReply(CmdWriteOption), 0, handlers), (Notice{"设置成功", "OK"}));
+}
+
+class TickTest : public ::testing::Test {
+ protected:
+  void SetUp() override { port.OpenClose("COM1"); }
+  void Tick() { RunTick(port, receiver, queue, handlers, sink); }
+  std::vector<Bytes> Frames() const {
+    std::vector<Bytes> frames;
+    for (const auto& c : handlers.calls) frames.push_back(c.frame);
+    return frames;
+  }
+  // Starts a queued read whose replies never come, so a test can watch the time-out.
+  void StartQueue() {
+    const Bytes request = BuildRequest(CmdReadMcuData, Bytes{0, 0});
+    queue.Clear();
+    queue.AddFrame(request.data(), 0, static_cast<std::uint32_t>(request.size()));
+    queue.Start(SendQueue::kModeMemoryRead);
+  }
+
+  test::FakeSerialDevice device;
+  SerialPort port{device};
+  FrameReceiver receiver;
+  SendQueue queue{port};
+  FakeHandlers handlers;
+  test::RecordingNoticeSink sink;
+
+  const Bytes optionReply = BuildReply(CmdReadOption, Payload(15));
+  const Bytes writtenReply = BuildReply(CmdWriteOption);
+  const Bytes erasedReply = BuildReply(CmdEraseAll);
+};
+
+TEST_F(TickTest, ReplySplitOverPollsIsDispatchedOnceWhenItsLastByteArrives) {
+  device.Deliver(Bytes(optionReply.begin(), optionReply.begin() + 2));
+  Tick();
+  device.Deliver(Bytes(optionReply.begin() + 2, optionReply.end() - 1));
+  Tick();
+  EXPECT_TRUE(handlers.calls.empty());
+  device.Deliver(Bytes(optionReply.end() - 1, optionReply.end()));
+  Tick();
+  Tick();
+  EXPECT_EQ(Frames(), std::vector<Bytes>{optionReply});
+}
+
+TEST_F(TickTest, TwoRepliesInOnePollAreDispatchedInOrder) {
+  device.Deliver(Concat({optionReply, erasedReply}));
+  Tick();
+  EXPECT_EQ(Frames(), (std::vector<Bytes>{optionReply, erasedReply}));
+  EXPECT_TRUE(sink.shown.empty());
+}
+
+TEST_F(TickTest, HandlerThatEndsTheTickDiscardsTheRestOfThePoll) {
+  handlers.endTickWith[CmdWriteOption] = Notice{"设置成功", "OK"};
+  StartQueue();
+  device.Deliver(Concat({writtenReply, optionReply}));
+  receiver.Quiet = 0;
+  Tick();
+  EXPECT_EQ(sink.shown, std::vector<Notice>{(Notice{"设置成功", "OK"})});
+  EXPECT_EQ(Frames(), std::vector<Bytes>{writtenReply});
+  EXPECT_EQ(receiver.Fill, 0);
+  // The quiet count and the time-out were skipped for that tick.
+  EXPECT_EQ(queue.ReplyTimeout, SendQueue::kReplyTimeoutTicks);
+  EXPECT_EQ(receiver.Quiet, FrameReceiver::kQuietTicks);
+  for (int tick = 0; tick < 5; ++tick) Tick();
+  EXPECT_EQ(Frames(), std::vector<Bytes>{writtenReply});
+  EXPECT_EQ(queue.ReplyTimeout, SendQueue::kReplyTimeoutTicks - 5);
+}
+
+TEST_F(TickTest, UnknownCommandIsIgnoredAndTheNextFrameReceived) {
+  device.Deliver(Concat({BuildReply(0x10, Payload(3)), Bytes{0x01, 0x02}, optionReply}));
+  Tick();
+  EXPECT_EQ(Frames(), std::vector<Bytes>{optionReply});
+}
+
+TEST_F(TickTest, ReplyForAnotherModeIsIgnored) {
+  StartQueue();  // memory read, mode 1
+  device.Deliver(Concat({BuildReply(CmdWriteMcuData, Bytes{0, 0, 0}), BuildReply(CmdSetCodeOpen)}));
+  Tick();
+  EXPECT_TRUE(handlers.calls.empty());
+}
+
+TEST_F(TickTest, BigPollIsFedCompletelyInArrivalOrder) {
+  // 4095 bytes: noise, then 215 option replies, each told apart by its payload.
+  Bytes poll(10, 0x00);
+  std::vector<Bytes> replies;
+  while (poll.size() + 19 <= 4095) {
+    replies.push_back(BuildReply(CmdReadOption, Payload(15, static_cast<std::uint8_t>(replies.size()))));
+    poll.insert(poll.end(), replies.back().begin(), replies.back().end());
+  }
+  ASSERT_EQ(poll.size(), 4095u);
+  device.Deliver(poll);
+  Tick();
+  EXPECT_EQ(port.ReadCount, 4095u);
+  EXPECT_EQ(Frames(), replies);
+}
+
+TEST_F(TickTest, ClosedPortYieldsNothingButTheQuietCountRuns) {
+  device.Deliver(Bytes(optionReply.begin(), optionReply.begin() + 5));
+  Tick();
+  port.OpenClose("COM1");
+  const int polls = device.bytesWaitingCalls;
+  // The tick that brought the bytes was the first of the fifty.
+  for (int tick = 2; tick < FrameReceiver::kQuietTicks; ++tick) Tick();
+  EXPECT_EQ(receiver.Fill, 5);
+  Tick();
+  EXPECT_EQ(receiver.Fill, 0);
+  EXPECT_EQ(device.bytesWaitingCalls, polls);
+}
+
+TEST_F(TickTest, TimeOutShowsOneBoxAtTheHundredthTickEvenWhileItsBoxRunsTicks) {
+  StartQueue();
+  int innerTicks = 0;
+  sink.whileOpen = [&](const Notice&) {
+    for (int i = 0; i < 3 * SendQueue::kReplyTimeoutTicks; ++i, ++innerTicks) Tick();
+  };
+  for (int tick = 1; tick < SendQueue::kReplyTimeoutTicks; ++tick) Tick();
+  EXPECT_TRUE(sink.shown.empty());
+  Tick();
+  EXPECT_EQ(sink.shown, std::vector<Notice>{(Notice{"设备未连接", "通讯错误"})});
+  EXPECT_EQ(innerTicks, 300);
+  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_EQ(device.writes.size(), 1u);
+}
+
+// A handler's box is open; the box's own ticks keep polling. The shown frame stays in the receiver,
+// bytes pile up behind it, and 50 ticks after the last of them replies are received again, box
+// still open. Once the box is closed the outer tick ends without touching its poll again.
+TEST_F(TickTest, TicksInsideAHandlersBoxReceiveAgainAfterTheQuietTime) {
+  handlers.endTickWith[CmdWriteOption] = Notice{"设置成功", "OK"};
+  // Lands in the poll buffer where the outer poll had its second reply: an outer tick that read on
+  // would dispatch it twice.
+  const Bytes later = Concat({Bytes{0x01, 0x02, 0x03, 0x04}, erasedReply});
+  bool inside = false;
+  sink.whileOpen = [&](const Notice&) {
+    if (inside) return;
+    inside = true;
+    device.Deliver(optionReply);
+    Tick();
+    EXPECT_EQ(handlers.calls.size(), 1u) << "held behind the shown frame";
+    for (int tick = 1; tick < FrameReceiver::kQuietTicks; ++tick) Tick();
+    device.Deliver(later);
+    Tick();
+    inside = false;
+  };
+  // The second reply sits behind the first in the outer poll, where the inner polls do not reach.
+  device.Deliver(Concat({writtenReply, erasedReply}));
+  Tick();
+  EXPECT_EQ(Frames(), (std::vector<Bytes>{writtenReply, erasedReply}));
+  EXPECT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(receiver.Fill, 0);
+}
+
+}  // namespace
+}  // namespace ccu
