@@ -197,11 +197,13 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
 
 }  // namespace
 
-IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path), path_(path) {}
+IniWriteError::IniWriteError(const std::string& path)
+    : std::runtime_error("Unable to write to " + path), path_(path) {}
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
-std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
   Document doc;
   if (Load(path_, doc) != LoadResult::Ok) return def;
   const auto sectionBytes = EncodeText(Trim(section), doc.encoding);
@@ -229,7 +231,8 @@ void IniFile::WriteStrings(const std::string& section,
   // Names and values that would break the line structure, or that the file's encoding cannot hold,
   // are refused: nothing is written rather than something other than what was asked.
   const std::string_view sectionName = Trim(section);
-  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos) throw IniWriteError(path_);
+  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos)
+    throw IniWriteError(path_);
   const auto sectionBytes = EncodeText(sectionName, doc.encoding);
   if (!sectionBytes) throw IniWriteError(path_);
 

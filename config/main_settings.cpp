@@ -33,10 +33,9 @@ CodeSet ReadInfoFromIniFile(const std::string& path) {
 void SaveInfoToIniFile(const std::string& configPath, const std::string& comText, const std::string& baudText,
                        const std::string& parityText, const std::string& preFile) {
   // One replacement of the file: either all four keys are stored or none.
-  IniFile(configPath).WriteStrings("COM", {{"COM", comText},
-                                           {"BaudRate", baudText},
-                                           {"Parity", parityText},
-                                           {"PreFile", preFile}});
+  IniFile(configPath)
+      .WriteStrings("COM",
+                    {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}, {"PreFile", preFile}});
 }
 
 StartupSettings LoadStartupSettings(const std::string& configPath) {

@@ -176,9 +176,10 @@ std::vector<std::string> ListSeries(const std::string& exeDir) {
 }
 
 std::vector<std::string> ListModels(const std::string& exeDir, const std::string& series) {
-  return ListFolder(fs::path(exeDir + kLibraryFolder) / series, [](const std::string& name, std::uint32_t word) {
-    return EndsWithIniAnyCase(name) && (word & ~kModelMask) == 0;
-  });
+  return ListFolder(fs::path(exeDir + kLibraryFolder) / series,
+                    [](const std::string& name, std::uint32_t word) {
+                      return EndsWithIniAnyCase(name) && (word & ~kModelMask) == 0;
+                    });
 }
 
 std::string ModelPath(const std::string& exeDir, const std::string& series, const std::string& model) {
@@ -230,7 +231,8 @@ std::optional<std::string> MainParityFromPreset(const std::string& presetParity)
 StoredSelection ReadStoredSelection(const std::string& configPath, std::size_t seriesCount) {
   const IniFile ini(configPath);
   const auto series = ToInt32(ini.ReadString("SelPrjType", "Series", "65535"));
-  if (!series || *series < 0 || *series > kMaxStoredPosition || static_cast<std::size_t>(*series) >= seriesCount) {
+  if (!series || *series < 0 || *series > kMaxStoredPosition ||
+      static_cast<std::size_t>(*series) >= seriesCount) {
     return {};
   }
   const auto model = ToInt32(ini.ReadString("SelPrjType", "Model", "65535"));
@@ -238,7 +240,8 @@ StoredSelection ReadStoredSelection(const std::string& configPath, std::size_t s
   return {*series, *model};
 }
 
-void SavePresetChoice(const std::string& configPath, const PresetFields& fields, int seriesPos, int modelPos) {
+void SavePresetChoice(const std::string& configPath, const PresetFields& fields, int seriesPos,
+                      int modelPos) {
   IniFile ini(configPath);
   ini.WriteStrings("SendToPrj", {{"Open", fields.open},
                                  {"Close", fields.close},
@@ -246,7 +249,8 @@ void SavePresetChoice(const std::string& configPath, const PresetFields& fields,
                                  {"Rgb", fields.rgb},
                                  {"BaudRate", fields.baudRate},
                                  {"Parity", fields.parity}});
-  ini.WriteStrings("SelPrjType", {{"Series", std::to_string(seriesPos)}, {"Model", std::to_string(modelPos)}});
+  ini.WriteStrings("SelPrjType",
+                   {{"Series", std::to_string(seriesPos)}, {"Model", std::to_string(modelPos)}});
 }
 
 }  // namespace ccu

@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IniRead,
     ::testing::Values(
         ReadCase{"NamesIgnoreCase", "[option]\r\nbaudrate=19200\r\n", "Option", "BaudRate", "19200"},
-        ReadCase{"NamesIgnoreCaseTheOtherWay", "[OPTION]\r\nBAUDRATE=19200\r\n", "option", "baudrate", "19200"},
+        ReadCase{"NamesIgnoreCaseTheOtherWay", "[OPTION]\r\nBAUDRATE=19200\r\n", "option", "baudrate",
+                 "19200"},
         ReadCase{"MissingSectionGivesDefault", "[COM]\r\nCOM=COM3\r\n", "Option", "COM", "<def>"},
         ReadCase{"MissingKeyGivesDefault", "[COM]\r\nCOM=COM3\r\n", "COM", "BaudRate", "<def>"},
         ReadCase{"EmptyFileGivesDefault", "", "COM", "COM", "<def>"},
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 0x81 needs a trail byte of 0x40 or more, 0xFF is never valid: each is marked, the rest read.
         ReadCase{"InvalidGbkBytesMarked", "[A]\r\nk=\x81 ok\xFF" + kZhongKongGbk + "\r\n", "A", "k",
                  kFffd + " ok" + kFffd + "中控"},
-        ReadCase{"GbkLeadByteCutOffAtLineEnd", "[A]\r\nk=" + kZhongKongGbk + "\xD6\r\n", "A", "k", "中控" + kFffd},
+        ReadCase{"GbkLeadByteCutOffAtLineEnd", "[A]\r\nk=" + kZhongKongGbk + "\xD6\r\n", "A", "k",
+                 "中控" + kFffd},
         ReadCase{"InvalidUtf8AfterBomMarked", "\xEF\xBB\xBF[A]\r\nk=\xC3x\r\n", "A", "k", kFffd + "x"}),
     CaseName());
 
@@ -101,17 +103,19 @@ TEST_P(IniWrite, ChangesOnlyWhatItMust) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniWrite,
     ::testing::Values(
-        WriteCase{"ReplacesValueKeepsTheRest", "; head\r\n[A]\r\nk=1\r\nj=2\r\n\r\n[B]\r\nx=9\r\n", "A", "k", "22",
-                  "; head\r\n[A]\r\nk=22\r\nj=2\r\n\r\n[B]\r\nx=9\r\n"},
+        WriteCase{"ReplacesValueKeepsTheRest", "; head\r\n[A]\r\nk=1\r\nj=2\r\n\r\n[B]\r\nx=9\r\n", "A", "k",
+                  "22", "; head\r\n[A]\r\nk=22\r\nj=2\r\n\r\n[B]\r\nx=9\r\n"},
         WriteCase{"KeepsKeySpellingAndSpaces", "[a]\n  K \t=old\n", "A", "k", "new", "[a]\n  K \t=new\n"},
         WriteCase{"KeepsEachLineEnd", "[A]\r\nk=1\nj=2\r[B]\r\n", "A", "j", "3", "[A]\r\nk=1\nj=3\r[B]\r\n"},
         WriteCase{"ReplacesEmptyValue", "[A]\r\nk=\r\n", "A", "k", "v", "[A]\r\nk=v\r\n"},
         WriteCase{"WritesEmptyValue", "[A]\r\nk=v\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
         WriteCase{"KeepsSpacesOfTheValue", "[A]\r\n", "A", "Open", "1 2 3 ", "[A]\r\nOpen=1 2 3 \r\n"},
-        WriteCase{"NewKeyAfterLastKeyBeforeBlankAndComment", "[A]\r\nk=1\r\n\r\n; about B\r\n[B]\r\nx=1\r\n", "A",
-                  "n", "5", "[A]\r\nk=1\r\nn=5\r\n\r\n; about B\r\n[B]\r\nx=1\r\n"},
-        WriteCase{"NewKeyAfterHeaderOfEmptySection", "[A]\n\n[B]\nx=1\n", "A", "n", "5", "[A]\nn=5\n\n[B]\nx=1\n"},
-        WriteCase{"NewKeyTakesLineEndOfItsAnchor", "[A]\r\nk=1\n[B]\r\n", "A", "n", "5", "[A]\r\nk=1\nn=5\n[B]\r\n"},
+        WriteCase{"NewKeyAfterLastKeyBeforeBlankAndComment", "[A]\r\nk=1\r\n\r\n; about B\r\n[B]\r\nx=1\r\n",
+                  "A", "n", "5", "[A]\r\nk=1\r\nn=5\r\n\r\n; about B\r\n[B]\r\nx=1\r\n"},
+        WriteCase{"NewKeyAfterHeaderOfEmptySection", "[A]\n\n[B]\nx=1\n", "A", "n", "5",
+                  "[A]\nn=5\n\n[B]\nx=1\n"},
+        WriteCase{"NewKeyTakesLineEndOfItsAnchor", "[A]\r\nk=1\n[B]\r\n", "A", "n", "5",
+                  "[A]\r\nk=1\nn=5\n[B]\r\n"},
         WriteCase{"NewKeyAtEndWithoutNewline", "[A]\r\nk=1", "A", "n", "5", "[A]\r\nk=1\r\nn=5"},
         WriteCase{"NewKeyWithLoneCrLineEnds", "[A]\rk=1\r", "A", "n", "2", "[A]\rk=1\rn=2\r"},
         WriteCase{"NewSectionAtEnd", "[A]\r\nk=1\r\n", "B", "x", "1", "[A]\r\nk=1\r\n[B]\r\nx=1\r\n"},
@@ -119,21 +123,25 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"NewFileIsGbkWithCrLf", "<none>", "Opt", "Caption", "中控",
                   "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n"},
         WriteCase{"EmptyFileGetsSection", "", "A", "k", "1", "[A]\r\nk=1\r\n"},
-        WriteCase{"FirstOfDuplicatesUpdated", "[A]\nk=1\nk=2\n[a]\nk=3\n", "A", "K", "9", "[A]\nk=9\nk=2\n[a]\nk=3\n"},
+        WriteCase{"FirstOfDuplicatesUpdated", "[A]\nk=1\nk=2\n[a]\nk=3\n", "A", "K", "9",
+                  "[A]\nk=9\nk=2\n[a]\nk=3\n"},
         WriteCase{"NewKeyGoesToFirstDuplicateSection", "[A]\nk=1\n[A]\nj=3\n", "A", "j", "9",
                   "[A]\nk=1\nj=9\n[A]\nj=3\n"},
-        WriteCase{"InvalidGbkElsewhereKept", "[A]\r\nbad=\x81\xFF\x80 " + kZhongKongGbk + "\r\nk=1\r\n", "A", "k", "2",
-                  "[A]\r\nbad=\x81\xFF\x80 " + kZhongKongGbk + "\r\nk=2\r\n"},
-        WriteCase{"NulBytesElsewhereKept", "[A]\r\nz=\0\0\r\nk=1\r\n\0"s, "A", "k", "2", "[A]\r\nz=\0\0\r\nk=2\r\n\0"s},
+        WriteCase{"InvalidGbkElsewhereKept", "[A]\r\nbad=\x81\xFF\x80 " + kZhongKongGbk + "\r\nk=1\r\n", "A",
+                  "k", "2", "[A]\r\nbad=\x81\xFF\x80 " + kZhongKongGbk + "\r\nk=2\r\n"},
+        WriteCase{"NulBytesElsewhereKept", "[A]\r\nz=\0\0\r\nk=1\r\n\0"s, "A", "k", "2",
+                  "[A]\r\nz=\0\0\r\nk=2\r\n\0"s},
         WriteCase{"AsciiFileBecomesGbk", "[Opt]\nCaption=x\n", "Opt", "Caption", "中控",
                   "[Opt]\nCaption=" + kZhongKongGbk + "\n"},
         WriteCase{"GbkFileStaysGbk", "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n", "Opt", "Parity", "奇校验",
                   "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\nParity=\xC6\xE6\xD0\xA3\xD1\xE9\r\n"},
-        WriteCase{"Utf8FileStaysUtf8", "[Opt]\nCaption=中控\n", "Opt", "Caption", "教室", "[Opt]\nCaption=教室\n"},
+        WriteCase{"Utf8FileStaysUtf8", "[Opt]\nCaption=中控\n", "Opt", "Caption", "教室",
+                  "[Opt]\nCaption=教室\n"},
         WriteCase{"BomFileStaysUtf8WithBom", "\xEF\xBB\xBF[Opt]\nCaption=x\n", "Opt", "Caption", "中控",
                   "\xEF\xBB\xBF[Opt]\nCaption=中控\n"},
         WriteCase{"Utf8FileMayLoseItsLastChinese", "[A]\nk=中\n", "A", "k", "x", "[A]\nk=x\n"},
-        WriteCase{"BomOnlyFileGetsSectionAfterBom", "\xEF\xBB\xBF", "A", "k", "1", "\xEF\xBB\xBF[A]\r\nk=1\r\n"},
+        WriteCase{"BomOnlyFileGetsSectionAfterBom", "\xEF\xBB\xBF", "A", "k", "1",
+                  "\xEF\xBB\xBF[A]\r\nk=1\r\n"},
         // Two-byte GBK that is also valid two-byte UTF-8 must not turn the file into UTF-8.
         WriteCase{"EvenParityTextStaysGbk", "[SendToPrj]\r\n", "SendToPrj", "Parity", "Even(偶)",
                   "[SendToPrj]\r\nParity=Even(\xC5\xBC)\r\n"}),
@@ -141,9 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IniFileTest, WriteStringsSetsSeveralKeysInOrder) {
   WriteBytes(Path("t.ini"), "[COM]\r\nParity=x\r\n[Option]\r\nOpen=1\r\n");
-  IniFile(Path("t.ini")).WriteStrings("com", {{"COM", "COM3"}, {"Parity", "无校验"}, {"PreFile", "/a b/c.ini"}});
-  EXPECT_EQ(ReadBytes(Path("t.ini")),
-            "[COM]\r\nParity=\xCE\xDE\xD0\xA3\xD1\xE9\r\nCOM=COM3\r\nPreFile=/a b/c.ini\r\n[Option]\r\nOpen=1\r\n");
+  IniFile(Path("t.ini"))
+      .WriteStrings("com", {{"COM", "COM3"}, {"Parity", "无校验"}, {"PreFile", "/a b/c.ini"}});
+  EXPECT_EQ(
+      ReadBytes(Path("t.ini")),
+      "[COM]\r\nParity=\xCE\xDE\xD0\xA3\xD1\xE9\r\nCOM=COM3\r\nPreFile=/a b/c.ini\r\n[Option]\r\nOpen=1\r\n");
 }
 
 TEST_F(IniFileTest, WriteOfUnchangedValueLeavesFileAlone) {
@@ -233,12 +243,14 @@ TEST_F(IniFileTest, WriteToSomethingNotAFileRaisesAndLeavesIt) {
 }
 
 TEST_F(IniFileTest, WriteIntoReadOnlyFolderRaisesAndKeepsFile) {
-  if (IsRoot()) GTEST_SKIP() << "root writes into read-only folders; WriteThatRunsOutOfSpaceKeepsFile covers it";
+  if (IsRoot())
+    GTEST_SKIP() << "root writes into read-only folders; WriteThatRunsOutOfSpaceKeepsFile covers it";
   std::filesystem::create_directory(Path("ro"));
   const std::string path = Path("ro/Config.ini");
   const std::string before = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n";
   WriteBytes(path, before);
-  std::filesystem::permissions(Path("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(Path("ro"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   try {
     IniFile(path).WriteString("Opt", "Caption", "x");
     FAIL() << "no error";
@@ -311,7 +323,8 @@ TEST_F(IniFileTest, WriteThroughSymlinkKeepsLink) {
 // Ten megabytes with a one-megabyte line: each read and write is one pass over the file.
 TEST_F(IniFileTest, HugeFileReadsAndWrites) {
   std::string big = "[Head]\r\nlong=" + std::string(1 << 20, 'x') + "\r\n[McuData]\r\n";
-  for (int i = 0; big.size() < 10u * 1024 * 1024; ++i) big += std::to_string(i) + "=" + std::string(250, 'C') + "\r\n";
+  for (int i = 0; big.size() < 10u * 1024 * 1024; ++i)
+    big += std::to_string(i) + "=" + std::string(250, 'C') + "\r\n";
   big += "[Tail]\r\nk=end\r\n";
   WriteBytes(Path("big.ini"), big);
   IniFile ini(Path("big.ini"));
@@ -334,7 +347,8 @@ TEST_P(Detect, TellsTheEncoding) { EXPECT_EQ(DetectEncoding(GetParam().bytes), G
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Detect,
-    ::testing::Values(DetectCase{"Empty", "", TextEncoding::Gbk}, DetectCase{"Ascii", "[A]\r\nk=1\r\n", TextEncoding::Gbk},
+    ::testing::Values(DetectCase{"Empty", "", TextEncoding::Gbk},
+                      DetectCase{"Ascii", "[A]\r\nk=1\r\n", TextEncoding::Gbk},
                       DetectCase{"Gbk", "k=" + kZhongKongGbk, TextEncoding::Gbk},
                       DetectCase{"Utf8Chinese", "k=中控", TextEncoding::Utf8},
                       DetectCase{"Utf8ThenInvalidByte", "k=中控\xFF", TextEncoding::Gbk},
@@ -352,7 +366,9 @@ TEST(TextCodec, ConvertsBothWays) {
   EXPECT_EQ(Utf8ToGbk("😀"), std::nullopt);
   EXPECT_EQ(Utf8ToGbk("\xC3"), std::nullopt);
   EXPECT_EQ(GbkToUtf8("\xFF\xFF"), kFffd + kFffd);
-  EXPECT_EQ(SanitizeUtf8("a\xC3" "b\xE4\xB8"), "a" + kFffd + "b" + kFffd + kFffd);
+  EXPECT_EQ(SanitizeUtf8("a\xC3"
+                         "b\xE4\xB8"),
+            "a" + kFffd + "b" + kFffd + kFffd);
 }
 
 }  // namespace

@@ -42,21 +42,24 @@ TEST_P(StartupCaption, SetsTitleAndWritesOnlyForZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupCaption,
-    ::testing::Values(
-        CaptionCase{"ZeroBecomesDefault", "[Opt]\r\nCaption=0\r\n", "中控", "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n"},
-        CaptionCase{"EmptyStaysEmpty", "[Opt]\r\nCaption=\r\n", "", "[Opt]\r\nCaption=\r\n"},
-        CaptionCase{"OtherTextUnchanged", "[Opt]\r\nCaption=Room 3\r\n", "Room 3", "[Opt]\r\nCaption=Room 3\r\n"},
-        CaptionCase{"ZeroWithSpaceIsNotZero", "[Opt]\r\nCaption=0 \r\n", "0 ", "[Opt]\r\nCaption=0 \r\n"},
-        CaptionCase{"GbkCaption", "[opt]\r\ncaption=" + kZhongKongGbk + "1\r\n", "中控1",
-                    "[opt]\r\ncaption=" + kZhongKongGbk + "1\r\n"},
-        CaptionCase{"OptionIsNotOpt", "[Option]\r\nCaption=x\r\n", "中控",
-                    "[Option]\r\nCaption=x\r\n[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n"}),
+    ::testing::Values(CaptionCase{"ZeroBecomesDefault", "[Opt]\r\nCaption=0\r\n", "中控",
+                                  "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n"},
+                      CaptionCase{"EmptyStaysEmpty", "[Opt]\r\nCaption=\r\n", "", "[Opt]\r\nCaption=\r\n"},
+                      CaptionCase{"OtherTextUnchanged", "[Opt]\r\nCaption=Room 3\r\n", "Room 3",
+                                  "[Opt]\r\nCaption=Room 3\r\n"},
+                      CaptionCase{"ZeroWithSpaceIsNotZero", "[Opt]\r\nCaption=0 \r\n", "0 ",
+                                  "[Opt]\r\nCaption=0 \r\n"},
+                      CaptionCase{"GbkCaption", "[opt]\r\ncaption=" + kZhongKongGbk + "1\r\n", "中控1",
+                                  "[opt]\r\ncaption=" + kZhongKongGbk + "1\r\n"},
+                      CaptionCase{"OptionIsNotOpt", "[Option]\r\nCaption=x\r\n", "中控",
+                                  "[Option]\r\nCaption=x\r\n[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n"}),
     CaseName());
 
 TEST_F(MainSettings, StartupReadsPortAndCodesAnyCase) {
-  WriteBytes(Config(),
-             "[com]\r\ncom=COM7\r\nBaudRate=19200\r\n[OPTION]\r\nOPEN=50 57 52 20 4F 4E 0D\r\nclose=1 2 3 \r\n"
-             "Parity=1\r\n[Opt]\r\nCaption=x\r\n");
+  WriteBytes(
+      Config(),
+      "[com]\r\ncom=COM7\r\nBaudRate=19200\r\n[OPTION]\r\nOPEN=50 57 52 20 4F 4E 0D\r\nclose=1 2 3 \r\n"
+      "Parity=1\r\n[Opt]\r\nCaption=x\r\n");
   const StartupSettings s = LoadStartupSettings(Config());
   EXPECT_EQ(s.comName, "COM7");
   // BaudRate of section COM is not the projector link's.
@@ -82,10 +85,11 @@ TEST_P(ParityFromIni, MapsDigitsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParityFromIni,
-                         ::testing::Values(ParityCase{"Zero", "0", "无校验"}, ParityCase{"One", "1", "奇校验"},
-                                           ParityCase{"Two", "2", "偶校验"}, ParityCase{"Three", "3", "3"},
-                                           ParityCase{"NameKept", "奇校验", "奇校验"}, ParityCase{"Empty", "", ""},
-                                           ParityCase{"SpacedDigit", " 1", " 1"},
+                         ::testing::Values(ParityCase{"Zero", "0", "无校验"},
+                                           ParityCase{"One", "1", "奇校验"}, ParityCase{"Two", "2", "偶校验"},
+                                           ParityCase{"Three", "3", "3"},
+                                           ParityCase{"NameKept", "奇校验", "奇校验"},
+                                           ParityCase{"Empty", "", ""}, ParityCase{"SpacedDigit", " 1", " 1"},
                                            ParityCase{"PresetText", "Odd(奇)", "Odd(奇)"}),
                          CaseName());
 
@@ -93,7 +97,8 @@ TEST(ParityToIniDigit, NamesGiveDigitsAnythingElseNothing) {
   EXPECT_EQ(ParityToIniDigit("无校验"), "0");
   EXPECT_EQ(ParityToIniDigit("奇校验"), "1");
   EXPECT_EQ(ParityToIniDigit("偶校验"), "2");
-  for (const char* other : {"0", "1", "", "奇校验 ", "Odd(奇)", "none"}) EXPECT_EQ(ParityToIniDigit(other), std::nullopt) << other;
+  for (const char* other : {"0", "1", "", "奇校验 ", "Odd(奇)", "none"})
+    EXPECT_EQ(ParityToIniDigit(other), std::nullopt) << other;
 }
 
 TEST_F(MainSettings, ReadInfoOfMissingOrForeignFileGivesDefaults) {
@@ -106,9 +111,10 @@ TEST_F(MainSettings, ReadInfoOfMissingOrForeignFileGivesDefaults) {
 TEST_F(MainSettings, SaveInfoWritesComSectionInOrderAndKeepsTheRest) {
   WriteBytes(Config(), "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[COM]\r\nCOM=COM1\r\n");
   SaveInfoToIniFile(Config(), "COM7", "19200", "偶校验", "/home/u/codes.ini");
-  EXPECT_EQ(ReadBytes(Config()), "[Opt]\r\nCaption=" + kZhongKongGbk +
-                                     "\r\n[COM]\r\nCOM=COM7\r\nBaudRate=19200\r\nParity=\xC5\xBC\xD0\xA3\xD1\xE9\r\n"
-                                     "PreFile=/home/u/codes.ini\r\n");
+  EXPECT_EQ(ReadBytes(Config()),
+            "[Opt]\r\nCaption=" + kZhongKongGbk +
+                "\r\n[COM]\r\nCOM=COM7\r\nBaudRate=19200\r\nParity=\xC5\xBC\xD0\xA3\xD1\xE9\r\n"
+                "PreFile=/home/u/codes.ini\r\n");
 }
 
 struct TargetCase {
@@ -118,7 +124,9 @@ struct TargetCase {
 
 class ExportTarget : public ::testing::TestWithParam<TargetCase> {};
 
-TEST_P(ExportTarget, AppendsIniOnlyWhenMissing) { EXPECT_EQ(ExportTargetPath(GetParam().chosen), GetParam().target); }
+TEST_P(ExportTarget, AppendsIniOnlyWhenMissing) {
+  EXPECT_EQ(ExportTargetPath(GetParam().chosen), GetParam().target);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportTarget,
                          ::testing::Values(TargetCase{"NoExtension", "/d/codes", "/d/codes.ini"},
@@ -126,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportTarget,
                                            TargetCase{"UpperCase", "/d/CODES.INI", "/d/CODES.INI"},
                                            TargetCase{"MixedCase", "/d/codes.iNi", "/d/codes.iNi"},
                                            TargetCase{"OtherExtension", "/d/codes.txt", "/d/codes.txt.ini"},
-                                           TargetCase{"IniInside", "/d/codes.ini.bak", "/d/codes.ini.bak.ini"},
+                                           TargetCase{"IniInside", "/d/codes.ini.bak",
+                                                      "/d/codes.ini.bak.ini"},
                                            TargetCase{"NoDot", "/d/codesini", "/d/codesini.ini"},
                                            TargetCase{"Chinese", "/d/投影机", "/d/投影机.ini"}),
                          CaseName());
@@ -134,12 +143,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportTarget,
 TEST_F(MainSettings, ExportWritesSixKeysInOrder) {
   ExportCodeSet(Path("codes.ini"), CodeSet{"50 57 52 20 4F 4E 0D", "1 2 ", "", "0A", "19200", "奇校验"});
   EXPECT_EQ(ReadBytes(Path("codes.ini")),
-            "[Option]\r\nOpen=50 57 52 20 4F 4E 0D\r\nClose=1 2 \r\nVideo=\r\nRgb=0A\r\nBaudRate=19200\r\nParity=1\r\n");
+            "[Option]\r\nOpen=50 57 52 20 4F 4E 0D\r\nClose=1 2 "
+            "\r\nVideo=\r\nRgb=0A\r\nBaudRate=19200\r\nParity=1\r\n");
 }
 
 TEST_F(MainSettings, ExportOfTypedParityWritesNoParityKey) {
   ExportCodeSet(Path("codes.ini"), CodeSet{"1", "2", "3", "4", "9600", "Mark"});
-  EXPECT_EQ(ReadBytes(Path("codes.ini")), "[Option]\r\nOpen=1\r\nClose=2\r\nVideo=3\r\nRgb=4\r\nBaudRate=9600\r\n");
+  EXPECT_EQ(ReadBytes(Path("codes.ini")),
+            "[Option]\r\nOpen=1\r\nClose=2\r\nVideo=3\r\nRgb=4\r\nBaudRate=9600\r\n");
 }
 
 TEST_F(MainSettings, ExportMergesIntoExistingTarget) {
@@ -147,7 +158,9 @@ TEST_F(MainSettings, ExportMergesIntoExistingTarget) {
   WriteBytes(Path("codes.ini"), before);
   ExportCodeSet(Path("codes.ini"), CodeSet{"A1", "B2", "C3", "D4", "4800", "typed"});
   EXPECT_EQ(ReadBytes(Path("codes.ini")),
-            "; mine\n[Option]\nOpen=A1\nParity=2\nExtra=keep\nClose=B2\nVideo=C3\nRgb=D4\nBaudRate=4800\n[Other]\nx=1\n");
+            "; "
+            "mine\n[Option]\nOpen=A1\nParity=2\nExtra=keep\nClose=B2\nVideo=C3\nRgb=D4\nBaudRate=4800\n["
+            "Other]\nx=1\n");
 }
 
 TEST_F(MainSettings, ExportToUnwritablePlaceRaises) {

@@ -43,14 +43,15 @@ TEST_F(PresetLibrary, AttributeWordOfEachKindOfEntry) {
   const struct {
     const char* entry;
     std::uint32_t word;
-  } cases[] = {{"Plain", 0x10},   {".Hidden", 0x12},      {"Locked", 0x10},        {"file.ini", 0x20},
-               {".hidden.ini", 0x22}, {"ro.ini", 0x21},   {"DirLink", 0x410},      {"FileLink.ini", 0x420},
-               {"pipe.ini", 0x40},   {"vanished", 0x1000}};
+  } cases[] = {{"Plain", 0x10},       {".Hidden", 0x12},   {"Locked", 0x10},   {"file.ini", 0x20},
+               {".hidden.ini", 0x22}, {"ro.ini", 0x21},    {"DirLink", 0x410}, {"FileLink.ini", 0x420},
+               {"pipe.ini", 0x40},    {"vanished", 0x1000}};
   for (const auto& c : cases) EXPECT_EQ(AttributeWord(Lib() + c.entry), c.word) << c.entry;
 }
 
 TEST_F(PresetLibrary, SeriesArePlainFoldersInNtfsOrder) {
-  for (const char* name : {"Epson", "nec", "Optoma", "a_x", "abc", "X.ini", "Locked", ".hidden", "Real"}) Folder(name);
+  for (const char* name : {"Epson", "nec", "Optoma", "a_x", "abc", "X.ini", "Locked", ".hidden", "Real"})
+    Folder(name);
   ReadOnly("Locked");
   File("readme.txt");
   File("app.manifest");
@@ -98,14 +99,25 @@ TEST(ListingOrder, UpperCasedUtf16CodeUnits) {
     const char* b;
     bool less;
   } cases[] = {
-      {"a", "B", true},        {"B", "a", false},      {"abc", "a_x", true},  // '_' sorts after the letters
-      {"abc", "ABC", false},   {"ABC", "abc", true},   // same name: byte order keeps it stable
-      {"abc", "abc", false},   {"ab", "abc", true},     {"Z", "中", true},
-      {"é", "F", false},       {"é", "É", false},      {"É", "é", true},
-      {"ÿb", "Ÿa", false},     {"ж", "Ж", false},      {"Жb", "жa", false},
-      {"ąb", "Ąa", false},     {"Жa", "жb", true},
+      {"a", "B", true},
+      {"B", "a", false},
+      {"abc", "a_x", true},  // '_' sorts after the letters
+      {"abc", "ABC", false},
+      {"ABC", "abc", true},  // same name: byte order keeps it stable
+      {"abc", "abc", false},
+      {"ab", "abc", true},
+      {"Z", "中", true},
+      {"é", "F", false},
+      {"é", "É", false},
+      {"É", "é", true},
+      {"ÿb", "Ÿa", false},
+      {"ж", "Ж", false},
+      {"Жb", "жa", false},
+      {"ąb", "Ąa", false},
+      {"Жa", "жb", true},
       // U+1F600 is D83D DE00 in UTF-16, so it comes before U+FF21 there, not after it as by code point.
-      {"😀", "Ａ", true},     {"ａ", "Ｂ", true},
+      {"😀", "Ａ", true},
+      {"ａ", "Ｂ", true},
   };
   for (const auto& c : cases) EXPECT_EQ(ListingOrderLess(c.a, c.b), c.less) << c.a << " < " << c.b;
 }
@@ -161,7 +173,8 @@ TEST(MainParityFromPreset, ItemsOnly) {
   EXPECT_EQ(MainParityFromPreset("None(无)"), "无校验");
   EXPECT_EQ(MainParityFromPreset("Odd(奇)"), "奇校验");
   EXPECT_EQ(MainParityFromPreset("Even(偶)"), "偶校验");
-  for (const char* other : {"None", "0", "1", "奇校验", "odd(奇)", ""}) EXPECT_EQ(MainParityFromPreset(other), std::nullopt) << other;
+  for (const char* other : {"None", "0", "1", "奇校验", "odd(奇)", ""})
+    EXPECT_EQ(MainParityFromPreset(other), std::nullopt) << other;
 }
 
 struct SelectionCase {
@@ -186,7 +199,8 @@ TEST_P(StoredPositions, RestoreOnlyUsablePositions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredPositions,
-    ::testing::Values(SelectionCase{"Valid", "2", "5", 3, {2, 5}}, SelectionCase{"Zeroes", "0", "0", 1, {0, 0}},
+    ::testing::Values(SelectionCase{"Valid", "2", "5", 3, {2, 5}},
+                      SelectionCase{"Zeroes", "0", "0", 1, {0, 0}},
                       SelectionCase{"UpperEdge", "99", "99", 100, {99, 99}},
                       SelectionCase{"ModelBeyondListIsStillRestored", "1", "50", 2, {1, 50}},
                       SelectionCase{"SeriesHundred", "100", "0", 200, {-1, -1}},
@@ -220,7 +234,8 @@ TEST_F(PresetLibrary, SavePresetChoiceWritesBothSectionsInOrder) {
   const PresetFields fields{"19200", "Odd(奇)", "50 57 52 20 4F 4E 0D", "1 2 ", "", "0A"};
   SavePresetChoice(Config(), fields, 2, 5);
   EXPECT_EQ(ReadBytes(Config()),
-            "[Opt]\r\nCaption=\xD6\xD0\xBF\xD8\r\n[SendToPrj]\r\nOpen=50 57 52 20 4F 4E 0D\r\nClose=1 2 \r\nVideo=\r\n"
+            "[Opt]\r\nCaption=\xD6\xD0\xBF\xD8\r\n[SendToPrj]\r\nOpen=50 57 52 20 4F 4E 0D\r\nClose=1 2 "
+            "\r\nVideo=\r\n"
             "Rgb=0A\r\nBaudRate=19200\r\nParity=Odd(\xC6\xE6)\r\n[SelPrjType]\r\nSeries=2\r\nModel=5\r\n");
   EXPECT_EQ(ReadSendToPrj(Config()), fields);
   const StoredSelection s = ReadStoredSelection(Config(), 3);

@@ -15,7 +15,8 @@ namespace {
 const std::string kSourceDir = CCU_SOURCE_DIR "/";
 
 TEST(SampleLibrary, ListsItsSeries) {
-  EXPECT_EQ(ListSeries(kSourceDir), (std::vector<std::string>{"Epson", "Mitsubishi", "NEC", "Optoma", "Ricoh"}));
+  EXPECT_EQ(ListSeries(kSourceDir),
+            (std::vector<std::string>{"Epson", "Mitsubishi", "NEC", "Optoma", "Ricoh"}));
 }
 
 TEST(SampleLibrary, EveryModelHoldsValidCodesAndNamesItsSource) {

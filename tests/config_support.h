@@ -19,8 +19,8 @@
 namespace ccu {
 // Readable values in failure messages.
 inline void PrintTo(const CodeSet& c, std::ostream* os) {
-  *os << "{open \"" << c.open << "\", close \"" << c.close << "\", video \"" << c.video << "\", rgb \"" << c.rgb
-      << "\", baud \"" << c.baudRate << "\", parity \"" << c.parity << "\"}";
+  *os << "{open \"" << c.open << "\", close \"" << c.close << "\", video \"" << c.video << "\", rgb \""
+      << c.rgb << "\", baud \"" << c.baudRate << "\", parity \"" << c.parity << "\"}";
 }
 inline void PrintTo(const PresetFields& f, std::ostream* os) {
   *os << "{baud \"" << f.baudRate << "\", parity \"" << f.parity << "\", open \"" << f.open << "\", close \""
@@ -67,7 +67,8 @@ class TempDir : public ::testing::Test {
                                      std::filesystem::perm_options::add, ec);
       }
     }
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     std::filesystem::remove_all(root_, ec);
   }
 
@@ -78,7 +79,8 @@ class TempDir : public ::testing::Test {
   // Names in the folder, to see that nothing (a temporary file) was left behind.
   std::vector<std::string> Entries(const std::string& folder) const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
