@@ -32,7 +32,9 @@ class IniFile {
   // value gives "". Of duplicate keys the first counts.
   std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
 
-  // Sets one key, creating the file and the section when missing. Throws IniWriteError.
+  // Sets one key, creating the file and the section when missing. Throws IniWriteError, with the
+  // file left as it was, also when the text cannot be stored as given: a line break in a value, or
+  // a character the file's encoding (GBK unless the file is UTF-8) cannot hold.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
   // Sets several keys of one section in a single atomic write, in the given order.
