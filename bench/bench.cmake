@@ -1,0 +1,18 @@
+# Benchmarks: programs run on demand by bench/run.sh, never part of the test suite.
+find_package(benchmark REQUIRED)
+
+# The paced line in front of the simulated unit, for the line-rate figures.
+add_library(ccu_bench_support STATIC paced_line.cpp paced_line.h bench_report.h)
+target_include_directories(ccu_bench_support PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(ccu_bench_support PUBLIC ccu_sim)
+ccu_target_defaults(ccu_bench_support)
+
+function(ccu_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ccu_bench_support ${B_LIBS})
+  ccu_target_defaults(${name})
+endfunction()
+
+ccu_add_bench(bench_tick SOURCES bench_tick.cpp LIBS ccu_ops ccu_link_qt benchmark::benchmark Qt6::Core)
+ccu_add_bench(bench_line_rate SOURCES bench_line_rate.cpp LIBS ccu_ops ccu_link_qt Qt6::Core)

@@ -1,0 +1,305 @@
+// Memory image read, download and code transfer at line rate: the tool's own link and operations
+// (Qt serial device, SerialPort, FrameReceiver, SendQueue, Controller, RunTick) driven by a real
+// 10 ms QTimer in an event loop, against the simulated unit on a pseudo-terminal at 38400 8N1.
+// Each operation starts from the event loop as a button press would, and ends at its closing
+// notice. Its wall time is divided by the wire limit: the bytes both ways, 10 bits each, at 38400.
+//
+// The unit paces only its replies; on its own pty a request arrives at once. The main figures put
+// a PacedLine in front of it so requests take their wire time too, as on the cable. The figures
+// over the unit's bare pty are shown beside them.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/bench_report.h"
+#include "bench/paced_line.h"
+#include "config/app_paths.h"
+#include "config/ini_file.h"
+#include "link/frame_receiver.h"
+#include "link/qt/qt_serial_device.h"
+#include "link/send_queue.h"
+#include "link/serial_port.h"
+#include "link/tick.h"
+#include "ops/code_text.h"
+#include "ops/controller.h"
+#include "ops/mcu_image.h"
+#include "sim/pty_server.h"
+
+namespace ccu::bench {
+namespace {
+
+constexpr int kTickMs = 10;            // the main window's timer
+constexpr double kBaud = 38400.0;
+constexpr double kBitsPerByte = 10.0;  // 8N1
+constexpr double kTarget = 1.15;
+constexpr int kGuardMs = 30000;        // an operation that takes this long has failed
+
+double WireSeconds(double bytes) { return bytes * kBitsPerByte / kBaud; }
+
+class CallbackSink final : public NoticeSink {
+ public:
+  std::function<void(const Notice&)> onShow;
+  void Show(const Notice& notice) override {
+    if (onShow) onShow(notice);
+  }
+};
+
+class NoGauge final : public ProgressGauge {
+ public:
+  void SetProgress(int) override {}
+};
+
+// The tool's link and operations, as the main window holds them.
+struct Tool {
+  explicit Tool(const std::string& configPath) : controller(port, queue, configPath, gauge) {
+    QObject::connect(&timer, &QTimer::timeout, [this] { RunTick(port, receiver, queue, controller, sink); });
+    timer.start(kTickMs);
+  }
+  QtSerialDevice device;
+  SerialPort port{device};
+  FrameReceiver receiver;
+  SendQueue queue{port};
+  CallbackSink sink;
+  NoGauge gauge;
+  Controller controller;
+  QTimer timer;
+};
+
+// Starts the operation from the event loop and runs the loop until the first notice; the wall time
+// in seconds when that notice is the expected one.
+std::optional<double> Run(Tool& tool, const std::function<std::optional<Notice>()>& start, const std::string& expected,
+                          std::string& got) {
+  QEventLoop loop;
+  Clock::time_point t0{}, t1{};
+  bool done = false;
+  got.clear();
+  tool.sink.onShow = [&](const Notice& n) {
+    if (done) return;
+    t1 = Clock::now();
+    got = n.text;
+    done = true;
+    loop.quit();
+  };
+  QTimer::singleShot(0, [&] {
+    t0 = Clock::now();
+    if (auto n = start()) tool.sink.Show(*n);
+  });
+  QTimer::singleShot(kGuardMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  tool.sink.onShow = nullptr;
+  if (!done) got = "(no notice within the guard time)";
+  if (!done || got != expected) return std::nullopt;
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// Lets the event loop run for a while (the tick keeps going), e.g. between two operations.
+void Pause(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+sim::Memory Pattern(int seed) {
+  sim::Memory m{};
+  for (std::size_t i = 0; i < m.size(); ++i) m[i] = static_cast<std::uint8_t>(i * 29 + (i >> 7) * 3 + seed * 17);
+  return m;
+}
+
+bool StoredImageIs(const std::string& configPath, const sim::Memory& m) {
+  const StoredImage image = LoadStoredImage(configPath);
+  if (image.badIndex >= 0) return false;
+  for (int c = 0; c < kChunkCount; ++c) {
+    if (!std::equal(image.chunks[c].begin(), image.chunks[c].end(), m.begin() + c * 128)) return false;
+  }
+  return true;
+}
+
+// A typical projector: codes of 7 to 10 bytes.
+const CodeSet kCodes{"50 57 52 20 4F 4E 0D", "50 57 52 20 4F 46 46 0D", "53 4F 55 52 43 45 20 34 31 0D",
+                     "53 4F 55 52 43 45 20 31 31 0D", "9600", "无校验"};
+
+double TransferWireBytes() {
+  double bytes = 0;
+  std::vector<std::uint8_t> code;
+  for (const std::string* text : {&kCodes.open, &kCodes.close, &kCodes.video, &kCodes.rgb}) {
+    ParseCodeText(*text, code);
+    bytes += 4 + code.size() + 5;  // request, then the 5-byte acknowledgement
+  }
+  return bytes + 6 + 5;  // the link frame and its acknowledgement
+}
+
+// Each exchange of a tick-driven tool ends at the first tick after its reply is in: the best it can
+// do is the wire time rounded up to whole ticks.
+double TickBoundSeconds(const std::vector<double>& exchangeBytes) {
+  double s = 0;
+  for (double b : exchangeBytes) {
+    const double w = WireSeconds(b);
+    s += std::ceil(w / (kTickMs / 1000.0)) * (kTickMs / 1000.0);
+  }
+  return s;
+}
+
+struct Series {
+  std::vector<double> read, download, transfer;
+  std::string failure;
+};
+
+void RunOnce(Tool& tool, sim::PtyServer& server, const std::string& configPath, int seed, Series& out) {
+  std::string got;
+  const sim::Memory image = Pattern(seed);
+  server.Modify([&](sim::SimUnit& u) { u.SetMemory(image); });
+  if (auto s = Run(tool, [&] { return tool.controller.StartMemoryRead(); }, "读取成功", got)) {
+    if (!StoredImageIs(configPath, image)) out.failure = "read: Config.ini does not hold the unit's memory";
+    out.read.push_back(*s);
+  } else {
+    out.failure = "read ended with: " + got;
+    return;
+  }
+  Pause(50);
+
+  sim::Memory erased;
+  erased.fill(0xFF);
+  server.Modify([&](sim::SimUnit& u) { u.SetMemory(erased); });
+  if (auto s = Run(tool, [&] { return tool.controller.StartMemoryDownload(); }, "下载成功", got)) {
+    if (server.Snapshot().memory() != image) out.failure = "download: the unit's memory is not the stored image";
+    out.download.push_back(*s);
+  } else {
+    out.failure = "download ended with: " + got;
+    return;
+  }
+  Pause(50);
+
+  if (auto s = Run(tool, [&] { return tool.controller.StartCodeTransfer(kCodes); }, "下载完毕", got)) {
+    out.transfer.push_back(*s);
+  } else {
+    out.failure = "transfer ended with: " + got;
+    return;
+  }
+  Pause(50);
+}
+
+std::string MakeWorkDir() {
+  // Config.ini lives beside the executable; keep it on that file system so its flushes cost the same.
+  std::string pattern = QCoreApplication::applicationDirPath().toStdString() + "/bench-line-XXXXXX";
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+}  // namespace
+}  // namespace ccu::bench
+
+int main(int argc, char** argv) {
+  using namespace ccu::bench;
+  using ccu::kChunkCount;
+  QCoreApplication app(argc, argv);
+  const int runs = RunsFromEnv(5);
+
+  const std::string dir = MakeWorkDir();
+  if (dir.empty()) {
+    Failed("line/*", "cannot make a work folder");
+    return 1;
+  }
+  const std::string configPath = ccu::ConfigIniPath(dir + "/");
+
+  ccu::sim::PtyServer server;
+  server.Start();
+
+  Tool tool(configPath);
+  Series paced, bare;
+  for (int r = 0; r < runs && paced.failure.empty() && bare.failure.empty(); ++r) {
+    // Alternate the two lines so that both see the same state of the machine. The paced line is
+    // taken down for the bare runs: it reads the unit's pty itself and would take the replies.
+    for (Series* series : {&paced, &bare}) {
+      std::unique_ptr<PacedLine> line;
+      std::string path = server.SlavePath();
+      if (series == &paced) {
+        line = std::make_unique<PacedLine>(path);
+        line->Start();
+        path = line->ToolPath();
+      }
+      tool.port.OpenClose(path);
+      if (tool.port.Closed) {
+        series->failure = "cannot open " + path;
+        break;
+      }
+      RunOnce(tool, server, configPath, r, *series);
+      tool.port.OpenClose(path);  // closes
+      Pause(20);
+    }
+  }
+  tool.timer.stop();
+  server.Stop();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+
+  const double readBytes = kChunkCount * (6.0 + 135.0);
+  const double downloadBytes = kChunkCount * (135.0 + 7.0);
+  const double transferBytes = TransferWireBytes();
+  std::vector<double> transferExchanges;
+  {
+    std::vector<std::uint8_t> code;
+    for (const std::string* text : {&kCodes.open, &kCodes.close, &kCodes.video, &kCodes.rgb}) {
+      ccu::ParseCodeText(*text, code);
+      transferExchanges.push_back(4.0 + code.size() + 5.0);
+    }
+    transferExchanges.push_back(11.0);
+  }
+  const std::string n = "median of " + std::to_string(runs);
+  auto note = [&](double wall, double wireBytes, const std::string& extra) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%s; wall %.3f s, wire limit %.3f s%s", n.c_str(), wall, WireSeconds(wireBytes),
+                  extra.c_str());
+    return std::string(buf);
+  };
+  auto tickBound = [&](double bytesPerExchange, int exchanges) {
+    const std::vector<double> each(static_cast<std::size_t>(exchanges), bytesPerExchange);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "; whole-tick bound %.3f s", TickBoundSeconds(each));
+    return std::string(buf);
+  };
+
+  if (!paced.failure.empty()) Failed("line/paced", paced.failure);
+  if (!bare.failure.empty()) Failed("line/bare_pty", bare.failure);
+  if (!paced.read.empty()) {
+    const double w = Median(paced.read);
+    Report("line/memory_read [wall/wire]", w / WireSeconds(readBytes), "x", kTarget,
+           note(w, readBytes, tickBound(141, kChunkCount)));
+  }
+  if (!paced.download.empty()) {
+    const double w = Median(paced.download);
+    Report("line/memory_download [wall/wire]", w / WireSeconds(downloadBytes), "x", kTarget,
+           note(w, downloadBytes, tickBound(142, kChunkCount)));
+  }
+  if (!paced.transfer.empty()) {
+    const double w = Median(paced.transfer);
+    char extra[120];
+    std::snprintf(extra, sizeof extra, "; whole-tick bound %.3f s", TickBoundSeconds(transferExchanges));
+    Info("line/code_transfer [wall/wire]", w / WireSeconds(transferBytes), "x", note(w, transferBytes, extra));
+  }
+  if (!bare.read.empty()) {
+    const double w = Median(bare.read);
+    Info("line/bare_pty/memory_read [wall/wire]", w / WireSeconds(readBytes), "x", note(w, readBytes, ""));
+  }
+  if (!bare.download.empty()) {
+    const double w = Median(bare.download);
+    Info("line/bare_pty/memory_download [wall/wire]", w / WireSeconds(downloadBytes), "x",
+         note(w, downloadBytes, "; requests not paced"));
+  }
+  if (!bare.transfer.empty()) {
+    const double w = Median(bare.transfer);
+    Info("line/bare_pty/code_transfer [wall/wire]", w / WireSeconds(transferBytes), "x",
+         note(w, transferBytes, "; requests not paced"));
+  }
+  return paced.failure.empty() && bare.failure.empty() ? 0 : 1;
+}
