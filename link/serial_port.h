@@ -25,7 +25,8 @@ class SerialPort {
 
   // Opens the named device when none is open, else closes the open one. Read Status and Closed after.
   void OpenClose(const std::string& name);
-  // Fetches the bytes waiting now into Buffer, never waiting for more.
+  // Fetches the bytes waiting now into Buffer, never waiting for more. 4096 or more waiting are
+  // discarded (ReadCount 0). A failed read ends the poll; the bytes read before it are kept.
   void Poll();
   // Sends the first length bytes; dropped silently while closed.
   void Write(std::uint32_t length, const std::uint8_t* bytes);

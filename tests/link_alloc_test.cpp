@@ -4,26 +4,43 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "link/frame.h"
+#include "link/qt/qt_serial_device.h"
 #include "link/tick.h"
 #include "support/fake_serial_device.h"
+#include "support/pty_pair.h"
 
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Counts at malloc, which operator new and Qt's containers both end in. Under AddressSanitizer
+// malloc belongs to the sanitizer, so the counting tests skip there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCountsAllocations = false;
+#else
+constexpr bool kCountsAllocations = true;
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* p, std::size_t size);
+extern "C" void* malloc(std::size_t size) noexcept {
   if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
+  return __libc_malloc(size);
 }
-// Kept out of line: inlined into a caller, the free() would look mismatched with its new.
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+extern "C" void* calloc(std::size_t count, std::size_t size) noexcept {
+  if (counting) ++allocations;
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* p, std::size_t size) noexcept {
+  if (counting) ++allocations;
+  return __libc_realloc(p, size);
+}
+#endif
 
 namespace ccu {
 namespace {
@@ -52,6 +69,9 @@ class NoSink : public NoticeSink {
 
 class TickAllocation : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!kCountsAllocations) GTEST_SKIP() << "malloc belongs to the sanitizer in this build";
+  }
   long AllocationsOfTicks(int ticks) {
     allocations = 0;
     counting = true;
@@ -92,6 +112,31 @@ TEST_F(TickAllocation, FeedingAndDispatchingDoNotAllocate) {
   device.Deliver(poll);
   EXPECT_EQ(AllocationsOfTicks(1), 0);
   EXPECT_EQ(handlers.frames, 30);
+}
+
+// The production device too: an open line with nothing coming costs no allocation per tick.
+TEST(QtDeviceTickAllocation, IdleTicksOnAnOpenLineDoNotAllocate) {
+  if (!kCountsAllocations) GTEST_SKIP() << "malloc belongs to the sanitizer in this build";
+  static int argc = 1;
+  static char arg0[] = "link_alloc_test";
+  static char* argv[] = {arg0, nullptr};
+  static QCoreApplication app(argc, argv);
+  test::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  QtSerialDevice device;
+  SerialPort port{device};
+  FrameReceiver receiver;
+  SendQueue queue{port};
+  QuietHandlers handlers;
+  NoSink sink;
+  port.OpenClose(pty.SlaveName());
+  ASSERT_EQ(port.Closed, 0);
+
+  allocations = 0;
+  counting = true;
+  for (int i = 0; i < 100; ++i) RunTick(port, receiver, queue, handlers, sink);
+  counting = false;
+  EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

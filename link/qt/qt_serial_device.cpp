@@ -72,7 +72,6 @@ bool QtSerialDevice::Open(const std::string& name) {
   // on a pseudo-terminal they fail, and the line works without them.
   const bool opened = port_.open(QIODevice::ReadWrite);
   ::close(probe);
-  if (!opened) port_.close();
   port_.clearError();
   return opened;
 }
@@ -84,12 +83,14 @@ void QtSerialDevice::Close() {
 
 bool QtSerialDevice::IsOpen() const { return port_.isOpen(); }
 
-bool QtSerialDevice::FarSideGone() const {
-  if (!port_.isOpen()) return false;
+short QtSerialDevice::LineEvents() const {
+  if (!port_.isOpen()) return 0;
   pollfd pfd{static_cast<int>(port_.handle()), POLLIN, 0};
-  if (::poll(&pfd, 1, 0) < 0) return false;
-  return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (::poll(&pfd, 1, 0) < 0) return 0;
+  return pfd.revents;
 }
+
+bool QtSerialDevice::FarSideGone() const { return (LineEvents() & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
 
 void QtSerialDevice::CloseIfGone() {
   if (FarSideGone()) Close();
@@ -97,7 +98,8 @@ void QtSerialDevice::CloseIfGone() {
 
 long QtSerialDevice::BytesWaiting() {
   if (!port_.isOpen()) return -1;
-  if (FarSideGone()) {
+  const short events = LineEvents();
+  if (events & (POLLHUP | POLLERR | POLLNVAL)) {
     Close();
     return -1;
   }
@@ -105,10 +107,13 @@ long QtSerialDevice::BytesWaiting() {
   // driver whenever the event loop runs, so asking the driver (FIONREAD) would miss them. Without
   // an event loop, pull what the driver holds now: waitForReadyRead(0) never waits, reads what is
   // there and stops at the buffer's cap. One pull is not enough: the line discipline passes at most
-  // 4095 bytes at a time, and a full 4096 is what tells a flooded line from a big reply.
-  while (port_.bytesAvailable() < kInputQueueSize && port_.waitForReadyRead(0)) {
+  // 4095 bytes at a time, and a full 4096 is what tells a flooded line from a big reply. Idle ticks
+  // skip it: a pull that finds nothing records a time-out error, text and all, every 10 ms.
+  if (events & POLLIN) {
+    while (port_.bytesAvailable() < kInputQueueSize && port_.waitForReadyRead(0)) {
+    }
+    port_.clearError();
   }
-  port_.clearError();  // waitForReadyRead reports a timeout when nothing came
   return static_cast<long>(port_.bytesAvailable());
 }
 

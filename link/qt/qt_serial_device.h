@@ -39,6 +39,7 @@ class QtSerialDevice final : public SerialDevice {
   bool IsOpen() const;
 
  private:
+  short LineEvents() const;  // poll() events on the line now
   bool FarSideGone() const;
   void CloseIfGone();
 
