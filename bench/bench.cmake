@@ -18,3 +18,9 @@ ccu_add_bench(bench_tick SOURCES bench_tick.cpp LIBS ccu_ops ccu_link_qt benchma
 ccu_add_bench(bench_line_rate SOURCES bench_line_rate.cpp LIBS ccu_ops ccu_link_qt Qt6::Core)
 ccu_add_bench(bench_ini SOURCES bench_ini.cpp LIBS ccu_ops ccu_config)
 ccu_add_bench(bench_presets SOURCES bench_presets.cpp LIBS ccu_config_ui Qt6::Widgets)
+
+# The yardstick for the start-up and idle figures, and the harness that runs the tool as a process.
+add_executable(minimal_window minimal_window.cpp)
+target_link_libraries(minimal_window PRIVATE Qt6::Widgets)
+ccu_target_defaults(minimal_window)
+ccu_add_bench(bench_apps SOURCES bench_apps.cpp)

@@ -1,0 +1,390 @@
+// The tool as a user runs it, as a process: its start-up time and peak memory against the minimal
+// Qt Widgets program (bench/minimal_window.cpp) in alternating runs, and its CPU time while it
+// sits idle with the port open to an idle ccu-sim. Under Qt's offscreen platform and, when Xvfb is
+// installed, under an X server of our own.
+//
+//   bench_apps --tool ccu-config --minimal minimal_window --sim ccu-sim [--startup] [--idle]
+//
+// BENCH_RUNS: start-up runs of each program (default 10). BENCH_IDLE_SECONDS (default 60) and
+// BENCH_IDLE_RUNS (default 3): the idle measurement window and how many rounds of it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_report.h"
+
+extern char** environ;
+
+namespace ccu::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStartupTarget = 1.3;
+constexpr double kMemoryTarget = 1.3;
+constexpr double kIdleTargetPercent = 0.5;
+constexpr int kSettleMs = 3000;  // start-up and the port click are over by then
+
+int EnvInt(const char* name, int fallback) {
+  if (const char* s = std::getenv(name)) {
+    const int n = std::atoi(s);
+    if (n > 0) return n;
+  }
+  return fallback;
+}
+
+struct Platform {
+  std::string name;                // "offscreen" or "xvfb"
+  std::map<std::string, std::string> env;
+};
+
+std::string g_logDir;
+
+// Starts argv with the environment changed by env; stdout to outFd (or the log), stderr to the log.
+pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env, int outFd,
+            const std::string& logName) {
+  std::map<std::string, std::string> all;
+  for (char** e = environ; *e; ++e) {
+    const std::string kv = *e;
+    const auto eq = kv.find('=');
+    if (eq != std::string::npos) all[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  for (const auto& [k, v] : env) {
+    if (v.empty()) {
+      all.erase(k);
+    } else {
+      all[k] = v;
+    }
+  }
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : all) envStrings.push_back(k + "=" + v);
+  std::vector<char*> envp, argv;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argsCopy = args;
+  for (auto& s : argsCopy) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  const std::string log = g_logDir + "/" + logName + ".log";
+  posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (outFd >= 0) {
+    posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  }
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+struct Ended {
+  bool ok = false;   // exited with status 0
+  double wallMs = 0;
+  double maxRssMb = 0;
+};
+
+Ended WaitFor(pid_t pid, Clock::time_point t0) {
+  int status = 0;
+  rusage ru{};
+  Ended e;
+  if (wait4(pid, &status, 0, &ru) != pid) return e;
+  e.wallMs = MillisSince(t0);
+  e.maxRssMb = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  e.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return e;
+}
+
+// Reads one line from fd within the time limit.
+std::optional<std::string> ReadLine(int fd, int timeoutMs) {
+  std::string line;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (poll(&p, 1, std::max(left, 1)) <= 0) continue;
+    char c;
+    const ssize_t n = read(fd, &c, 1);
+    if (n <= 0) return std::nullopt;
+    if (c == '\n') return line;
+    line += c;
+  }
+  return std::nullopt;
+}
+
+// An X server of our own, so that only the programs measured are its clients.
+class Xvfb {
+ public:
+  bool Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                 {}, -1, "xvfb");
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return false;
+    }
+    const auto line = ReadLine(fds[0], 10000);
+    close(fds[0]);
+    if (!line || line->empty()) return false;
+    display_ = ":" + *line;
+    return true;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// A running ccu-sim and the port it serves.
+class Sim {
+ public:
+  bool Start(const std::string& exe, const std::string& memoryFile) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = Spawn({exe, "--memory", memoryFile}, {}, fds[1], "ccu-sim");
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return false;
+    }
+    const auto line = ReadLine(fds[0], 10000);
+    close(fds[0]);
+    if (!line) return false;
+    path_ = *line;
+    return !path_.empty();
+  }
+  ~Sim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string path_;
+};
+
+// User plus system CPU time of the whole process so far, all its threads, in seconds.
+std::optional<double> CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = all.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(all.substr(close + 2));
+  std::vector<std::string> f;
+  for (std::string s; fields >> s;) f.push_back(s);
+  if (f.size() < 13) return std::nullopt;  // f[0] is field 3 (state); utime is field 14, stime 15
+  const double ticks = std::stod(f[11]) + std::stod(f[12]);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code ec2;
+    if (fs::read_symlink(e.path(), ec2) == path) return true;
+  }
+  return false;
+}
+
+void Startup(const std::string& tool, const std::string& minimal, const std::vector<Platform>& platforms) {
+  const int runs = RunsFromEnv(10);
+  for (const Platform& p : platforms) {
+    // Both end right after the first paint of their window.
+    const std::vector<std::string> toolArgs{tool, "--exit-after-ms", "0"};
+    const std::vector<std::string> minArgs{minimal, "--exit-after-ms", "0"};
+    auto once = [&](const std::vector<std::string>& args, const std::string& log) {
+      const auto t0 = Clock::now();
+      const pid_t pid = Spawn(args, p.env, -1, log);
+      if (pid < 0) return Ended{};
+      return WaitFor(pid, t0);
+    };
+    // One of each first, not counted: libraries and fonts into the page cache.
+    once(toolArgs, "startup-tool-" + p.name);
+    once(minArgs, "startup-minimal-" + p.name);
+
+    std::vector<double> toolMs, minMs, toolMb, minMb, timeRatio, memRatio;
+    bool ok = true;
+    for (int r = 0; r < runs && ok; ++r) {
+      // Alternating, and the order swapped every other pair, so drift falls on both alike.
+      Ended a, b;
+      if (r % 2 == 0) {
+        a = once(toolArgs, "startup-tool-" + p.name);
+        b = once(minArgs, "startup-minimal-" + p.name);
+      } else {
+        b = once(minArgs, "startup-minimal-" + p.name);
+        a = once(toolArgs, "startup-tool-" + p.name);
+      }
+      if (!a.ok || !b.ok) {
+        ok = false;
+        Failed("startup/" + p.name, std::string(a.ok ? "minimal_window" : "ccu-config") +
+                                        " did not exit cleanly; see " + g_logDir + "/startup-*-" + p.name + ".log");
+        break;
+      }
+      toolMs.push_back(a.wallMs);
+      minMs.push_back(b.wallMs);
+      toolMb.push_back(a.maxRssMb);
+      minMb.push_back(b.maxRssMb);
+      timeRatio.push_back(a.wallMs / b.wallMs);
+      memRatio.push_back(a.maxRssMb / b.maxRssMb);
+    }
+    if (!ok) continue;
+    char note[200];
+    std::snprintf(note, sizeof note, "median of %d pairs; ccu-config %.0f ms, minimal %.0f ms (exec to exit after first paint)",
+                  runs, Median(toolMs), Median(minMs));
+    Report("startup/" + p.name + "/time [ccu-config/minimal]", Median(timeRatio), "x", kStartupTarget, note);
+    std::snprintf(note, sizeof note, "median of %d pairs; ccu-config %.1f MB, minimal %.1f MB (ru_maxrss)", runs,
+                  Median(toolMb), Median(minMb));
+    Report("startup/" + p.name + "/peak_memory [ccu-config/minimal]", Median(memRatio), "x", kMemoryTarget, note);
+  }
+}
+
+void Idle(const std::string& tool, const std::string& minimal, const std::string& simExe,
+          const std::vector<Platform>& platforms) {
+  const int seconds = EnvInt("BENCH_IDLE_SECONDS", 60);
+  const int rounds = EnvInt("BENCH_IDLE_RUNS", 3);
+  const std::string lifeMs = std::to_string((seconds + 30) * 1000 + kSettleMs);  // a safety net only
+  std::map<std::string, std::vector<double>> toolShare, timerShare;
+  std::map<std::string, std::string> failure;
+
+  for (int round = 0; round < rounds; ++round) {
+    // All platforms at once: CPU time is per process, and the round takes one window, not two.
+    struct Running {
+      const Platform* p;
+      std::unique_ptr<Sim> sim;
+      pid_t tool = -1, timer = -1;
+      double toolCpu0 = 0, timerCpu0 = 0;
+    };
+    std::vector<Running> running;
+    for (const Platform& p : platforms) {
+      Running r{&p, std::make_unique<Sim>()};
+      if (!r.sim->Start(simExe, g_logDir + "/idle-unit-" + p.name + ".bin")) {
+        failure[p.name] = "ccu-sim did not start";
+        continue;
+      }
+      r.tool = Spawn({tool, "--port", r.sim->Path(), "--click", "Button2", "--exit-after-ms", lifeMs}, p.env, -1,
+                     "idle-tool-" + p.name);
+      r.timer = Spawn({minimal, "--timer-ms", "10"}, p.env, -1, "idle-minimal-" + p.name);
+      running.push_back(std::move(r));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+    const auto t0 = Clock::now();
+    for (Running& r : running) {
+      if (!HasOpen(r.tool, r.sim->Path())) failure[r.p->name] = "ccu-config did not open the port " + r.sim->Path();
+      r.toolCpu0 = CpuSeconds(r.tool).value_or(-1);
+      r.timerCpu0 = CpuSeconds(r.timer).value_or(-1);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    for (Running& r : running) {
+      const auto toolCpu = CpuSeconds(r.tool);
+      const auto timerCpu = CpuSeconds(r.timer);
+      if (!toolCpu || r.toolCpu0 < 0) failure[r.p->name] = "ccu-config ended before the measurement did";
+      if (failure.count(r.p->name) == 0) {
+        if (!HasOpen(r.tool, r.sim->Path())) failure[r.p->name] = "ccu-config closed the port";
+        toolShare[r.p->name].push_back(100.0 * (*toolCpu - r.toolCpu0) / wall);
+        if (timerCpu && r.timerCpu0 >= 0) timerShare[r.p->name].push_back(100.0 * (*timerCpu - r.timerCpu0) / wall);
+      }
+      for (pid_t pid : {r.tool, r.timer}) {
+        if (pid > 0) {
+          kill(pid, SIGTERM);
+          waitpid(pid, nullptr, 0);
+        }
+      }
+    }
+  }
+  for (const Platform& p : platforms) {
+    if (failure.count(p.name)) {
+      Failed("idle/" + p.name, failure[p.name] + "; see " + g_logDir + "/idle-*-" + p.name + ".log");
+      continue;
+    }
+    const double toolPct = Median(toolShare[p.name]);
+    const double timerPct = Median(timerShare[p.name]);
+    char note[200];
+    std::snprintf(note, sizeof note, "median of %d rounds of %d s; port open to an idle ccu-sim", rounds, seconds);
+    Report("idle/" + p.name + "/ccu-config_cpu [% of a core]", toolPct, "%", kIdleTargetPercent, note);
+    std::snprintf(note, sizeof note, "same rounds; minimal window with a 10 ms timer doing nothing; ccu-config/it %.2f",
+                  timerPct > 0 ? toolPct / timerPct : 0.0);
+    Info("idle/" + p.name + "/bare_10ms_timer_cpu [% of a core]", timerPct, "%", note);
+  }
+}
+
+}  // namespace
+}  // namespace ccu::bench
+
+int main(int argc, char** argv) {
+  using namespace ccu::bench;
+  std::string tool, minimal, sim;
+  bool startup = false, idle = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--tool" && i + 1 < argc) tool = argv[++i];
+    else if (a == "--minimal" && i + 1 < argc) minimal = argv[++i];
+    else if (a == "--sim" && i + 1 < argc) sim = argv[++i];
+    else if (a == "--startup") startup = true;
+    else if (a == "--idle") idle = true;
+  }
+  if (!startup && !idle) startup = idle = true;
+  if (tool.empty() || minimal.empty() || (idle && sim.empty())) {
+    std::fprintf(stderr, "usage: bench_apps --tool ccu-config --minimal minimal_window --sim ccu-sim [--startup] [--idle]\n");
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+
+  std::string logs = (fs::temp_directory_path() / "ccu-bench-apps-XXXXXX").string();
+  if (!mkdtemp(logs.data())) return 1;
+  g_logDir = logs;
+  // Qt wants a private runtime folder; without one it warns on every start, in both programs alike.
+  const std::string runtime = logs + "/runtime";
+  mkdir(runtime.c_str(), 0700);
+
+  std::vector<Platform> platforms;
+  platforms.push_back({"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", runtime}}});
+  Xvfb xvfb;
+  if (xvfb.Start()) {
+    platforms.push_back({"xvfb", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", xvfb.Display()}, {"XDG_RUNTIME_DIR", runtime},
+                                  {"WAYLAND_DISPLAY", ""}}});
+  } else {
+    Info("xvfb", 0, "-", "Xvfb did not start: offscreen figures only");
+  }
+
+  if (startup) Startup(tool, minimal, platforms);
+  if (idle) Idle(tool, minimal, sim, platforms);
+  std::fprintf(stderr, "bench_apps: logs in %s\n", logs.c_str());
+  return 0;
+}
