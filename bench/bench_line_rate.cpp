@@ -76,12 +76,17 @@ struct Tool {
   QTimer timer;
 };
 
-// Starts the operation from the event loop and runs the loop until the first notice; the wall time
-// in seconds when that notice is the expected one.
-std::optional<double> Run(Tool& tool, const std::function<std::optional<Notice>()>& start, const std::string& expected,
+struct Timing {
+  double wallSeconds = 0;  // from the press to the closing notice
+  double handlerMs = 0;    // the press itself: how long the button handler holds the event loop
+};
+
+// Starts the operation from the event loop and runs the loop until the first notice; the timing
+// when that notice is the expected one.
+std::optional<Timing> Run(Tool& tool, const std::function<std::optional<Notice>()>& start, const std::string& expected,
                           std::string& got) {
   QEventLoop loop;
-  Clock::time_point t0{}, t1{};
+  Clock::time_point t0{}, t1{}, tHandler{};
   bool done = false;
   got.clear();
   tool.sink.onShow = [&](const Notice& n) {
@@ -93,14 +98,17 @@ std::optional<double> Run(Tool& tool, const std::function<std::optional<Notice>(
   };
   QTimer::singleShot(0, [&] {
     t0 = Clock::now();
-    if (auto n = start()) tool.sink.Show(*n);
+    auto n = start();
+    tHandler = Clock::now();
+    if (n) tool.sink.Show(*n);
   });
   QTimer::singleShot(kGuardMs, &loop, &QEventLoop::quit);
   loop.exec();
   tool.sink.onShow = nullptr;
   if (!done) got = "(no notice within the guard time)";
   if (!done || got != expected) return std::nullopt;
-  return std::chrono::duration<double>(t1 - t0).count();
+  return Timing{std::chrono::duration<double>(t1 - t0).count(),
+                std::chrono::duration<double, std::milli>(tHandler - t0).count()};
 }
 
 // Lets the event loop run for a while (the tick keeps going), e.g. between two operations.
@@ -152,6 +160,7 @@ double TickBoundSeconds(const std::vector<double>& exchangeBytes) {
 
 struct Series {
   std::vector<double> read, download, transfer;
+  std::vector<double> readPress, downloadPress, transferPress;  // handler times, ms
   std::string failure;
 };
 
@@ -161,7 +170,8 @@ void RunOnce(Tool& tool, sim::PtyServer& server, const std::string& configPath, 
   server.Modify([&](sim::SimUnit& u) { u.SetMemory(image); });
   if (auto s = Run(tool, [&] { return tool.controller.StartMemoryRead(); }, "读取成功", got)) {
     if (!StoredImageIs(configPath, image)) out.failure = "read: Config.ini does not hold the unit's memory";
-    out.read.push_back(*s);
+    out.read.push_back(s->wallSeconds);
+    out.readPress.push_back(s->handlerMs);
   } else {
     out.failure = "read ended with: " + got;
     return;
@@ -173,15 +183,22 @@ void RunOnce(Tool& tool, sim::PtyServer& server, const std::string& configPath, 
   server.Modify([&](sim::SimUnit& u) { u.SetMemory(erased); });
   if (auto s = Run(tool, [&] { return tool.controller.StartMemoryDownload(); }, "下载成功", got)) {
     if (server.Snapshot().memory() != image) out.failure = "download: the unit's memory is not the stored image";
-    out.download.push_back(*s);
+    out.download.push_back(s->wallSeconds);
+    out.downloadPress.push_back(s->handlerMs);
   } else {
     out.failure = "download ended with: " + got;
     return;
   }
   Pause(50);
 
-  if (auto s = Run(tool, [&] { return tool.controller.StartCodeTransfer(kCodes); }, "下载完毕", got)) {
-    out.transfer.push_back(*s);
+  // Another projector every other run (same lengths): the six keys really change, as when the user
+  // sends new codes; unchanged keys would not be written at all.
+  static int transfers = 0;
+  CodeSet codes = kCodes;
+  if (++transfers % 2) codes.open[0] = codes.close[0] = codes.video[0] = codes.rgb[0] = '6';
+  if (auto s = Run(tool, [&] { return tool.controller.StartCodeTransfer(codes); }, "下载完毕", got)) {
+    out.transfer.push_back(s->wallSeconds);
+    out.transferPress.push_back(s->handlerMs);
   } else {
     out.failure = "transfer ended with: " + got;
     return;
@@ -287,6 +304,20 @@ int main(int argc, char** argv) {
     std::snprintf(extra, sizeof extra, "; whole-tick bound %.3f s", TickBoundSeconds(transferExchanges));
     Info("line/code_transfer [wall/wire]", w / WireSeconds(transferBytes), "x", note(w, transferBytes, extra));
   }
+  // Every press on both lines: the handler's work does not depend on the line.
+  auto press = [&](const char* what, std::vector<double> a, const std::vector<double>& b, const char* does) {
+    a.insert(a.end(), b.begin(), b.end());
+    if (!a.empty()) {
+      Info(std::string("line/press/") + what + " [ms]", Median(a), "ms",
+           "median of " + std::to_string(a.size()) + "; " + does);
+    }
+  };
+  press("memory_read", paced.readPress, bare.readPress, "loads 64 requests, sends the first");
+  press("memory_download", paced.downloadPress, bare.downloadPress,
+        "checks the stored image in Config.ini, loads 64 frames, sends the first");
+  press("code_transfer", paced.transferPress, bare.transferPress,
+        "parses the codes, sends the first frame, saves six keys in Config.ini");
+
   if (!bare.read.empty()) {
     const double w = Median(bare.read);
     Info("line/bare_pty/memory_read [wall/wire]", w / WireSeconds(readBytes), "x", note(w, readBytes, ""));
