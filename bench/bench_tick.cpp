@@ -1,9 +1,11 @@
 // The cost of the 10 ms tick: the receiver and the dispatch fed full 4095-byte polls, in ns a byte,
 // and the tick with nothing waiting, which runs 100 times a second for the whole session and must
-// not allocate. Every operator new of this program is counted.
+// not allocate. Every operator new of this program is counted, and every malloc, calloc and
+// realloc too, which is where Qt's own containers allocate.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QString>
 
 #include <atomic>
 #include <cstdint>
@@ -27,11 +29,31 @@
 #include "sim/pty_server.h"
 
 namespace {
-std::atomic<long> allocations{0};
+std::atomic<long> news{0};
+std::atomic<long> mallocs{0};
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#error "the allocation counts need the C library's malloc; build the benchmarks without sanitizers"
+#endif
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* p, std::size_t size);
+extern "C" void* malloc(std::size_t size) noexcept {
+  mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
+}
+extern "C" void* calloc(std::size_t count, std::size_t size) noexcept {
+  mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* p, std::size_t size) noexcept {
+  mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, size);
+}
+
 void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  news.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -203,6 +225,19 @@ long FramesCompleted(const std::vector<std::uint8_t>& bytes) {
   return n;
 }
 
+struct Counts {
+  long news, mallocs;
+};
+Counts Now() { return {news.load(), mallocs.load()}; }
+
+void SetAllocationCounters(benchmark::State& state, const Counts& before) {
+  const Counts after = Now();
+  state.counters["new_per_tick"] =
+      benchmark::Counter(static_cast<double>(after.news - before.news), benchmark::Counter::kAvgIterations);
+  state.counters["malloc_per_tick"] =
+      benchmark::Counter(static_cast<double>(after.mallocs - before.mallocs), benchmark::Counter::kAvgIterations);
+}
+
 // One tick's objects, wired as the tool wires them.
 struct Rig {
   BlockDevice device;
@@ -234,28 +269,25 @@ void TickFullPoll(benchmark::State& state, Mix mix) {
     return;
   }
 
-  const long before = allocations.load();
+  const Counts before = Now();
   for (auto _ : state) {
     rig.device.armed = true;
     RunTick(rig.port, rig.receiver, rig.queue, handlers, rig.sink);
   }
-  const long allocs = allocations.load() - before;
+  SetAllocationCounters(state, before);
   if (rig.sink.shown != 0) state.SkipWithError("a handler ended the tick");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPollBytes));
   state.counters["bytes_per_tick"] = static_cast<double>(kPollBytes);
   state.counters["frames_per_tick"] = static_cast<double>(poll.frames);
   state.counters["handled_per_tick"] = static_cast<double>(poll.handled);
-  state.counters["allocs_per_tick"] =
-      benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
 }
 
 void IdleTick(benchmark::State& state, bool open) {
   Rig rig;
   if (open) rig.port.OpenClose("bench");
-  const long before = allocations.load();
+  const Counts before = Now();
   for (auto _ : state) RunTick(rig.port, rig.receiver, rig.queue, rig.controller, rig.sink);
-  state.counters["allocs_per_tick"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+  SetAllocationCounters(state, before);
 }
 
 // The production device over a pseudo-terminal with nothing waiting: what the tool's idle tick
@@ -274,10 +306,9 @@ void IdleTickQtDevice(benchmark::State& state) {
     state.SkipWithError("cannot open the pseudo-terminal");
     return;
   }
-  const long before = allocations.load();
+  const Counts before = Now();
   for (auto _ : state) RunTick(port, receiver, queue, handlers, sink);
-  state.counters["allocs_per_tick"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+  SetAllocationCounters(state, before);
   device.Close();
   server.Stop();
 }
@@ -353,6 +384,19 @@ int main(int argc, char** argv) {
   args.insert(args.begin() + 1, noColor);
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
+
+  // The counters must see both kinds of allocation, or a zero would prove nothing.
+  {
+    const Counts before = Now();
+    auto* p = new int(1);
+    QString text = QString::number(*p) + QStringLiteral("x");
+    delete p;
+    const Counts after = Now();
+    if (after.news == before.news || after.mallocs - before.mallocs < 2 || text.isEmpty()) {
+      Failed("tick/allocation_counting", "the counting allocator does not see operator new and Qt's malloc");
+      return 1;
+    }
+  }
   Collector collector;
   collector.SetOutputStream(&std::cerr);
   collector.SetErrorStream(&std::cerr);
@@ -366,18 +410,20 @@ int main(int argc, char** argv) {
       continue;
     }
     const auto bytes = f.counters.find("bytes_per_tick");
-    const double allocs = f.counters.count("allocs_per_tick") ? f.counters.at("allocs_per_tick") : -1;
+    const double newCount = f.counters.count("new_per_tick") ? f.counters.at("new_per_tick") : -1;
+    const double mallocCount = f.counters.count("malloc_per_tick") ? f.counters.at("malloc_per_tick") : -1;
+    const std::string allocNote = "operator new " + FormatCount(newCount) + ", malloc (Qt's too) " + FormatCount(mallocCount);
     if (bytes != f.counters.end() && bytes->second > 0) {
       const std::string note = "median of " + std::to_string(reps) + "; " +
                                std::to_string(static_cast<long>(f.counters.at("frames_per_tick"))) +
                                " frames a poll, " +
                                std::to_string(static_cast<long>(f.counters.at("handled_per_tick"))) +
-                               " to handlers; allocs/tick " + FormatCount(allocs);
+                               " to handlers; a tick: " + allocNote;
       Report(name + " [ns/byte]", f.ns / bytes->second, "ns", kTargetNsPerByte, note);
     } else {
       Info(name + " [ns/tick]", f.ns, "ns", "median of " + std::to_string(reps));
-      // Nothing waiting must mean nothing allocated: the bound is zero.
-      Report(name + " [allocations/tick]", allocs, "allocs", 0.0, "counting global operator new");
+      // Nothing waiting must mean nothing allocated: the bound is zero. malloc counts operator new too.
+      Report(name + " [allocations/tick]", std::max(newCount, mallocCount), "allocs", 0.0, allocNote);
     }
   }
   return 0;
