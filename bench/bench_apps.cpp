@@ -199,8 +199,27 @@ class Sim {
   std::string path_;
 };
 
-// User plus system CPU time of the whole process so far, all its threads, in seconds.
+// User plus system CPU time of the whole process so far, all its threads, in seconds: from the
+// schedulers' nanosecond counts of every thread, or, without them, from /proc/PID/stat, which
+// counts in 10 ms clock ticks.
+std::optional<double> StatCpuSeconds(pid_t pid);
 std::optional<double> CpuSeconds(pid_t pid) {
+  std::error_code ec;
+  double ns = 0;
+  bool any = false;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    double onCpu = 0;
+    if (in >> onCpu) {
+      ns += onCpu;
+      any = true;
+    }
+  }
+  if (any) return ns / 1e9;
+  return StatCpuSeconds(pid);
+}
+
+std::optional<double> StatCpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto close = all.rfind(')');
