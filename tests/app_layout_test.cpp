@@ -1,0 +1,169 @@
+// The main window as laid out: every control by name, place, text and items, the tab order, the looks.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/gauge.h"
+#include "app/gradient_panel.h"
+#include "app_support.h"
+
+namespace ccu::test {
+namespace {
+
+struct ControlRow {
+  const char* name;
+  const char* kind;  // Qt class
+  QRect geometry;
+  const char* text;  // label or button caption; nullptr for the others
+};
+
+const ControlRow kControls[] = {
+    {"Label4", "QLabel", {40, 36, 36, 13}, "    开    "},
+    {"OpenEdit", "QLineEdit", {96, 32, 473, 21}, nullptr},
+    {"Label3", "QLabel", {40, 60, 36, 13}, "    关    "},
+    {"CloseEdit", "QLineEdit", {96, 56, 473, 21}, nullptr},
+    {"Label6", "QLabel", {40, 84, 36, 13}, "  视频  "},
+    {"VideoEdit", "QLineEdit", {96, 80, 473, 21}, nullptr},
+    {"Label5", "QLabel", {40, 107, 36, 13}, "  电脑  "},
+    {"RgbEdit", "QLineEdit", {96, 104, 473, 21}, nullptr},
+    {"Label1", "QLabel", {40, 140, 57, 13}, "   校验位    "},
+    {"ParityCheckList", "QComboBox", {112, 137, 97, 21}, nullptr},
+    {"Label2", "QLabel", {240, 139, 57, 13}, "   波特率    "},
+    {"BuadList", "QComboBox", {320, 137, 97, 21}, nullptr},
+    {"COMlist", "QComboBox", {40, 173, 73, 21}, nullptr},
+    {"Button2", "QPushButton", {37, 200, 73, 25}, "  打开串口  "},
+    {"Button4", "QPushButton", {152, 200, 89, 25}, "导出"},
+    {"Button1", "QPushButton", {286, 200, 75, 25}, "导入"},
+    {"Button3", "QPushButton", {418, 200, 89, 25}, "传送"},
+    {"CGauge1", "Gauge", {37, 248, 524, 25}, nullptr},
+    {"Button6", "QPushButton", {37, 288, 137, 25}, "读取所有数据"},
+    {"Button7", "QPushButton", {200, 288, 153, 25}, "下载所有数据"},
+    {"Button8", "QPushButton", {384, 288, 123, 25}, "擦除所有数据"},
+};
+
+QStringList Items(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  return items;
+}
+
+TEST_F(FormTest, EveryControlSitsOnTheBackgroundWhereTheLayoutPutsIt) {
+  Make();
+  auto* chart = Find<GradientPanel>("Chart1");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->parentWidget(), form.get());
+  EXPECT_EQ(chart->geometry(), QRect(0, 0, 600, 340));
+  EXPECT_EQ(chart->minimumSize(), QSize(600, 340));
+  EXPECT_EQ(chart->maximumSize(), QSize(600, 340));
+  for (const ControlRow& row : kControls) {
+    SCOPED_TRACE(row.name);
+    QWidget* widget = Find<QWidget>(row.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget(), chart);
+    EXPECT_STREQ(widget->metaObject()->className(), row.kind);
+    EXPECT_EQ(widget->geometry(), row.geometry);
+    if (!row.text) continue;
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_EQ(label->text(), QString(row.text));
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      EXPECT_EQ(button->text(), QString(row.text));
+    } else {
+      ADD_FAILURE() << "no text to compare";
+    }
+  }
+}
+
+TEST_F(FormTest, BoxesAreEditableAndHoldTheirItems) {
+  Make();
+  struct {
+    const char* name;
+    QStringList items;
+  } const rows[] = {
+      {"ParityCheckList", {"奇校验", "偶校验", "无校验"}},
+      {"BuadList", {"4800", "9600", "19200", "38400", "57600", "76800", "115200"}},
+      {"COMlist", {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* box = Find<QComboBox>(row.name);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isEditable());
+    EXPECT_EQ(Items(box), row.items);
+    // A typed text stays a text; it does not become an item.
+    box->setEditText("typed");
+    EXPECT_EQ(box->currentText(), "typed");
+    EXPECT_EQ(Items(box), row.items);
+  }
+}
+
+TEST_F(FormTest, TabOrderFollowsTheLayout) {
+  Make();
+  const QStringList order{"OpenEdit", "RgbEdit", "VideoEdit", "CloseEdit", "COMlist", "BuadList", "Button1",
+                          "Button2",  "Button3", "Button4",   "ParityCheckList",     "Button6",  "Button7",
+                          "Button8"};
+  QStringList seen;
+  QWidget* widget = Find<QWidget>("OpenEdit");
+  for (int guard = 0; widget && guard < 200; ++guard) {
+    if (order.contains(widget->objectName()) && !seen.contains(widget->objectName())) seen << widget->objectName();
+    widget = widget->nextInFocusChain();
+    if (widget == Find<QWidget>("OpenEdit")) break;
+  }
+  EXPECT_EQ(seen, order);
+}
+
+TEST_F(FormTest, WindowLooks) {
+  Make();
+  EXPECT_EQ(form->size(), QSize(600, 340));
+  EXPECT_EQ(form->pos(), QPoint(561, 303));
+  EXPECT_EQ(form->palette().color(QPalette::Window), QColor(192, 220, 192));
+  EXPECT_TRUE(form->autoFillBackground());
+  EXPECT_EQ(form->font().families().value(0), "MS Sans Serif");
+  EXPECT_EQ(form->font().pointSize(), 8);
+  // The labels of the four code edits centre their text.
+  const std::pair<const char*, bool> labels[] = {{"Label1", false}, {"Label2", false}, {"Label3", true},
+                                                 {"Label4", true},  {"Label5", true},  {"Label6", true}};
+  for (const auto& [name, centred] : labels) {
+    SCOPED_TRACE(name);
+    auto* label = Find<QLabel>(name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->autoFillBackground());
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(label->alignment() == Qt::AlignCenter, centred);
+  }
+  EXPECT_EQ(Find<Gauge>("CGauge1")->Progress(), 0);
+}
+
+TEST_F(FormTest, TimerAndPopupMenu) {
+  Make();
+  auto* timer = Find<QTimer>("Timer1");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 10);
+  EXPECT_TRUE(timer->isActive());
+  auto* menu = Find<QMenu>("PopupMenu1");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->objectName(), "N1");
+  EXPECT_EQ(menu->actions()[0]->text(), "投影机预设值");
+  EXPECT_EQ(menu->actions()[1]->objectName(), "N2");
+  EXPECT_EQ(menu->actions()[1]->text(), "其他设置");
+}
+
+TEST_F(FormTest, OuterSizeStaysWithinItsLimits) {
+  Make();
+  form->show();
+  QApplication::processEvents();
+  form->resize(2000, 2000);
+  QApplication::processEvents();
+  EXPECT_EQ(form->frameGeometry().size(), QSize(808, 434));
+  form->resize(10, 10);
+  QApplication::processEvents();
+  EXPECT_EQ(form->frameGeometry().size(), QSize(600, 234));
+  form->hide();
+}
+
+}  // namespace
+}  // namespace ccu::test

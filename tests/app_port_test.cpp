@@ -1,0 +1,112 @@
+// The port button over the fake device and over real pseudo-terminals.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app_support.h"
+#include "link/qt/qt_serial_device.h"
+#include "sim/pty_server.h"
+#include "support/pty_pair.h"
+
+namespace ccu::test {
+namespace {
+
+class PortButtonTest : public FormTest {
+ protected:
+  QPushButton* Button() const { return Find<QPushButton>("Button2"); }
+  void Press(const std::string& name) {
+    Find<QComboBox>("COMlist")->setEditText(QString::fromStdString(name));
+    Button()->click();
+  }
+};
+
+TEST_F(PortButtonTest, OpensAndClosesTheNamedPort) {
+  Make();
+  EXPECT_EQ(Button()->text(), "  打开串口  ");
+  Press("COM1");
+  EXPECT_EQ(Button()->text(), "关闭串口");
+  EXPECT_TRUE(device.isOpen);
+  EXPECT_EQ(device.openedName, "COM1");
+  Press("COM1");
+  EXPECT_EQ(Button()->text(), "打开串口");
+  EXPECT_FALSE(device.isOpen);
+  EXPECT_EQ(port.Closed, 1);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(PortButtonTest, NameThatDoesNotOpenShowsTheErrorBox) {
+  for (const std::string name : {"COM7", ""}) {
+    SCOPED_TRACE(name);
+    Make();
+    Press(name);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], (Notice{"串口打开错误", "com error"}));
+    EXPECT_EQ(Button()->text(), "打开串口");
+    EXPECT_EQ(port.Closed, 1);
+    boxes.shown.clear();
+  }
+}
+
+TEST_F(PortButtonTest, RefusedLineSettingsCountAsAFailedOpen) {
+  Make();
+  device.refuseSettings = true;
+  Press("COM1");
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(Button()->text(), "打开串口");
+}
+
+// The production device behind the button, on a pseudo-terminal as a USB adapter would be.
+TEST(PortButtonOverPty, OpensTheDevicePath) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  TempDir exe;
+  QtSerialDevice device;
+  SerialPort port(device);
+  FrameReceiver receiver;
+  SendQueue queue(port);
+  CountingSink boxes;
+  TForm1 form(exe.Dir(), port, receiver, queue, [&] { return std::vector<std::string>{pty.SlaveName()}; });
+  form.SetNoticeSink(&boxes);
+  auto* list = form.findChild<QComboBox*>("COMlist");
+  ASSERT_EQ(list->count(), 1);
+  list->setCurrentIndex(0);
+  form.Button2Click();
+  EXPECT_EQ(form.findChild<QPushButton*>("Button2")->text(), "关闭串口");
+  EXPECT_TRUE(device.IsOpen());
+  form.Button2Click();
+  EXPECT_EQ(form.findChild<QPushButton*>("Button2")->text(), "打开串口");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// What --sim gives a new user: the simulated unit's port in the box, and a unit that answers.
+TEST(SimulatedUnit, PortInTheBoxAndTransferAnswered) {
+  sim::PtyServer server;
+  server.Start();
+  TempDir exe;
+  QtSerialDevice device;
+  SerialPort port(device);
+  FrameReceiver receiver;
+  SendQueue queue(port);
+  CountingSink boxes;
+  TForm1 form(exe.Dir(), port, receiver, queue, [] { return std::vector<std::string>{}; });
+  form.SetNoticeSink(&boxes);
+  form.AddSimulatedPort(server.SlavePath());
+  EXPECT_EQ(form.findChild<QComboBox*>("COMlist")->currentText().toStdString(), server.SlavePath());
+
+  form.Button2Click();
+  ASSERT_EQ(port.Closed, 0);
+  form.findChild<QLineEdit*>("OpenEdit")->setText("A1 B2");
+  form.findChild<QLineEdit*>("CloseEdit")->setText("C3");
+  form.findChild<QLineEdit*>("VideoEdit")->setText("0 01");
+  form.findChild<QLineEdit*>("RgbEdit")->setText("02");
+  form.Button3Click();
+  // Timer1 runs the ticks; the unit answers five frames at line pace.
+  EXPECT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0], (Notice{"下载完毕", "投影机设置"}));
+  EXPECT_EQ(server.Snapshot().codes.open, (Bytes{0xA1, 0xB2}));
+  server.Stop();
+}
+
+}  // namespace
+}  // namespace ccu::test
