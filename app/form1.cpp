@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "config/app_paths.h"
@@ -46,9 +47,15 @@ bool PortNameLess(const std::string& a, const std::string& b) {
 std::vector<std::string> SystemSerialPorts() {
   std::vector<std::string> names;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    names.push_back(info.systemLocation().toStdString());
+    names.push_back(PortDisplayName(info.systemLocation().toStdString()));
   }
   return names;
+}
+
+std::string PortDisplayName(const std::string& devicePath) {
+  static constexpr std::string_view kDev = "/dev/";
+  if (devicePath.size() > kDev.size() && devicePath.starts_with(kDev)) return devicePath.substr(kDev.size());
+  return devicePath;
 }
 
 void SortPortNames(std::vector<std::string>& names) { std::sort(names.begin(), names.end(), PortNameLess); }
@@ -139,7 +146,8 @@ void TForm1::FillPortList(std::vector<std::string> names) {
   for (const auto& name : names) ui_->COMlist->addItem(Q(name));
 }
 
-void TForm1::AddSimulatedPort(const std::string& path) {
+void TForm1::AddSimulatedPort(const std::string& devicePath) {
+  const std::string path = PortDisplayName(devicePath);
   std::vector<std::string> names;
   for (int i = 0; i < ui_->COMlist->count(); ++i) names.push_back(ui_->COMlist->itemText(i).toStdString());
   if (std::find(names.begin(), names.end(), path) == names.end()) names.push_back(path);

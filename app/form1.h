@@ -27,9 +27,12 @@ namespace Ui {
 class TForm1;
 }
 
-// The machine's serial ports as the port box shows them: the device paths that open them
-// (/dev/ttyS0, /dev/ttyUSB0), in no particular order.
+// The machine's serial ports as the port box shows them, in no particular order: the names under
+// /dev that open them (ttyS0, ttyUSB0, pts/3). The box is narrow, and the serial device takes a
+// name without a leading '/' as one under /dev; a full path typed in works as well.
 std::vector<std::string> SystemSerialPorts();
+// "/dev/pts/3" -> "pts/3"; any other text unchanged.
+std::string PortDisplayName(const std::string& devicePath);
 // Sorted as text, letter case not counting: COM1, COM10, COM2.
 void SortPortNames(std::vector<std::string>& names);
 
@@ -58,8 +61,8 @@ class TForm1 : public QWidget, public PresetTarget {
   ccu::NoticeSink& NoticeSink() { return *sink_; }
   QtNoticeSink& QtSink() { return *qtSink_; }
 
-  // The simulated unit's port: added to the port box and chosen.
-  void AddSimulatedPort(const std::string& path);
+  // The simulated unit's port (its device path): added to the port box and chosen.
+  void AddSimulatedPort(const std::string& devicePath);
 
   // Texts of the four code edits and the two projector link boxes.
   ccu::CodeSet CodesFromControls() const;

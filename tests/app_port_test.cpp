@@ -91,7 +91,9 @@ TEST(SimulatedUnit, PortInTheBoxAndTransferAnswered) {
   TForm1 form(exe.Dir(), port, receiver, queue, [] { return std::vector<std::string>{}; });
   form.SetNoticeSink(&boxes);
   form.AddSimulatedPort(server.SlavePath());
-  EXPECT_EQ(form.findChild<QComboBox*>("COMlist")->currentText().toStdString(), server.SlavePath());
+  // Shown without /dev/, as the machine's ports are; the device takes it so.
+  ASSERT_EQ(server.SlavePath().rfind("/dev/", 0), 0u);
+  EXPECT_EQ(form.findChild<QComboBox*>("COMlist")->currentText().toStdString(), server.SlavePath().substr(5));
 
   form.Button2Click();
   ASSERT_EQ(port.Closed, 0);

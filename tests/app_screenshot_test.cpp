@@ -1,4 +1,5 @@
-// The program itself: ccu-config --screenshot FILE starts up, saves the main window and exits 0.
+// The program itself: ccu-config --screenshot FILE starts up, saves the main window and exits 0; a
+// start that cannot write Config.ini ends with the error and without the window.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -6,24 +7,40 @@
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
 
-TEST(Screenshot, SavesAPngOfTheMainWindow) {
+std::filesystem::path Program() {
   const char* buildDir = std::getenv("CCU_BUILD_DIR");
-  ASSERT_NE(buildDir, nullptr);
-  const std::filesystem::path program = std::filesystem::path(buildDir) / "ccu-config";
-  ASSERT_TRUE(std::filesystem::exists(program));
+  return buildDir ? std::filesystem::path(buildDir) / "ccu-config" : std::filesystem::path();
+}
+
+std::string MakeTempDir() {
   std::string dir = (std::filesystem::temp_directory_path() / "ccu-shot-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  if (!mkdtemp(dir.data())) return {};
+  return dir;
+}
+
+// Exit status of program --screenshot png, stderr into errFile.
+int RunScreenshot(const std::filesystem::path& program, const std::filesystem::path& png,
+                  const std::filesystem::path& errFile) {
+  const std::string command = "QT_QPA_PLATFORM=offscreen '" + program.string() + "' --screenshot '" +
+                              png.string() + "' 2>'" + errFile.string() + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Screenshot, SavesAPngOfTheMainWindow) {
+  const auto program = Program();
+  ASSERT_TRUE(std::filesystem::exists(program)) << "CCU_BUILD_DIR";
+  const std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
   const std::filesystem::path png = std::filesystem::path(dir) / "main.png";
 
-  const std::string command = "QT_QPA_PLATFORM=offscreen '" + program.string() + "' --screenshot '" +
-                              png.string() + "' 2>/dev/null";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(RunScreenshot(program, png, std::filesystem::path(dir) / "stderr"), 0);
 
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(png.string()), "PNG"));
@@ -32,6 +49,24 @@ TEST(Screenshot, SavesAPngOfTheMainWindow) {
   const QColor corner = image.pixelColor(4, 4);
   EXPECT_LT(corner.red(), 40);
   EXPECT_GT(corner.blue(), 220);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Screenshot, FailedCaptionWriteEndsTheStartWithoutTheWindow) {
+  const auto program = Program();
+  ASSERT_TRUE(std::filesystem::exists(program)) << "CCU_BUILD_DIR";
+  const std::filesystem::path dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  // A copy of the program whose Config.ini cannot be written: a folder stands in its place.
+  std::filesystem::copy_file(program, dir / "ccu-config");
+  std::filesystem::create_directory(dir / "Config.ini");
+  const auto png = dir / "main.png";
+
+  EXPECT_EQ(RunScreenshot(dir / "ccu-config", png, dir / "stderr"), 1);
+  EXPECT_FALSE(std::filesystem::exists(png));
+  std::ifstream err(dir / "stderr");
+  const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Unable to write to " + (dir / "Config.ini").string()), std::string::npos) << text;
   std::filesystem::remove_all(dir);
 }
 

@@ -137,6 +137,12 @@ TEST(PortNames, SortIgnoresLetterCase) {
                                              "/dev/ttyUSB0"}));
 }
 
+TEST(PortNames, ShownWithoutTheDevFolder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/pts/3", "pts/3"}, {"COM1", "COM1"}, {"/dev/", "/dev/"}, {"/tmp/x", "/tmp/x"}};
+  for (const auto& [path, shown] : cases) EXPECT_EQ(PortDisplayName(path), shown) << path;
+}
+
 TEST_F(StartupTest, NoPortsLeaveTheSavedName) {
   Set("COM", "COM", "/dev/ttyUSB3");
   Make();
