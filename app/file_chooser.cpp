@@ -47,8 +47,11 @@ std::string QtFileFilter(const std::string& filter) {
       auto semi = source.find(';', from);
       if (semi == std::string::npos) semi = source.size();
       std::string pattern = Trimmed(source.substr(from, semi - from));
-      if (pattern == "*.*") pattern = "*";
-      if (!pattern.empty()) patterns += (patterns.empty() ? "" : " ") + pattern;
+      if (pattern == "*.*") pattern.resize(1);  // "*": every file, with or without a dot
+      if (!pattern.empty()) {
+        if (!patterns.empty()) patterns += ' ';
+        patterns += pattern;
+      }
       from = semi + 1;
     }
     if (!out.empty()) out += ";;";
