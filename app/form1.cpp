@@ -155,6 +155,8 @@ void TForm1::AddSimulatedPort(const std::string& devicePath) {
   ui_->COMlist->setCurrentText(Q(path));
 }
 
+void TForm1::SelectPort(const std::string& name) { ui_->COMlist->setCurrentText(Q(name)); }
+
 void TForm1::CopyManifest() {
   // The copy's outcome does not matter, so no error of it reaches the user.
   std::error_code ec;

@@ -63,6 +63,8 @@ class TForm1 : public QWidget, public PresetTarget {
 
   // The simulated unit's port (its device path): added to the port box and chosen.
   void AddSimulatedPort(const std::string& devicePath);
+  // Any name into the port box, as if typed.
+  void SelectPort(const std::string& name);
 
   // Texts of the four code edits and the two projector link boxes.
   ccu::CodeSet CodesFromControls() const;

@@ -1,15 +1,21 @@
 // ccu-config: the link objects, the main window, the two dialogs, then the event loop.
-//   --sim              a simulated control unit inside the tool; its port is put into the port box
-//   --screenshot FILE  after start-up, a PNG of the main window, then exit
+//   --sim               a simulated control unit inside the tool; its port is put into the port box
+//   --screenshot FILE   after start-up, a PNG of the main window, then exit
+// For scripted runs (the benchmarks):
+//   --port NAME         NAME in the port box instead of the saved one
+//   --click BUTTON      press the named button of the main window once the loop runs (repeatable)
+//   --exit-after-ms N   quit N ms after the main window's first paint
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCommandLineParser>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
-#include <QWindow>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,23 +31,38 @@
 
 namespace {
 
-// How long --screenshot waits for the window system to show the window: 500 polls of 10 ms.
-constexpr int kExposePolls = 500;
-constexpr int kExposePollMs = 10;
-
 // The standard error box; not shown when nobody is there to close it.
 void ShowStartupError(const std::string& text, bool interactive) {
   std::fprintf(stderr, "ccu-config: %s\n", text.c_str());
   if (interactive) QMessageBox::critical(nullptr, kErrorBoxTitle, QString::fromStdString(text));
 }
 
-// Saves a PNG of the window once it is on screen, then ends the event loop.
-void GrabWhenExposed(QWidget* window, const QString& file, int pollsLeft) {
-  QWindow* handle = window->windowHandle();
-  if ((!handle || !handle->isExposed()) && pollsLeft > 0) {
-    QTimer::singleShot(kExposePollMs, window, [=] { GrabWhenExposed(window, file, pollsLeft - 1); });
-    return;
+// Runs an action once, queued behind the first paint of the window. The background panel covers the
+// whole client area, so Qt paints it and not the window itself: both are watched.
+class AfterFirstPaint : public QObject {
+ public:
+  AfterFirstPaint(QWidget* window, int delayMs, std::function<void()> action)
+      : delayMs_(delayMs), action_(std::move(action)) {
+    window->installEventFilter(this);
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->installEventFilter(this);
   }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !armed_) {
+      armed_ = true;
+      QTimer::singleShot(delayMs_, this, action_);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  int delayMs_;
+  std::function<void()> action_;
+  bool armed_ = false;
+};
+
+void SaveScreenshot(QWidget* window, const QString& file) {
   const bool saved = window->grab().save(file, "PNG");
   if (!saved) std::fprintf(stderr, "ccu-config: cannot write %s\n", file.toLocal8Bit().constData());
   QCoreApplication::exit(saved ? 0 : 1);
@@ -59,8 +80,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption simOption("sim", "Start a simulated control unit and put its port into the port box.");
   const QCommandLineOption screenshotOption("screenshot", "Save a PNG of the main window after start-up and exit.",
                                             "FILE");
-  parser.addOption(simOption);
-  parser.addOption(screenshotOption);
+  const QCommandLineOption portOption("port", "Put NAME into the port box instead of the saved port.", "NAME");
+  const QCommandLineOption clickOption("click", "Press the main window's button BUTTON once running.", "BUTTON");
+  const QCommandLineOption exitOption("exit-after-ms", "Quit N ms after the main window's first paint.", "N");
+  parser.addOptions({simOption, screenshotOption, portOption, clickOption, exitOption});
   parser.process(app);
   const bool screenshot = parser.isSet(screenshotOption);
 
@@ -101,11 +124,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (sim) form1->AddSimulatedPort(sim->SlavePath());
+  if (parser.isSet(portOption)) form1->SelectPort(parser.value(portOption).toStdString());
+  for (const QString& name : parser.values(clickOption)) {
+    auto* button = form1->findChild<QAbstractButton*>(name);
+    if (!button) {
+      std::fprintf(stderr, "ccu-config: no button %s\n", name.toLocal8Bit().constData());
+      return 2;
+    }
+    QTimer::singleShot(0, button, &QAbstractButton::click);
+  }
 
-  form1->show();
+  std::unique_ptr<AfterFirstPaint> afterPaint;
   if (screenshot) {
     const QString file = parser.value(screenshotOption);
-    QTimer::singleShot(0, form1.get(), [&form1, file] { GrabWhenExposed(form1.get(), file, kExposePolls); });
+    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), 0, [&form1, file] { SaveScreenshot(form1.get(), file); });
+  } else if (parser.isSet(exitOption)) {
+    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), parser.value(exitOption).toInt(), [] { QCoreApplication::quit(); });
   }
+  form1->show();
   return app.exec();
 }

@@ -1,8 +1,10 @@
 // The program itself: ccu-config --screenshot FILE starts up, saves the main window and exits 0; a
-// start that cannot write Config.ini ends with the error and without the window.
+// start that cannot write Config.ini ends with the error and without the window; the options for
+// scripted runs open a port and end the program.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "support/pty_pair.h"
 
 namespace {
 
@@ -68,6 +72,44 @@ TEST(Screenshot, FailedCaptionWriteEndsTheStartWithoutTheWindow) {
   const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Unable to write to " + (dir / "Config.ini").string()), std::string::npos) << text;
   std::filesystem::remove_all(dir);
+}
+
+int RunTool(const std::string& arguments) {
+  const std::string command = "QT_QPA_PLATFORM=offscreen '" + Program().string() + "' " + arguments + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ScriptedRun, OpensTheGivenPortWithTheButtonAndEnds) {
+  ASSERT_TRUE(std::filesystem::exists(Program())) << "CCU_BUILD_DIR";
+  ccu::test::PtyPair pty;  // starts at 9600 baud; the tool's open sets 38400, its close restores 9600
+  ASSERT_TRUE(pty.ok());
+  const std::string program = Program().string();
+  const std::string port = pty.SlaveName();
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), "--port", port.c_str(), "--click", "Button2", "--exit-after-ms", "3000",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Watches the line settings while the tool runs; it ends on its own.
+  bool sawOpen = false;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    const termios settings = pty.SlaveSettings();
+    if (cfgetospeed(&settings) == B38400) sawOpen = true;
+    usleep(1000);  // polling the pty, not timing the tool
+  }
+  EXPECT_TRUE(sawOpen);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ScriptedRun, UnknownButtonIsRefused) {
+  ASSERT_TRUE(std::filesystem::exists(Program())) << "CCU_BUILD_DIR";
+  EXPECT_EQ(RunTool("--click Button99 --exit-after-ms 0"), 2);
 }
 
 }  // namespace
