@@ -71,14 +71,14 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   Load(queue_, BuildRequest(CmdSetPrjLink, link), kLinkSlot);
   queue_.Start(SendQueue::kModeCodeTransfer);
 
-  // Saved at once, key by key, whatever the unit answers later; a failing write leaves the rest unwritten.
-  IniFile ini(configPath_);
-  ini.WriteString(kOptionSection, "Open", codes.open);
-  ini.WriteString(kOptionSection, "Close", codes.close);
-  ini.WriteString(kOptionSection, "Video", codes.video);
-  ini.WriteString(kOptionSection, "Rgb", codes.rgb);
-  ini.WriteString(kOptionSection, "BaudRate", codes.baudRate);
-  ini.WriteString(kOptionSection, "Parity", codes.parity);
+  // Saved at once, whatever the unit answers later, in one replacement of the file: a crash or a
+  // failing write leaves the old code set or the new one, never half of each.
+  IniFile(configPath_).WriteStrings(kOptionSection, {{"Open", codes.open},
+                                                     {"Close", codes.close},
+                                                     {"Video", codes.video},
+                                                     {"Rgb", codes.rgb},
+                                                     {"BaudRate", codes.baudRate},
+                                                     {"Parity", codes.parity}});
   return std::nullopt;
 }
 
