@@ -5,3 +5,14 @@ set(_rel ${CMAKE_CURRENT_LIST_DIR})
 ccu_add_test(reliability_line_tests
   SOURCES ${_rel}/reliability_line_test.cpp ${_rel}/reliability_cable_test.cpp
   LIBS ccu_ops ccu_link_qt ccu_sim)
+
+# The tool's link and operations without the window, for the tests that kill it or take its disk.
+add_executable(ccu-drive ${_rel}/tools/ccu_drive.cpp)
+target_link_libraries(ccu-drive PRIVATE ccu_ops ccu_link_qt)
+target_include_directories(ccu-drive PRIVATE ${PROJECT_SOURCE_DIR})
+ccu_target_defaults(ccu-drive)
+
+ccu_add_test(reliability_crash_tests
+  SOURCES ${_rel}/reliability_crash_test.cpp
+  LIBS ccu_ops ccu_link_qt ccu_sim)
+add_dependencies(reliability_crash_tests ccu-drive)

@@ -1,0 +1,177 @@
+// ccu-drive: the tool's link and operations without the window, for tests that kill the program
+// or take its disk away. It opens the port, runs the commands one after the other on the 10 ms
+// tick, as the main window's buttons would, and prints on stdout:
+//   start COMMAND      before each command
+//   progress N         each value the gauge gets
+//   box TITLE|TEXT     each box (platform errors such as "Unable to write to ..." included)
+//   end COMMAND        when the command has ended (its box shown and the queue idle, or nothing
+//                      more to wait for)
+// Lines are flushed at once, so a test can act on them.
+//
+//   ccu-drive --port /dev/pts/7 --config DIR/Config.ini read
+//   ccu-drive --port P --config C transfer "A5 01|B6||0D|9600|无校验" download erase
+//
+// Exit status: 0 when every command ended, 1 on bad arguments, 2 when the port does not open,
+// 3 when a command did not end within its limit.
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/ini_file.h"
+#include "config/main_settings.h"
+#include "link/frame_receiver.h"
+#include "link/qt/qt_serial_device.h"
+#include "link/send_queue.h"
+#include "link/serial_port.h"
+#include "link/tick.h"
+#include "ops/controller.h"
+
+namespace {
+
+constexpr int kTickMs = 10;
+// Longest a command may take: a read at line rate needs about 300 ticks.
+constexpr int kCommandTicks = 3000;
+// Ticks after a command's last box during which a late box would still be seen.
+constexpr int kSettleTicks = 20;
+// Erase and the options read wait this long for their answer; nothing else waits for them.
+constexpr int kDirectTicks = 150;
+
+void Say(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+struct PrintingSink : ccu::NoticeSink {
+  int shown = 0;
+  void Show(const ccu::Notice& notice) override {
+    ++shown;
+    Say("box " + notice.title + "|" + notice.text);
+  }
+};
+
+struct PrintingGauge : ccu::ProgressGauge {
+  void SetProgress(int percent) override { Say("progress " + std::to_string(percent)); }
+};
+
+struct PrintingOptions : ccu::OptionsView {
+  int shown = 0;
+  void ShowOptions(const ccu::OptionsState& state) override {
+    ++shown;
+    Say("options delay " + std::to_string(state.delayIndex));
+  }
+};
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  if (!s.empty() && s.back() == sep) parts.emplace_back();
+  return parts;
+}
+
+int Usage() {
+  std::fputs("usage: ccu-drive --port PATH --config FILE [--tick-ms N] COMMAND...\n"
+             "commands: read, download, erase, options, transfer \"OPEN|CLOSE|VIDEO|RGB|BAUD|PARITY\"\n",
+             stderr);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::string portName, configPath;
+  int tickMs = kTickMs;
+  std::vector<std::pair<std::string, std::string>> commands;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--port" && i + 1 < argc) {
+      portName = argv[++i];
+    } else if (a == "--config" && i + 1 < argc) {
+      configPath = argv[++i];
+    } else if (a == "--tick-ms" && i + 1 < argc) {
+      tickMs = std::atoi(argv[++i]);
+    } else if (a == "transfer" && i + 1 < argc) {
+      commands.emplace_back(a, argv[++i]);
+    } else if (a == "read" || a == "download" || a == "erase" || a == "options") {
+      commands.emplace_back(a, "");
+    } else {
+      return Usage();
+    }
+  }
+  if (portName.empty() || configPath.empty() || commands.empty()) return Usage();
+
+  ccu::QtSerialDevice device;
+  ccu::SerialPort port(device);
+  ccu::FrameReceiver receiver;
+  ccu::SendQueue queue(port);
+  PrintingSink sink;
+  PrintingGauge gauge;
+  PrintingOptions options;
+  ccu::Controller controller(port, queue, configPath, gauge);
+  controller.SetOptionsView(&options);
+
+  port.OpenClose(portName);
+  if (port.Closed) {
+    Say("box com error|串口打开错误");
+    return 2;
+  }
+  const auto tick = [&] {
+    ccu::RunTick(port, receiver, queue, controller, sink);
+    std::this_thread::sleep_for(std::chrono::milliseconds(tickMs));
+  };
+
+  for (const auto& [name, argument] : commands) {
+    Say("start " + name);
+    const int shownBefore = sink.shown;
+    const int optionsBefore = options.shown;
+    const bool queued = name == "read" || name == "download" || name == "transfer";
+    // As the window does: a platform error raised by a command is shown in its box, and the
+    // program goes on.
+    std::optional<ccu::Notice> box;
+    try {
+      if (name == "read") {
+        box = controller.StartMemoryRead();
+      } else if (name == "download") {
+        box = controller.StartMemoryDownload();
+      } else if (name == "erase") {
+        box = controller.EraseAll();
+      } else if (name == "options") {
+        controller.ReadOptions();
+      } else {
+        const auto f = Split(argument, '|');
+        if (f.size() != 6) return Usage();
+        box = controller.StartCodeTransfer({f[0], f[1], f[2], f[3], f[4], f[5]});
+      }
+    } catch (const ccu::IniWriteError& e) {
+      box = ccu::Notice{e.what(), "ccu-config", true};
+    }
+    if (box) sink.Show(*box);
+    const auto ended = [&] {
+      if (queued) return queue.Busy == 0;  // its box, or the one that refused it, was shown by then
+      return sink.shown != shownBefore || options.shown != optionsBefore;
+    };
+    int ticks = 0;
+    const int limit = queued ? kCommandTicks : kDirectTicks;
+    while (!ended() && ticks < limit) {
+      tick();
+      ++ticks;
+    }
+    if (queued && !ended()) {
+      Say("timeout " + name);
+      return 3;
+    }
+    for (int i = 0; i < kSettleTicks; ++i) tick();
+    Say("end " + name);
+  }
+  return 0;
+}
