@@ -66,6 +66,7 @@ std::optional<std::string> QtFileChooser::ChooseOpenFile(const std::string& filt
 }
 
 std::optional<std::string> QtFileChooser::ChooseSaveFile(const std::string& filter) {
-  return Chosen(QFileDialog::getSaveFileName(parent_, QString(), QString(), QString::fromStdString(QtFileFilter(filter)),
-                                             nullptr, QFileDialog::DontConfirmOverwrite));
+  return Chosen(QFileDialog::getSaveFileName(parent_, QString(), QString(),
+                                             QString::fromStdString(QtFileFilter(filter)), nullptr,
+                                             QFileDialog::DontConfirmOverwrite));
 }

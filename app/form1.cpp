@@ -34,10 +34,10 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool PortNameLess(const std::string& a, const std::string& b) {
-  const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                 [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
-  const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                                    [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+  const bool less = std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+  const bool greater = std::lexicographical_compare(
+      b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
   if (less || greater) return less;
   return a < b;  // same but for case: a fixed order all the same
 }
@@ -290,6 +290,16 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  ApplySizeLimits();
+}
+
+// A window manager frames the window only after it is shown, and moves it as it does.
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (isVisible()) ApplySizeLimits();
+}
+
+void TForm1::ApplySizeLimits() {
   // Qt bounds the client area; the limits are for the whole window, frame included.
   QMargins frame;
   if (QWindow* window = windowHandle()) frame = window->frameMargins();

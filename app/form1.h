@@ -91,9 +91,11 @@ class TForm1 : public QWidget, public PresetTarget {
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void FillPortList(std::vector<std::string> names);
+  void ApplySizeLimits();
   void CopyManifest();
   void ShowNotice(const std::optional<ccu::Notice>& notice);
   // Runs a command; an error it raises is shown in the standard error box and the program goes on.

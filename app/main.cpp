@@ -5,8 +5,8 @@
 //   --port NAME         NAME in the port box instead of the saved one
 //   --click BUTTON      press the named button of the main window once the loop runs (repeatable)
 //   --exit-after-ms N   quit N ms after the main window's first paint
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QLibraryInfo>
@@ -44,7 +44,8 @@ class AfterFirstPaint : public QObject {
   AfterFirstPaint(QWidget* window, int delayMs, std::function<void()> action)
       : delayMs_(delayMs), action_(std::move(action)) {
     window->installEventFilter(this);
-    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->installEventFilter(this);
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      child->installEventFilter(this);
   }
 
  protected:
@@ -77,11 +78,14 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription("Sets up a classroom central-control unit over RS-232.");
   parser.addHelpOption();
-  const QCommandLineOption simOption("sim", "Start a simulated control unit and put its port into the port box.");
-  const QCommandLineOption screenshotOption("screenshot", "Save a PNG of the main window after start-up and exit.",
-                                            "FILE");
-  const QCommandLineOption portOption("port", "Put NAME into the port box instead of the saved port.", "NAME");
-  const QCommandLineOption clickOption("click", "Press the main window's button BUTTON once running.", "BUTTON");
+  const QCommandLineOption simOption("sim",
+                                     "Start a simulated control unit and put its port into the port box.");
+  const QCommandLineOption screenshotOption("screenshot",
+                                            "Save a PNG of the main window after start-up and exit.", "FILE");
+  const QCommandLineOption portOption("port", "Put NAME into the port box instead of the saved port.",
+                                      "NAME");
+  const QCommandLineOption clickOption("click", "Press the main window's button BUTTON once running.",
+                                       "BUTTON");
   const QCommandLineOption exitOption("exit-after-ms", "Quit N ms after the main window's first paint.", "N");
   parser.addOptions({simOption, screenshotOption, portOption, clickOption, exitOption});
   parser.process(app);
@@ -137,9 +141,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<AfterFirstPaint> afterPaint;
   if (screenshot) {
     const QString file = parser.value(screenshotOption);
-    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), 0, [&form1, file] { SaveScreenshot(form1.get(), file); });
+    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), 0,
+                                                   [&form1, file] { SaveScreenshot(form1.get(), file); });
   } else if (parser.isSet(exitOption)) {
-    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), parser.value(exitOption).toInt(), [] { QCoreApplication::quit(); });
+    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), parser.value(exitOption).toInt(),
+                                                   [] { QCoreApplication::quit(); });
   }
   form1->show();
   return app.exec();

@@ -27,7 +27,8 @@ class ModalCloser {
       if (!modal) return;
       titles.push_back(modal->windowTitle());
       if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        SeenBox seen{box->windowTitle(), box->text(), static_cast<int>(box->buttons().size()), box->icon(), {}};
+        SeenBox seen{
+            box->windowTitle(), box->text(), static_cast<int>(box->buttons().size()), box->icon(), {}};
         if (auto* ok = box->button(QMessageBox::Ok)) seen.okText = ok->text();
         boxes.push_back(seen);
       }

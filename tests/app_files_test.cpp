@@ -19,7 +19,8 @@ class FilesTest : public FormTest {
     Find<QComboBox>("BuadList")->setEditText(QString::fromStdString(codes.baudRate));
     Find<QComboBox>("ParityCheckList")->setEditText(QString::fromStdString(codes.parity));
   }
-  std::string Read(const std::filesystem::path& file, const std::string& section, const std::string& key) const {
+  std::string Read(const std::filesystem::path& file, const std::string& section,
+                   const std::string& key) const {
     return IniFile(file.string()).ReadString(section, key, "<none>");
   }
   const CodeSet kCodes{"A0 01 FF", "A0 02", "7 8", "", "19200", "偶校验"};

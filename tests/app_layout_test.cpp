@@ -102,13 +102,14 @@ TEST_F(FormTest, BoxesAreEditableAndHoldTheirItems) {
 
 TEST_F(FormTest, TabOrderFollowsTheLayout) {
   Make();
-  const QStringList order{"OpenEdit", "RgbEdit", "VideoEdit", "CloseEdit", "COMlist", "BuadList", "Button1",
-                          "Button2",  "Button3", "Button4",   "ParityCheckList",     "Button6",  "Button7",
-                          "Button8"};
+  const QStringList order{"OpenEdit",        "RgbEdit", "VideoEdit", "CloseEdit", "COMlist",
+                          "BuadList",        "Button1", "Button2",   "Button3",   "Button4",
+                          "ParityCheckList", "Button6", "Button7",   "Button8"};
   QStringList seen;
   QWidget* widget = Find<QWidget>("OpenEdit");
   for (int guard = 0; widget && guard < 200; ++guard) {
-    if (order.contains(widget->objectName()) && !seen.contains(widget->objectName())) seen << widget->objectName();
+    if (order.contains(widget->objectName()) && !seen.contains(widget->objectName()))
+      seen << widget->objectName();
     widget = widget->nextInFocusChain();
     if (widget == Find<QWidget>("OpenEdit")) break;
   }

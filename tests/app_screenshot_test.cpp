@@ -75,7 +75,8 @@ TEST(Screenshot, FailedCaptionWriteEndsTheStartWithoutTheWindow) {
 }
 
 int RunTool(const std::string& arguments) {
-  const std::string command = "QT_QPA_PLATFORM=offscreen '" + Program().string() + "' " + arguments + " 2>/dev/null";
+  const std::string command =
+      "QT_QPA_PLATFORM=offscreen '" + Program().string() + "' " + arguments + " 2>/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -90,8 +91,8 @@ TEST(ScriptedRun, OpensTheGivenPortWithTheButtonAndEnds) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    execl(program.c_str(), program.c_str(), "--port", port.c_str(), "--click", "Button2", "--exit-after-ms", "3000",
-          static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), "--port", port.c_str(), "--click", "Button2", "--exit-after-ms",
+          "3000", static_cast<char*>(nullptr));
     _exit(127);
   }
   // Watches the line settings while the tool runs; it ends on its own.

@@ -20,8 +20,14 @@ class StartupTest : public FormTest {
   Shown WhatIsShown() const {
     auto text = [this](const char* name) { return Find<QLineEdit>(name)->text().toStdString(); };
     auto box = [this](const char* name) { return Find<QComboBox>(name)->currentText().toStdString(); };
-    return {form->windowTitle().toStdString(), box("COMlist"), box("BuadList"), box("ParityCheckList"),
-            text("OpenEdit"), text("CloseEdit"), text("VideoEdit"), text("RgbEdit")};
+    return {form->windowTitle().toStdString(),
+            box("COMlist"),
+            box("BuadList"),
+            box("ParityCheckList"),
+            text("OpenEdit"),
+            text("CloseEdit"),
+            text("VideoEdit"),
+            text("RgbEdit")};
   }
   void Set(const std::string& section, const std::string& key, const std::string& value) {
     IniFile(ConfigFile().string()).WriteString(section, key, value);
@@ -75,8 +81,8 @@ TEST_F(StartupTest, SavedValuesComeBack) {
 }
 
 TEST_F(StartupTest, ParityValueThroughTheMapping) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"0", "无校验"}, {"1", "奇校验"}, {"2", "偶校验"}, {"奇校验", "奇校验"}, {"3", "3"}, {"", ""}};
+  const std::pair<std::string, std::string> cases[] = {{"0", "无校验"},      {"1", "奇校验"}, {"2", "偶校验"},
+                                                       {"奇校验", "奇校验"}, {"3", "3"},      {"", ""}};
   for (const auto& [stored, expected] : cases) {
     SCOPED_TRACE(stored);
     Set("Option", "Parity", stored);
@@ -138,8 +144,11 @@ TEST(PortNames, SortIgnoresLetterCase) {
 }
 
 TEST(PortNames, ShownWithoutTheDevFolder) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/pts/3", "pts/3"}, {"COM1", "COM1"}, {"/dev/", "/dev/"}, {"/tmp/x", "/tmp/x"}};
+  const std::pair<std::string, std::string> cases[] = {{"/dev/ttyUSB0", "ttyUSB0"},
+                                                       {"/dev/pts/3", "pts/3"},
+                                                       {"COM1", "COM1"},
+                                                       {"/dev/", "/dev/"},
+                                                       {"/tmp/x", "/tmp/x"}};
   for (const auto& [path, shown] : cases) EXPECT_EQ(PortDisplayName(path), shown) << path;
 }
 

@@ -31,7 +31,8 @@
 namespace ccu {
 // Readable notices in failure messages.
 inline void PrintTo(const Notice& notice, std::ostream* os) {
-  *os << "{\"" << notice.text << "\", \"" << notice.title << "\"" << (notice.platformError ? ", platform" : "") << "}";
+  *os << "{\"" << notice.text << "\", \"" << notice.title << "\""
+      << (notice.platformError ? ", platform" : "") << "}";
 }
 }  // namespace ccu
 

@@ -40,7 +40,7 @@ TEST(GaugeWidget, RepaintsOnlyWhenTheShownPercentageChanges) {
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
   const int settled = gauge.PaintCount();
   ASSERT_GT(settled, 0);
-  gauge.SetProgress(0);  // what it shows already
+  gauge.SetProgress(0);   // what it shows already
   gauge.SetProgress(-7);  // clamps to the same
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
   EXPECT_EQ(gauge.PaintCount(), settled);
