@@ -1,6 +1,7 @@
 // The main window as laid out: every control by name, place, text and items, the tab order, the looks.
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -151,6 +152,21 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_EQ(menu->actions()[0]->text(), "投影机预设值");
   EXPECT_EQ(menu->actions()[1]->objectName(), "N2");
   EXPECT_EQ(menu->actions()[1]->text(), "其他设置");
+}
+
+TEST_F(FormTest, RightClickOnTheWindowPopsTheMenu) {
+  Make();
+  form->show();
+  auto* menu = Find<QMenu>("PopupMenu1");
+  for (const char* name : {"Label1", "Chart1"}) {
+    SCOPED_TRACE(name);
+    QWidget* target = Find<QWidget>(name);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(target, &event);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+  }
+  form->hide();
 }
 
 TEST_F(FormTest, OuterSizeStaysWithinItsLimits) {
