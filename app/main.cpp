@@ -31,6 +31,9 @@
 
 namespace {
 
+// How long a scripted run waits for the first paint before it goes on without it.
+constexpr int kNoPaintFallbackMs = 10000;
+
 // The standard error box; not shown when nobody is there to close it.
 void ShowStartupError(const std::string& text, bool interactive) {
   std::fprintf(stderr, "ccu-config: %s\n", text.c_str());
@@ -46,18 +49,23 @@ class AfterFirstPaint : public QObject {
     window->installEventFilter(this);
     for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       child->installEventFilter(this);
+    // A platform that never shows the window must not keep a scripted run waiting for ever.
+    QTimer::singleShot(kNoPaintFallbackMs, this, [this] { Arm(); });
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !armed_) {
-      armed_ = true;
-      QTimer::singleShot(delayMs_, this, action_);
-    }
+    if (event->type() == QEvent::Paint) Arm();
     return QObject::eventFilter(watched, event);
   }
 
  private:
+  void Arm() {
+    if (armed_) return;
+    armed_ = true;
+    QTimer::singleShot(delayMs_, this, action_);
+  }
+
   int delayMs_;
   std::function<void()> action_;
   bool armed_ = false;
