@@ -257,39 +257,55 @@ void Startup(const std::string& tool, const std::string& minimal, const std::vec
     once(toolArgs, "startup-tool-" + p.name);
     once(minArgs, "startup-minimal-" + p.name);
 
-    std::vector<double> toolMs, minMs, toolMb, minMb, timeRatio, memRatio;
+    // The same yardstick with one label of Chinese text: what the fonts alone cost, since the empty
+    // window draws no text and so never loads fontconfig or a font. For the analysis, not a target.
+    const std::vector<std::string> labelArgs{minimal, "--exit-after-ms", "0", "--label", "中控 读取所有数据"};
+    once(labelArgs, "startup-label-" + p.name);
+
+    std::vector<double> toolMs, minMs, labelMs, toolMb, minMb, labelMb, timeRatio, memRatio, labelTime, labelMem;
     bool ok = true;
     for (int r = 0; r < runs && ok; ++r) {
-      // Alternating, and the order swapped every other pair, so drift falls on both alike.
-      Ended a, b;
+      // Alternating, and the order turned round every other round, so drift falls on all alike.
+      Ended a, b, c;
       if (r % 2 == 0) {
         a = once(toolArgs, "startup-tool-" + p.name);
         b = once(minArgs, "startup-minimal-" + p.name);
+        c = once(labelArgs, "startup-label-" + p.name);
       } else {
+        c = once(labelArgs, "startup-label-" + p.name);
         b = once(minArgs, "startup-minimal-" + p.name);
         a = once(toolArgs, "startup-tool-" + p.name);
       }
-      if (!a.ok || !b.ok) {
+      if (!a.ok || !b.ok || !c.ok) {
         ok = false;
-        Failed("startup/" + p.name, std::string(a.ok ? "minimal_window" : "ccu-config") +
+        Failed("startup/" + p.name, std::string(!a.ok ? "ccu-config" : "minimal_window") +
                                         " did not exit cleanly; see " + g_logDir + "/startup-*-" + p.name + ".log");
         break;
       }
       toolMs.push_back(a.wallMs);
       minMs.push_back(b.wallMs);
+      labelMs.push_back(c.wallMs);
       toolMb.push_back(a.maxRssMb);
       minMb.push_back(b.maxRssMb);
+      labelMb.push_back(c.maxRssMb);
       timeRatio.push_back(a.wallMs / b.wallMs);
       memRatio.push_back(a.maxRssMb / b.maxRssMb);
+      labelTime.push_back(a.wallMs / c.wallMs);
+      labelMem.push_back(a.maxRssMb / c.maxRssMb);
     }
     if (!ok) continue;
-    char note[200];
-    std::snprintf(note, sizeof note, "median of %d pairs; ccu-config %.0f ms, minimal %.0f ms (exec to exit after first paint)",
-                  runs, Median(toolMs), Median(minMs));
+    char note[240];
+    std::snprintf(note, sizeof note,
+                  "median of %d rounds; ccu-config %.0f ms, minimal %.0f ms (exec to exit right after first paint)", runs,
+                  Median(toolMs), Median(minMs));
     Report("startup/" + p.name + "/time [ccu-config/minimal]", Median(timeRatio), "x", kStartupTarget, note);
-    std::snprintf(note, sizeof note, "median of %d pairs; ccu-config %.1f MB, minimal %.1f MB (ru_maxrss)", runs,
+    std::snprintf(note, sizeof note, "median of %d rounds; ccu-config %.1f MB, minimal %.1f MB (ru_maxrss)", runs,
                   Median(toolMb), Median(minMb));
     Report("startup/" + p.name + "/peak_memory [ccu-config/minimal]", Median(memRatio), "x", kMemoryTarget, note);
+    std::snprintf(note, sizeof note, "same rounds; minimal with one Chinese label %.0f ms", Median(labelMs));
+    Info("startup/" + p.name + "/time [ccu-config/minimal+label]", Median(labelTime), "x", note);
+    std::snprintf(note, sizeof note, "same rounds; minimal with one Chinese label %.1f MB", Median(labelMb));
+    Info("startup/" + p.name + "/peak_memory [ccu-config/minimal+label]", Median(labelMem), "x", note);
   }
 }
 

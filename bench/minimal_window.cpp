@@ -3,11 +3,15 @@
 // the same run, so the two are timed over the same work.
 //   --exit-after-ms N   quit N ms after the window's first paint (0: right after it)
 //   --timer-ms T        run a QTimer of T ms that does nothing (a bare 10 ms tick, for idle)
+//   --label TEXT        show TEXT in a label: the window then needs fonts, as every real one does
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -42,11 +46,20 @@ int main(int argc, char** argv) {
   const QCommandLineOption timerMs("timer-ms", "Run an idle timer of this period.", "T");
   parser.addOption(exitAfter);
   parser.addOption(timerMs);
+  const QCommandLineOption label("label", "Show this text in the window.", "TEXT");
+  parser.addOption(label);
   parser.process(app);
 
   QWidget window;
   window.setWindowTitle(QStringLiteral("minimal"));
   window.resize(kWidth, kHeight);
+
+  std::unique_ptr<QLabel> text;  // none unless asked for: the plain window has no child at all
+  if (parser.isSet(label)) {
+    text = std::make_unique<QLabel>(parser.value(label), &window);
+    text->move(16, 16);
+    text->adjustSize();
+  }
 
   QuitAfterFirstPaint quitter(parser.isSet(exitAfter) ? parser.value(exitAfter).toInt() : 0);
   if (parser.isSet(exitAfter)) window.installEventFilter(&quitter);
