@@ -16,3 +16,9 @@ ccu_add_test(reliability_crash_tests
   SOURCES ${_rel}/reliability_crash_test.cpp
   LIBS ccu_ops ccu_link_qt ccu_sim)
 add_dependencies(reliability_crash_tests ccu-drive)
+
+# Runs copies of $CCU_BUILD_DIR/ccu-drive and ccu-config.
+ccu_add_test(reliability_disk_tests
+  SOURCES ${_rel}/reliability_disk_test.cpp
+  LIBS ccu_ops ccu_link_qt ccu_sim)
+add_dependencies(reliability_disk_tests ccu-drive ccu-config)

@@ -99,14 +99,35 @@ class ChildProcess {
       if (line->rfind(prefix, 0) == 0) return true;
     }
   }
-  // Everything it wrote, up to its end.
-  std::string Output() {
-    while (ReadLine()) {
+  // Everything it wrote, up to its end or until the time is up.
+  std::string Output(std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ReadLine(left)) break;
     }
     return all_ + buffer_;
   }
 
   void Kill() { ::kill(pid_, SIGKILL); }
+  // The exit status once it has ended, or nothing when it is still running after the time is up
+  // (it is then killed, so a hung child never outlives its test).
+  std::optional<int> WaitAtMost(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int st = 0;
+      const pid_t r = ::waitpid(pid_, &st, WNOHANG);
+      if (r == pid_) {
+        waited_ = true;
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return status_;
+      }
+      ::usleep(5000);
+    }
+    Kill();
+    Wait();
+    return std::nullopt;
+  }
   // The exit status, or 128 + signal.
   int Wait() {
     if (waited_) return status_;

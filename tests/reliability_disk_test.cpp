@@ -1,0 +1,270 @@
+// Saves that cannot be done: Config.ini in a read-only folder, or on a full disk. The save of a
+// memory read and of a code transfer is refused with "Unable to write to <path>", the program goes
+// on (the transfer still runs), and the old file stays byte for byte as it was, with no temporary
+// file left beside it.
+//
+// These tests run as root here, and root writes into a chmod-ed read-only folder all the same. So a
+// read-only folder is made two honest ways: the program runs as the unprivileged user nobody
+// (setpriv), and, where mounting is allowed, the folder is a read-only bind mount in a private
+// mount namespace (unshare), which stops root too. A full disk is a small tmpfs in a private mount
+// namespace; where mounting is not allowed, a file-size limit (RLIMIT_FSIZE, SIGXFSZ ignored) makes
+// the write fail instead. ccu-drive shows the box texts; the real ccu-config is run too, for the
+// file and its own way of ending.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "config/ini_file.h"
+#include "reliability_fixture.h"
+#include "reliability_process.h"
+#include "sim/pty_server.h"
+
+namespace ccu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGbkCaption = "\xD6\xD0\xBF\xD8";  // 中控
+const std::string kCodes = "A5 01|B6||0D|19200|偶校验";
+constexpr int kNobody = 65534;
+
+std::string OldFile(bool withCaption) {
+  std::string s = withCaption ? "[Opt]\r\nCaption=" + kGbkCaption + "\r\n" : "[COM]\r\nCOM=COM3\r\n";
+  s += "[Option]\r\nOpen=06 14 00\r\nClose=0\r\n[McuData]\r\n";
+  const sim::Memory old = CleanPattern(60);
+  for (int i = 0; i < 64; ++i) s += std::to_string(i) + "=" + HexOf(old, i) + "\r\n";
+  return s;
+}
+
+int RunQuietly(const std::vector<std::string>& argv) {
+  ChildProcess child(argv, {}, true);
+  child.Output();
+  return child.Wait();
+}
+
+// Whether this ccu-config can close its boxes by itself; without it a box nobody closes (the start-up
+// error) would hold the program for ever.
+bool ToolClosesBoxes() {
+  static const bool closes = [] {
+    ChildProcess help({(BuildDir() / "ccu-config").string(), "--help"}, {"QT_QPA_PLATFORM=offscreen"}, true);
+    return help.Output(std::chrono::seconds(20)).find("--close-boxes-after-ms") != std::string::npos;
+  }();
+  return closes;
+}
+
+bool MountingAllowed() {
+  static const bool allowed = RunQuietly({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/true"}) == 0;
+  return allowed;
+}
+
+enum class ReadOnly { AsNobody, BindMount };
+enum class Full { Tmpfs, FileSizeLimit };
+
+class DiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/ccu-disk-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root = templ;
+    folder = root / "tool";
+    fs::create_directories(folder);
+    for (const fs::path& p : {root, folder}) fs::permissions(p, fs::perms(0755));
+    config = (folder / "Config.ini").string();
+    // Copies the unprivileged user can run.
+    for (const char* program : {"ccu-drive", "ccu-config"}) {
+      ASSERT_TRUE(fs::exists(BuildDir() / program)) << program;
+      fs::copy_file(BuildDir() / program, root / program);
+      fs::permissions(root / program, fs::perms(0755));
+    }
+    sim::PtyServerOptions options;
+    options.pacing = false;
+    server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, std::move(options));
+    server->Start();
+    port = server->SlavePath();
+    chmod(port.c_str(), 0666);
+  }
+  void TearDown() override {
+    server->Stop();
+    std::error_code ec;
+    fs::permissions(folder, fs::perms(0755), ec);
+    fs::remove_all(root, ec);
+  }
+
+  void WriteOld(const std::string& bytes, const fs::path& where) {
+    std::ofstream(where, std::ios::binary | std::ios::trunc) << bytes;
+    fs::permissions(where, fs::perms(0644));
+  }
+
+  std::vector<std::string> Drive(const std::string& configPath) const {
+    return {(root / "ccu-drive").string(), "--port", port, "--config", configPath, "read", "transfer", kCodes};
+  }
+  std::vector<std::string> Tool() const {
+    std::vector<std::string> argv{(folder / "ccu-config").string(), "--port", port, "--click", "Button2",
+                                  "--click", "Button6", "--exit-after-ms", "2500"};
+    if (ToolClosesBoxes()) argv.insert(argv.end(), {"--close-boxes-after-ms", "200"});
+    return argv;
+  }
+  // The real program's exit status; it must end on its own well within the limit.
+  static int ToolStatus(ChildProcess& tool, const std::string& output) {
+    const auto status = tool.WaitAtMost(std::chrono::seconds(30));
+    EXPECT_TRUE(status.has_value()) << "ccu-config did not end\n" << output;
+    return status.value_or(-1);
+  }
+
+  // The command run with `folder` read-only to it.
+  std::vector<std::string> ReadOnlyFolder(ReadOnly how, std::vector<std::string> command) {
+    if (how == ReadOnly::BindMount) {
+      std::vector<std::string> argv{"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                                    "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"",
+                                    "sh", folder.string()};
+      argv.insert(argv.end(), command.begin(), command.end());
+      return argv;
+    }
+    fs::permissions(folder, fs::perms(0555));
+    if (geteuid() != 0) return command;
+    std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
+                                  "--regid=" + std::to_string(kNobody), "--clear-groups"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+  }
+
+  void ExpectOnlyTheOldFile(const std::string& old) {
+    EXPECT_EQ(FileBytes(config), old);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Config.ini", "ccu-config"}));
+  }
+
+  static void ExpectRefusedSaves(const std::string& output, const std::string& path) {
+    const std::string refused = "box ccu-config|Unable to write to " + path + "\n";
+    EXPECT_NE(output.find("progress 100\n" + refused + "end read\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("start transfer\n" + refused + "box 投影机设置|下载完毕\nend transfer"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("读取成功"), std::string::npos) << output;
+  }
+
+  fs::path root, folder;
+  std::string config, port;
+  std::unique_ptr<sim::PtyServer> server;
+};
+
+class ReadOnlyFolderTest : public DiskTest, public ::testing::WithParamInterface<ReadOnly> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == ReadOnly::BindMount && !MountingAllowed()) GTEST_SKIP() << "mounting is not allowed here";
+    DiskTest::SetUp();
+    fs::copy_file(root / "ccu-config", folder / "ccu-config");
+  }
+};
+
+TEST_P(ReadOnlyFolderTest, SavesAreRefusedWithTheErrorAndTheFileStays) {
+  const std::string old = OldFile(true);
+  WriteOld(old, config);
+  ChildProcess drive(ReadOnlyFolder(GetParam(), Drive(config)));
+  const std::string output = drive.Output();
+  EXPECT_EQ(drive.WaitAtMost(std::chrono::seconds(30)), 0) << output;
+  ExpectRefusedSaves(output, config);
+  ExpectOnlyTheOldFile(old);
+}
+
+// The real program: the refused save of a read does not end it; it quits when told to, and the
+// file is as it was.
+TEST_P(ReadOnlyFolderTest, TheProgramGoesOnAfterARefusedSave) {
+  const std::string old = OldFile(true);
+  WriteOld(old, config);
+  ChildProcess tool(ReadOnlyFolder(GetParam(), Tool()), {"QT_QPA_PLATFORM=offscreen"}, true);
+  const std::string output = tool.Output(std::chrono::seconds(30));
+  EXPECT_EQ(ToolStatus(tool, output), 0) << output;
+  ExpectOnlyTheOldFile(old);
+  EXPECT_GE(server->Snapshot().RequestCount(), 64u) << "the read did not run";
+}
+
+// Without a caption the start-up must write one; refused, the program ends with the error.
+TEST_P(ReadOnlyFolderTest, ARefusedStartUpWriteEndsTheProgramWithTheError) {
+  if (!ToolClosesBoxes()) GTEST_SKIP() << "ccu-config has no --close-boxes-after-ms yet: its error box would wait for ever";
+  const std::string old = OldFile(false);
+  WriteOld(old, config);
+  ChildProcess tool(ReadOnlyFolder(GetParam(), Tool()), {"QT_QPA_PLATFORM=offscreen"}, true);
+  const std::string output = tool.Output(std::chrono::seconds(30));
+  EXPECT_EQ(ToolStatus(tool, output), 1) << output;
+  EXPECT_NE(output.find("Unable to write to " + config), std::string::npos) << output;
+  ExpectOnlyTheOldFile(old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReadOnlyFolderTest, ::testing::Values(ReadOnly::AsNobody, ReadOnly::BindMount),
+                         [](const auto& p) { return std::string(p.param == ReadOnly::AsNobody ? "AsNobody" : "BindMount"); });
+
+class FullDiskTest : public DiskTest, public ::testing::WithParamInterface<Full> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Full::Tmpfs && !MountingAllowed()) GTEST_SKIP() << "mounting is not allowed here";
+    DiskTest::SetUp();
+  }
+
+  // The command run with `folder` on a disk that holds the old file and little more. The file is
+  // copied out afterwards for the test to see (the mount is gone with the namespace).
+  std::vector<std::string> OnAFullDisk(const std::string& old, std::vector<std::string> command) {
+    if (GetParam() == Full::Tmpfs) {
+      // Room for the program beside it, the old file and one page more: less than a rewrite needs.
+      const auto pagesOf = [](std::uintmax_t bytes) { return (bytes + 4095) / 4096; };
+      const std::uintmax_t pages = pagesOf(fs::file_size(root / "ccu-config")) + pagesOf(old.size()) + 1;
+      WriteOld(old, root / "old.ini");
+      const std::string script =
+          "mount -t tmpfs -o size=" + std::to_string(pages * 4) + "k tmpfs \"$1\" || exit 99; " +
+          "cp \"$2\" \"$1/Config.ini\"; cp \"$3\" \"$1/ccu-config\"; shift 3; \"$@\"; rc=$?; "
+          "cp \"" + config + "\" \"" + (root / "after.ini").string() + "\"; "
+          "ls -A \"" + folder.string() + "\" > \"" + (root / "listing").string() + "\"; exit $rc";
+      std::vector<std::string> argv{"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script, "sh",
+                                    folder.string(), (root / "old.ini").string(), (root / "ccu-config").string()};
+      argv.insert(argv.end(), command.begin(), command.end());
+      return argv;
+    }
+    WriteOld(old, config);
+    fs::copy_file(root / "ccu-config", folder / "ccu-config");
+    // ulimit -f counts 512-byte blocks in this shell; a rewrite of the file cannot fit.
+    const std::string script = "trap '' XFSZ; ulimit -f " + std::to_string(old.size() / 512 - 1) + " && exec \"$@\"";
+    std::vector<std::string> argv{"/bin/sh", "-c", script, "sh"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+  }
+  void ExpectOldFileAfter(const std::string& old) {
+    if (GetParam() == Full::FileSizeLimit) {
+      ExpectOnlyTheOldFile(old);
+      return;
+    }
+    EXPECT_EQ(FileBytes((root / "after.ini").string()), old);
+    EXPECT_EQ(FileBytes((root / "listing").string()), "Config.ini\nccu-config\n");
+  }
+};
+
+TEST_P(FullDiskTest, SavesAreRefusedWithTheErrorAndTheFileStays) {
+  const std::string old = OldFile(true);
+  ASSERT_GT(old.size(), 12000u) << "the file must not fit twice";
+  ChildProcess drive(OnAFullDisk(old, Drive(config)));
+  const std::string output = drive.Output();
+  EXPECT_EQ(drive.WaitAtMost(std::chrono::seconds(30)), 0) << output;
+  ExpectRefusedSaves(output, config);
+  ExpectOldFileAfter(old);
+}
+
+TEST_P(FullDiskTest, TheProgramGoesOnAfterARefusedSave) {
+  const std::string old = OldFile(true);
+  ChildProcess tool(OnAFullDisk(old, Tool()), {"QT_QPA_PLATFORM=offscreen"}, true);
+  const std::string output = tool.Output(std::chrono::seconds(30));
+  EXPECT_EQ(ToolStatus(tool, output), 0) << output;
+  ExpectOldFileAfter(old);
+  EXPECT_GE(server->Snapshot().RequestCount(), 64u) << "the read did not run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FullDiskTest, ::testing::Values(Full::Tmpfs, Full::FileSizeLimit),
+                         [](const auto& p) { return std::string(p.param == Full::Tmpfs ? "Tmpfs" : "FileSizeLimit"); });
+
+}  // namespace
+}  // namespace ccu::test
