@@ -22,3 +22,9 @@ ccu_add_test(reliability_disk_tests
   SOURCES ${_rel}/reliability_disk_test.cpp
   LIBS ccu_ops ccu_link_qt ccu_sim)
 add_dependencies(reliability_disk_tests ccu-drive ccu-config)
+
+# Runs a copy of $CCU_BUILD_DIR/ccu-config on each bad Config.ini.
+ccu_add_test(reliability_bad_files_tests
+  SOURCES ${_rel}/reliability_bad_files_test.cpp
+  LIBS ccu_config)
+add_dependencies(reliability_bad_files_tests ccu-config)

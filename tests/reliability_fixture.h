@@ -28,6 +28,7 @@
 #include "link/tick.h"
 #include "ops/controller.h"
 #include "reliability_relay.h"
+#include "reliability_support.h"
 #include "sim/pty_server.h"
 #include "support/recording_notice_sink.h"
 
@@ -43,40 +44,6 @@ inline const Notice kOptionsSet{"设置成功", "OK"};
 inline const Notice kNoConnection{"设备未连接", "通讯错误"};
 inline const Notice kChipError{"与24C64通讯错误", "MCU 数据"};
 inline const Notice kError{"出错", "ERR"};
-
-// A memory image without 0x7E and 0x75 anywhere, so that a damaged frame cannot find a start byte
-// in the data and the outcome of a fault does not depend on the pattern.
-inline sim::Memory CleanPattern(int seed) {
-  sim::Memory m{};
-  for (std::size_t i = 0; i < m.size(); ++i) {
-    m[i] = static_cast<std::uint8_t>((i * 7 + (i >> 7) * 3 + static_cast<std::size_t>(seed) * 11) & 0x3F);
-  }
-  return m;
-}
-
-inline std::string HexOf(const sim::Memory& m, int chunk) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (int k = 0; k < 128; ++k) {
-    const std::uint8_t b = m[static_cast<std::size_t>(chunk * 128 + k)];
-    s += kDigits[b >> 4];
-    s += kDigits[b & 0x0F];
-  }
-  return s;
-}
-
-inline std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 struct GaugeRecorder : ProgressGauge {
   std::vector<int> values;

@@ -1,0 +1,245 @@
+// Bad files: Config.ini, imported code sets and model files that are binary junk, empty, huge
+// (10 MB, a 1 MB line), with NUL bytes, a BOM, CR-only line ends, invalid GBK, UTF-16, duplicate
+// sections and keys, or broken headers. The start-up load, the import and the model reader give the
+// defaults or what they can read; a later write loses none of the lines it did not change; the real
+// program starts on each of them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/ini_file.h"
+#include "config/main_settings.h"
+#include "config/preset_library.h"
+#include "reliability_support.h"
+#include "reliability_process.h"
+
+namespace ccu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGbkCaption = "\xD6\xD0\xBF\xD8";          // 中控
+const std::string kUtf8Caption = "\xE4\xB8\xAD\xE6\x8E\xA7";  // 中控
+const std::string kReplacement = "\xEF\xBF\xBD";             // U+FFFD
+
+// A literal with its NUL bytes.
+template <std::size_t N>
+std::string Bin(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+std::string Junk(std::size_t n, std::uint32_t seed) {
+  std::string s(n, '\0');
+  for (char& c : s) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
+std::string Huge() {
+  std::string s;
+  s.reserve(10 * 1024 * 1024 + 100);
+  for (int i = 0; s.size() < 10 * 1024 * 1024; ++i) {
+    s += "[Filler" + std::to_string(i) + "]\r\nKey=" + std::string(200, 'x') + "\r\n";
+  }
+  return s + "[COM]\r\nCOM=COM7\r\n[Option]\r\nOpen=A5\r\n";
+}
+
+std::string Utf16Le(std::string_view ascii) {
+  std::string s = "\xFF\xFE";
+  for (char c : ascii) {
+    s += c;
+    s += '\0';
+  }
+  return s;
+}
+
+struct BadFile {
+  const char* name;
+  std::function<std::string()> bytes;
+  // What the start-up load must give.
+  std::string com = "COM1";
+  std::string caption = "中控";
+  CodeSet codes{"0", "0", "0", "0", "9600", "无校验"};
+};
+
+std::vector<BadFile> BadFiles() {
+  const std::string megaCode = [] {
+    std::string s;
+    while (s.size() < 1024 * 1024) s += "A5 ";
+    return s;
+  }();
+  return {
+      {"Empty", [] { return std::string(); }},
+      {"BinaryJunk", [] { return Junk(64 * 1024, 7); }},
+      {"Huge", Huge, "COM7", "中控", {"A5", "0", "0", "0", "9600", "无校验"}},
+      {"OneMegabyteLine",
+       [megaCode] { return "[Option]\r\nOpen=" + megaCode + "\r\nClose=B6\r\n"; },
+       "COM1", "中控", {megaCode, "B6", "0", "0", "9600", "无校验"}},
+      {"NulBytes",
+       [] { return Bin("[COM]\r\nCOM=CO\0M3\r\n[Option]\r\nOpen=06\0 14\r\nClose=B6\r\n"); },
+       Bin("CO\0M3"), "中控", {Bin("06\0 14"), "B6", "0", "0", "9600", "无校验"}},
+      {"Utf8WithBom",
+       [] { return "\xEF\xBB\xBF[Opt]\r\nCaption=" + kUtf8Caption + "\r\n[Option]\r\nParity=偶校验\r\nRgb=0D\r\n"; },
+       "COM1", "中控", {"0", "0", "0", "0D", "9600", "偶校验"}},
+      {"CrOnlyLineEnds",
+       [] { return std::string("[COM]\rCOM=COM4\r[Option]\rOpen=A5\rParity=1\r"); },
+       "COM4", "中控", {"A5", "0", "0", "0", "9600", "奇校验"}},
+      {"InvalidGbk",
+       [] { return std::string("[Opt]\r\nCaption=\xD6\xFF\r\n[Option]\r\nOpen=\xFF\xFE\r\nVideo=A5\r\nClose=\x81"); },
+       "COM1", kReplacement + kReplacement, {kReplacement + kReplacement, kReplacement, "A5", "0", "9600", "无校验"}},
+      {"DuplicateSectionsAndKeys",
+       [] { return std::string("[Option]\r\nOpen=first\r\nOPEN=second\r\n[OPTION]\r\nClose=other\r\n[com]\r\nCOM=COM5\r\n[COM]\r\nCOM=COM6\r\n"); },
+       "COM5", "中控", {"first", "0", "0", "0", "9600", "无校验"}},
+      {"Utf16", [] { return Utf16Le("[COM]\r\nCOM=COM8\r\n[Option]\r\nOpen=A5\r\n"); }},
+      {"BrokenHeaders",
+       [] { return std::string("=\r\n[\r\n]\r\n[]\r\n=x\r\n[Option\r\nOpen=A5\r\n[ Option ] tail\r\nClose=B6\r\n"); },
+       "COM1", "中控", {"0", "B6", "0", "0", "9600", "无校验"}},
+  };
+}
+
+// Lines with their line ends.
+std::vector<std::string_view> Lines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (end < bytes.size()) end += (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
+    lines.push_back(bytes.substr(pos, end - pos));
+    pos = end;
+  }
+  return lines;
+}
+
+bool IsKeyLine(std::string_view line, const std::vector<std::string>& keys) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  std::string name(line.substr(0, eq));
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+  for (const std::string& k : keys) {
+    if (name.size() == k.size() && std::equal(name.begin(), name.end(), k.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every old line that is not a line of one of the written keys is still there, in order and byte
+// for byte (the last may have gained the line end it lacked).
+void ExpectOtherLinesKept(const std::string& before, const std::string& after, const std::vector<std::string>& written) {
+  const auto a = Lines(before);
+  const auto b = Lines(after);
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (IsKeyLine(a[i], written)) continue;
+    const bool last = i + 1 == a.size();
+    while (j < b.size() && !(b[j] == a[i] || (last && b[j].substr(0, a[i].size()) == a[i]))) ++j;
+    ASSERT_LT(j, b.size()) << "old line " << i << " is gone: " << std::string(a[i].substr(0, 80));
+    ++j;
+  }
+}
+
+class BadFileTest : public ::testing::TestWithParam<BadFile> {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/ccu-badfile-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+    config = (dir / "Config.ini").string();
+    original = GetParam().bytes();
+    std::ofstream(config, std::ios::binary) << original;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+  std::string config;
+  std::string original;
+};
+
+TEST_P(BadFileTest, StartUpLoadGivesDefaultsOrWhatItCanRead) {
+  const BadFile& f = GetParam();
+  StartupSettings s;
+  ASSERT_NO_THROW(s = LoadStartupSettings(config));
+  EXPECT_EQ(s.comName, f.com);
+  EXPECT_EQ(s.caption, f.caption);
+  EXPECT_EQ(s.codes, f.codes);
+  ExpectOtherLinesKept(original, FileBytes(config), {"Caption"});
+
+  // A later write, the import's save, loses nothing else either.
+  const std::string afterLoad = FileBytes(config);
+  ASSERT_NO_THROW(SaveInfoToIniFile(config, "COM9", "4800", "偶校验", "/home/x/codes.ini"));
+  ExpectOtherLinesKept(afterLoad, FileBytes(config), {"COM", "BaudRate", "Parity", "PreFile"});
+  const StartupSettings again = LoadStartupSettings(config);
+  EXPECT_EQ(again.codes, f.codes);
+  EXPECT_EQ(again.caption, f.caption);
+}
+
+TEST_P(BadFileTest, ImportAndModelReaderGiveDefaultsOrWhatTheyCanRead) {
+  const BadFile& f = GetParam();
+  EXPECT_EQ(ReadInfoFromIniFile(config), f.codes);
+  const PresetFields model = ReadModelFile(config);
+  EXPECT_EQ(model.open, f.codes.open);
+  EXPECT_EQ(model.close, f.codes.close);
+  EXPECT_EQ(model.video, f.codes.video);
+  EXPECT_EQ(model.rgb, f.codes.rgb);
+  EXPECT_EQ(model.baudRate, f.codes.baudRate);
+  EXPECT_EQ(FileBytes(config), original);  // reading writes nothing
+}
+
+// The real program starts on it (under the offscreen platform, the screenshot taken) and changes
+// nothing in the file but the caption it may add.
+TEST_P(BadFileTest, TheProgramStarts) {
+  const fs::path tool = dir / "ccu-config";
+  fs::copy_file(BuildDir() / "ccu-config", tool);
+  const auto t0 = std::chrono::steady_clock::now();
+  ChildProcess run({tool.string(), "--screenshot", (dir / "shot.png").string()}, {"QT_QPA_PLATFORM=offscreen"}, true);
+  const std::string output = run.Output(std::chrono::seconds(60));
+  const auto status = run.WaitAtMost(std::chrono::seconds(60));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+  std::printf("[ start    ] %s: %lld ms\n", GetParam().name, static_cast<long long>(ms.count()));
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_TRUE(fs::exists(dir / "shot.png"));
+  ExpectOtherLinesKept(original, FileBytes(config), {"Caption"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(BadFiles()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A folder where Config.ini should be: nothing to read, and the start-up write cannot be done, so
+// the start ends with the error, as for any failed start-up write.
+TEST(BadFileFolder, ConfigIniThatIsAFolderEndsTheStartWithTheError) {
+  char templ[] = "/tmp/ccu-badfile-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  fs::create_directory(dir / "Config.ini");
+  EXPECT_THROW(LoadStartupSettings((dir / "Config.ini").string()), IniWriteError);
+  EXPECT_EQ(ReadInfoFromIniFile((dir / "Config.ini").string()), (CodeSet{"0", "0", "0", "0", "9600", "无校验"}));
+
+  fs::copy_file(BuildDir() / "ccu-config", dir / "ccu-config");
+  ChildProcess run({(dir / "ccu-config").string(), "--screenshot", (dir / "shot.png").string()},
+                   {"QT_QPA_PLATFORM=offscreen"}, true);
+  const std::string output = run.Output(std::chrono::seconds(60));
+  EXPECT_EQ(run.WaitAtMost(std::chrono::seconds(60)), 1) << output;
+  EXPECT_NE(output.find("Unable to write to " + (dir / "Config.ini").string()), std::string::npos) << output;
+  EXPECT_TRUE(fs::is_directory(dir / "Config.ini"));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace ccu::test

@@ -1,0 +1,49 @@
+// Plain helpers of the reliability tests: test memory images, file bytes, CPU time. No Qt.
+#pragma once
+
+#include <time.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "sim/sim_unit.h"
+
+namespace ccu::test {
+
+// A memory image without 0x7E and 0x75 anywhere, so that a damaged frame cannot find a start byte
+// in the data and the outcome of a fault does not depend on the pattern.
+inline sim::Memory CleanPattern(int seed) {
+  sim::Memory m{};
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    m[i] = static_cast<std::uint8_t>((i * 7 + (i >> 7) * 3 + static_cast<std::size_t>(seed) * 11) & 0x3F);
+  }
+  return m;
+}
+
+inline std::string HexOf(const sim::Memory& m, int chunk) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string s;
+  for (int k = 0; k < 128; ++k) {
+    const std::uint8_t b = m[static_cast<std::size_t>(chunk * 128 + k)];
+    s += kDigits[b >> 4];
+    s += kDigits[b & 0x0F];
+  }
+  return s;
+}
+
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+}  // namespace ccu::test
