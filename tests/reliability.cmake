@@ -15,7 +15,7 @@ ccu_target_defaults(ccu-drive)
 ccu_add_test(reliability_crash_tests
   SOURCES ${_rel}/reliability_crash_test.cpp
   LIBS ccu_ops ccu_link_qt ccu_sim)
-add_dependencies(reliability_crash_tests ccu-drive)
+add_dependencies(reliability_crash_tests ccu-drive ccu-config ccu-sim)
 
 # Runs copies of $CCU_BUILD_DIR/ccu-drive and ccu-config.
 ccu_add_test(reliability_disk_tests
@@ -28,3 +28,11 @@ ccu_add_test(reliability_bad_files_tests
   SOURCES ${_rel}/reliability_bad_files_test.cpp
   LIBS ccu_config)
 add_dependencies(reliability_bad_files_tests ccu-config)
+
+# The soak: ccu-soak runs 1000 reads and downloads on demand; ctest runs a short form.
+add_executable(ccu-soak ${_rel}/tools/ccu_soak.cpp)
+target_link_libraries(ccu-soak PRIVATE ccu_ops ccu_link_qt ccu_sim)
+target_include_directories(ccu-soak PRIVATE ${PROJECT_SOURCE_DIR})
+ccu_target_defaults(ccu-soak)
+add_test(NAME reliability_soak_short COMMAND ccu-soak --cycles 20 --warmup 5 --max-growth-kb 2048)
+set_tests_properties(reliability_soak_short PROPERTIES TIMEOUT 300)

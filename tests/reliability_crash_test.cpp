@@ -1,10 +1,17 @@
 // The tool killed (SIGKILL) at many points of a memory read and of a code transfer. Afterwards
 // Config.ini always parses and holds either the whole old image or the whole new one, and the
-// sections the operation does not touch are as they were. The tool here is ccu-drive (the link and
-// the operations without the window), against the simulated unit on a thread of this process.
+// sections the operation does not touch are as they were.
+//
+// Two tools are killed. ccu-drive (the link and the operations without the window, against the
+// simulated unit on a thread of this process) says where it is on stdout, so the kills can follow
+// the exchange reply by reply; it also runs the code transfer with codes of the test's choosing.
+// The real ccu-config (a copy beside its Config.ini, under the offscreen platform, pressing its
+// port and read buttons, against a ccu-sim program) is killed at times spread over its read and at
+// points spread over its save, which the test sees come and go through inotify.
 //
 // CCU_CRASH_KILLS sets the number of kill points spread over each write window (default 24).
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 
 #include <chrono>
 #include <cstdio>
@@ -81,10 +88,11 @@ class CrashTest : public ::testing::Test {
     return server->SlavePath();
   }
 
+  // The old Config.ini, and no temporary file left by an earlier kill.
   void WriteOld() {
     std::ofstream(config, std::ios::binary | std::ios::trunc) << oldFile;
     for (const auto& e : fs::directory_iterator(dir)) {
-      if (e.path().filename() != "Config.ini") fs::remove(e.path());
+      if (e.path().filename().string().rfind(".Config.ini.tmp", 0) == 0) fs::remove(e.path());
     }
   }
 
@@ -125,7 +133,7 @@ class CrashTest : public ::testing::Test {
   }
   int LeftoverFiles() {
     int n = 0;
-    for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename() != "Config.ini";
+    for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().rfind(".Config.ini.tmp", 0) == 0;
     return n;
   }
 
@@ -230,6 +238,144 @@ TEST_F(CrashTest, KilledDuringACodeTransferLeavesTheOldOrTheNewCodeSet) {
   std::printf("[ kills    ] %d kill points (window %lld us): %d old, %d new, %d torn; %d temporary files left\n",
               spread + 1, static_cast<long long>(window.count()), outcomes[Outcome::Old], outcomes[Outcome::New],
               outcomes[Outcome::Torn], leftovers);
+  EXPECT_GE(outcomes[Outcome::New], 1);
+}
+
+// Saves of Config.ini in a folder as they happen: the temporary file appears, then is renamed over
+// Config.ini.
+class SaveWatch {
+ public:
+  explicit SaveWatch(const fs::path& dir) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~SaveWatch() { ::close(fd_); }
+  enum Event { kNone, kTempCreated, kReplaced };
+  // The next event, or kNone when the time is up.
+  Event Next(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+      if (!events_.empty()) {
+        const Event e = events_.front();
+        events_.erase(events_.begin());
+        return e;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return kNone;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      alignas(inotify_event) char buf[4096];
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        const std::string name = e->len ? e->name : "";
+        if ((e->mask & IN_CREATE) && name.rfind(".Config.ini.tmp", 0) == 0) events_.push_back(kTempCreated);
+        if ((e->mask & IN_MOVED_TO) && name == "Config.ini") events_.push_back(kReplaced);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  std::vector<Event> events_;
+};
+
+class ProgramCrashTest : public CrashTest {
+ protected:
+  void SetUp() override {
+    CrashTest::SetUp();
+    tool = dir / "ccu-config";
+    fs::copy_file(BuildDir() / "ccu-config", tool);
+    sim = (BuildDir() / "ccu-sim").string();
+    ASSERT_TRUE(fs::exists(sim));
+    // The unit's memory for ccu-sim --memory.
+    std::ofstream(dir / "unit.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(newImage.data()), static_cast<std::streamsize>(newImage.size()));
+    oldFile = OldFile(oldImage);
+  }
+
+  struct Run {
+    std::unique_ptr<ChildProcess> unit, program;
+  };
+  Run Start() {
+    WriteOld();
+    fs::copy_file(dir / "unit.bin", dir / "unit-run.bin", fs::copy_options::overwrite_existing);
+    Run run;
+    run.unit = std::make_unique<ChildProcess>(
+        std::vector<std::string>{sim, "--no-pacing", "--memory", (dir / "unit-run.bin").string()});
+    const auto path = run.unit->ReadLine(std::chrono::seconds(10));
+    if (!path) throw std::runtime_error("ccu-sim gave no port");
+    run.program = std::make_unique<ChildProcess>(
+        std::vector<std::string>{tool.string(), "--port", *path, "--click", "Button2", "--click", "Button6"},
+        std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, true);
+    return run;
+  }
+  // WriteOld() leaves only Config.ini; the program and the unit's files stay too.
+  int LeftoverTemps() {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().rfind(".Config.ini.tmp", 0) == 0;
+    return n;
+  }
+
+  fs::path tool;
+  std::string sim;
+  const sim::Memory oldImage = CleanPattern(53);
+  const sim::Memory newImage = CleanPattern(54);
+};
+
+TEST_F(ProgramCrashTest, KilledDuringItsMemoryReadLeavesTheWholeOldOrTheWholeNewImage) {
+  // How long the read takes from the start, and how long the save, as inotify sees them.
+  SaveWatch calibration(dir);
+  Run first = Start();
+  const auto t0 = Clock::now();
+  ASSERT_EQ(calibration.Next(std::chrono::seconds(30)), SaveWatch::kTempCreated) << first.program->Output(std::chrono::seconds(1));
+  const auto tTemp = Clock::now();
+  ASSERT_EQ(calibration.Next(std::chrono::seconds(10)), SaveWatch::kReplaced);
+  const auto tDone = Clock::now();
+  first.program->Kill();
+  ASSERT_EQ(ImageOutcome(oldImage, newImage), Outcome::New);
+  const auto total = std::chrono::duration_cast<microseconds>(tDone - t0);
+  const auto save = std::chrono::duration_cast<microseconds>(tDone - tTemp);
+
+  std::map<Outcome, int> outcomes;
+  int leftovers = 0;
+  int kills = 0;
+  const auto check = [&](const std::string& label) {
+    const Outcome o = ImageOutcome(oldImage, newImage);
+    ++outcomes[o];
+    ++kills;
+    EXPECT_NE(o, Outcome::Torn) << label;
+    ExpectUntouchedSections();
+    leftovers += LeftoverTemps();
+  };
+  // Each run starts the whole program: half as many points as for ccu-drive.
+  const int spread = std::max(2, KillPoints() / 2);
+  // Spread over the whole run: start-up, opening the port, the replies.
+  for (int j = 0; j < spread / 2; ++j) {
+    const microseconds d(total.count() * j / (spread / 2));
+    Run run = Start();
+    std::this_thread::sleep_for(d);
+    run.program->Kill();
+    run.program->Wait();
+    check("killed " + std::to_string(d.count()) + " us after the start");
+  }
+  // Spread over the save, from the moment its temporary file appears.
+  for (int j = 0; j <= spread; ++j) {
+    const microseconds d(2 * save.count() * j / spread);
+    SaveWatch watch(dir);
+    Run run = Start();
+    ASSERT_EQ(watch.Next(std::chrono::seconds(30)), SaveWatch::kTempCreated);
+    std::this_thread::sleep_for(d);
+    run.program->Kill();
+    run.program->Wait();
+    check("killed " + std::to_string(d.count()) + " us into the save");
+  }
+  std::printf("[ kills    ] ccu-config: %d kill points (read %lld us, save %lld us): %d old, %d new, %d torn; "
+              "%d temporary files left\n",
+              kills, static_cast<long long>(total.count()), static_cast<long long>(save.count()), outcomes[Outcome::Old],
+              outcomes[Outcome::New], outcomes[Outcome::Torn], leftovers);
+  EXPECT_GE(outcomes[Outcome::Old], 1);
   EXPECT_GE(outcomes[Outcome::New], 1);
 }
 
