@@ -350,6 +350,12 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
   }
   struct stat old {};
   const bool haveOld = existed && stat(target.c_str(), &old) == 0;
+  // Renaming over the file needs only a writable folder, so a file the user made read-only would
+  // be replaced all the same. Refuse as an in-place write would; for root, whom access() lets
+  // through, a file without any write bit still counts as read-only.
+  if (haveOld && (access(target.c_str(), W_OK) != 0 || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+    throw IniWriteError(path);
+  }
 
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string temp;

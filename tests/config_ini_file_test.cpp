@@ -270,6 +270,27 @@ TEST_F(IniFileTest, WriteToUnreadableFileRaisesAndKeepsIt) {
   EXPECT_EQ(ReadBytes(Path("t.ini")), "[A]\r\nk=1\r\nother=keep\r\n");
 }
 
+// The folder is writable, so only the file's own read-only state can stop the rename over it: a
+// read-only Config.ini is refused as the in-place write of the profile functions would refuse it.
+TEST_F(IniFileTest, WriteToReadOnlyFileRaisesAndKeepsIt) {
+  const std::string path = Path("Config.ini");
+  const std::string before = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n";
+  WriteBytes(path, before);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  try {
+    IniFile(path).WriteString("Opt", "Caption", "x");
+    FAIL() << "no error";
+  } catch (const IniWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+  }
+  EXPECT_THROW(IniFile(path).WriteStrings("McuData", {{"0", "AA"}}), IniWriteError);
+  EXPECT_EQ(ReadBytes(path), before);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"Config.ini"});
+}
+
 // A file size limit makes the temporary file's write fail as a full disk would, for root too.
 TEST_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile) {
   const std::string path = Path("Config.ini");
