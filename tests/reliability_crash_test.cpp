@@ -179,7 +179,8 @@ TEST_F(CrashTest, KilledDuringAMemoryReadLeavesTheWholeOldOrTheWholeNewImage) {
   int leftovers = 0;
   for (const Point& p : points) {
     WriteOld();
-    auto run = Run(FreshUnit(newImage), {"read"});
+    const std::string port = FreshUnit(newImage);
+    auto run = Run(port, {"read"});
     if (p.lines == 0) {
       ASSERT_TRUE(run->WaitFor("end read")) << p.label;
     } else {
@@ -188,6 +189,7 @@ TEST_F(CrashTest, KilledDuringAMemoryReadLeavesTheWholeOldOrTheWholeNewImage) {
     std::this_thread::sleep_for(p.delay);
     run->Kill();
     run->Wait();
+    RemoveStaleSerialLock(port, run->pid());
     const Outcome o = ImageOutcome(oldImage, newImage);
     ++outcomes[o];
     EXPECT_NE(o, Outcome::Torn) << p.label;
@@ -223,11 +225,13 @@ TEST_F(CrashTest, KilledDuringACodeTransferLeavesTheOldOrTheNewCodeSet) {
   for (int j = 0; j <= spread; ++j) {
     const microseconds d(window.count() * j / spread);
     WriteOld();
-    auto run = Run(FreshUnit(image), {"transfer", kNewCodes.Argument()});
+    const std::string port = FreshUnit(image);
+    auto run = Run(port, {"transfer", kNewCodes.Argument()});
     ASSERT_TRUE(run->WaitFor("start transfer"));
     std::this_thread::sleep_for(d);
     run->Kill();
     run->Wait();
+    RemoveStaleSerialLock(port, run->pid());
     const Outcome o = CodesOutcome();
     ++outcomes[o];
     EXPECT_NE(o, Outcome::Torn) << "killed " << d.count() << " us after the start";
@@ -297,6 +301,13 @@ class ProgramCrashTest : public CrashTest {
 
   struct Run {
     std::unique_ptr<ChildProcess> unit, program;
+    std::string port;
+    // What a SIGKILL leaves of the program besides Config.ini: its serial lock file.
+    void Kill() {
+      program->Kill();
+      program->Wait();
+      RemoveStaleSerialLock(port, program->pid());
+    }
   };
   Run Start() {
     WriteOld();
@@ -306,6 +317,7 @@ class ProgramCrashTest : public CrashTest {
         std::vector<std::string>{sim, "--no-pacing", "--memory", (dir / "unit-run.bin").string()});
     const auto path = run.unit->ReadLine(std::chrono::seconds(10));
     if (!path) throw std::runtime_error("ccu-sim gave no port");
+    run.port = *path;
     run.program = std::make_unique<ChildProcess>(
         std::vector<std::string>{tool.string(), "--port", *path, "--click", "Button2", "--click", "Button6"},
         std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, true);
@@ -333,7 +345,7 @@ TEST_F(ProgramCrashTest, KilledDuringItsMemoryReadLeavesTheWholeOldOrTheWholeNew
   const auto tTemp = Clock::now();
   ASSERT_EQ(calibration.Next(std::chrono::seconds(10)), SaveWatch::kReplaced);
   const auto tDone = Clock::now();
-  first.program->Kill();
+  first.Kill();
   ASSERT_EQ(ImageOutcome(oldImage, newImage), Outcome::New);
   const auto total = std::chrono::duration_cast<microseconds>(tDone - t0);
   const auto save = std::chrono::duration_cast<microseconds>(tDone - tTemp);
@@ -356,8 +368,7 @@ TEST_F(ProgramCrashTest, KilledDuringItsMemoryReadLeavesTheWholeOldOrTheWholeNew
     const microseconds d(total.count() * j / (spread / 2));
     Run run = Start();
     std::this_thread::sleep_for(d);
-    run.program->Kill();
-    run.program->Wait();
+    run.Kill();
     check("killed " + std::to_string(d.count()) + " us after the start");
   }
   // Spread over the save, from the moment its temporary file appears.
@@ -367,8 +378,7 @@ TEST_F(ProgramCrashTest, KilledDuringItsMemoryReadLeavesTheWholeOldOrTheWholeNew
     Run run = Start();
     ASSERT_EQ(watch.Next(std::chrono::seconds(30)), SaveWatch::kTempCreated);
     std::this_thread::sleep_for(d);
-    run.program->Kill();
-    run.program->Wait();
+    run.Kill();
     check("killed " + std::to_string(d.count()) + " us into the save");
   }
   std::printf("[ kills    ] ccu-config: %d kill points (read %lld us, save %lld us): %d old, %d new, %d torn; "

@@ -88,6 +88,8 @@ class DiskTest : public ::testing::Test {
     server->Start();
     port = server->SlavePath();
     chmod(port.c_str(), 0666);
+    // A lock left on this pty number by a killed run of another test would keep nobody out.
+    RemoveStaleSerialLock(port);
   }
   void TearDown() override {
     server->Stop();

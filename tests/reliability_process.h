@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -147,6 +148,21 @@ class ChildProcess {
   bool waited_ = false;
   int status_ = -1;
 };
+
+// Qt's serial port lock file for a device (LCK..pts_7 for /dev/pts/7). A program killed with
+// SIGKILL leaves it behind; its own user's next open takes it over as stale, another user cannot.
+inline void RemoveStaleSerialLock(const std::string& devicePath, pid_t onlyOf = 0) {
+  std::string name = devicePath.rfind("/dev/", 0) == 0 ? devicePath.substr(5) : devicePath;
+  for (char& c : name) c = c == '/' ? '_' : c;
+  for (const char* dir : {"/var/lock", "/tmp"}) {
+    const std::string lock = std::string(dir) + "/LCK.." + name;
+    std::ifstream in(lock);
+    long pid = 0;
+    if (!(in >> pid)) continue;
+    const bool dead = pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+    if ((onlyOf != 0 && pid == onlyOf) || (onlyOf == 0 && dead)) ::unlink(lock.c_str());
+  }
+}
 
 // The build directory the test runs from (for build/ccu-sim, build/ccu-config, build/ccu-drive).
 inline std::filesystem::path BuildDir() {
