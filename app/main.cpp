@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
   parser.addOptions({simOption, screenshotOption, portOption, clickOption, exitOption});
   parser.process(app);
   const bool screenshot = parser.isSet(screenshotOption);
+  // A scripted run has nobody to close a box: its start-up error goes to stderr only.
+  const bool interactive = !screenshot && !parser.isSet(portOption) && !parser.isSet(clickOption) &&
+                           !parser.isSet(exitOption);
 
   // Qt's own texts in Chinese, so the box buttons read "确定" like the rest of the tool.
   QTranslator qtTranslations;
@@ -132,7 +135,10 @@ int main(int argc, char** argv) {
     auto* projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
-    ShowStartupError(e.what(), !screenshot);
+    ShowStartupError(e.what(), interactive);
+    return 1;
+  } catch (...) {
+    ShowStartupError("", interactive);  // an error without a text of its own
     return 1;
   }
   if (sim) form1->AddSimulatedPort(sim->SlavePath());

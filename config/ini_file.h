@@ -1,4 +1,4 @@
-// INI (profile) files as the unit's tools have always written them: GBK text on disk, UTF-8 here.
+// INI (profile) files in the Windows format: GBK (code page 936) text on disk, UTF-8 here.
 // Section and key names match without regard to case; values come back exactly as written.
 // Every write replaces the file atomically (temporary file, flush, rename) and leaves every line it
 // did not change byte for byte as it was.

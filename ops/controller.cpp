@@ -138,7 +138,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
     queue_.Clear();
     return Notice{"出错", "ERR"};
   }
-  // The unit's index is trusted, as it always was; one outside the image has no key to go under.
+  // The index the unit sends is trusted; one outside the image has no key to go under.
   if (index < pendingChunks_.size()) {
     ChunkData data;
     std::copy_n(frame.begin() + kDataByte, kChunkSize, data.begin());

@@ -8,7 +8,7 @@ namespace {
 constexpr std::size_t kDelayByte = 4;  // the block starts at frame byte 4
 constexpr std::size_t kReadReplySize = kDelayByte + kOptionBlockSize;
 constexpr int kDelayItems = 9;
-constexpr int kFallbackDelayIndex = 1;  // "2分钟", as the unit's own tools have always done
+constexpr int kFallbackDelayIndex = 1;  // "2分钟" for a delay byte outside 1 to 9
 }  // namespace
 
 std::vector<std::uint8_t> BuildReadOptionRequest() { return BuildRequest(CmdReadOption); }

@@ -28,6 +28,24 @@ std::string MakeTempDir() {
   return dir;
 }
 
+// A copy of the program in a folder of its own: its Config.ini lands there, not in the build folder.
+class CopiedProgram {
+ public:
+  CopiedProgram() : dir_(MakeTempDir()) {
+    if (!dir_.empty() && std::filesystem::exists(Program()))
+      std::filesystem::copy_file(Program(), dir_ / "ccu-config");
+  }
+  ~CopiedProgram() {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  bool ok() const { return !dir_.empty() && std::filesystem::exists(path()); }
+  std::filesystem::path path() const { return dir_ / "ccu-config"; }
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
 // Exit status of program --screenshot png, stderr into errFile.
 int RunScreenshot(const std::filesystem::path& program, const std::filesystem::path& png,
                   const std::filesystem::path& errFile) {
@@ -38,13 +56,11 @@ int RunScreenshot(const std::filesystem::path& program, const std::filesystem::p
 }
 
 TEST(Screenshot, SavesAPngOfTheMainWindow) {
-  const auto program = Program();
-  ASSERT_TRUE(std::filesystem::exists(program)) << "CCU_BUILD_DIR";
-  const std::string dir = MakeTempDir();
-  ASSERT_FALSE(dir.empty());
-  const std::filesystem::path png = std::filesystem::path(dir) / "main.png";
+  const CopiedProgram program;
+  ASSERT_TRUE(program.ok()) << "CCU_BUILD_DIR";
+  const std::filesystem::path png = program.dir() / "main.png";
 
-  EXPECT_EQ(RunScreenshot(program, png, std::filesystem::path(dir) / "stderr"), 0);
+  EXPECT_EQ(RunScreenshot(program.path(), png, program.dir() / "stderr"), 0);
 
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(png.string()), "PNG"));
@@ -53,7 +69,6 @@ TEST(Screenshot, SavesAPngOfTheMainWindow) {
   const QColor corner = image.pixelColor(4, 4);
   EXPECT_LT(corner.red(), 40);
   EXPECT_GT(corner.blue(), 220);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Screenshot, FailedCaptionWriteEndsTheStartWithoutTheWindow) {
@@ -74,18 +89,20 @@ TEST(Screenshot, FailedCaptionWriteEndsTheStartWithoutTheWindow) {
   std::filesystem::remove_all(dir);
 }
 
-int RunTool(const std::string& arguments) {
-  const std::string command =
-      "QT_QPA_PLATFORM=offscreen '" + Program().string() + "' " + arguments + " 2>/dev/null";
+// Exit status of the copied program with arguments; 124 when it had to be stopped after 30 s.
+int RunTool(const CopiedProgram& program, const std::string& arguments) {
+  const std::string command = "QT_QPA_PLATFORM=offscreen timeout 30 '" + program.path().string() + "' " +
+                              arguments + " 2>/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(ScriptedRun, OpensTheGivenPortWithTheButtonAndEnds) {
-  ASSERT_TRUE(std::filesystem::exists(Program())) << "CCU_BUILD_DIR";
+  const CopiedProgram copy;
+  ASSERT_TRUE(copy.ok()) << "CCU_BUILD_DIR";
   ccu::test::PtyPair pty;  // starts at 9600 baud; the tool's open sets 38400, its close restores 9600
   ASSERT_TRUE(pty.ok());
-  const std::string program = Program().string();
+  const std::string program = copy.path().string();
   const std::string port = pty.SlaveName();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const pid_t pid = fork();
@@ -109,8 +126,18 @@ TEST(ScriptedRun, OpensTheGivenPortWithTheButtonAndEnds) {
 }
 
 TEST(ScriptedRun, UnknownButtonIsRefused) {
-  ASSERT_TRUE(std::filesystem::exists(Program())) << "CCU_BUILD_DIR";
-  EXPECT_EQ(RunTool("--click Button99 --exit-after-ms 0"), 2);
+  const CopiedProgram program;
+  ASSERT_TRUE(program.ok()) << "CCU_BUILD_DIR";
+  EXPECT_EQ(RunTool(program, "--click Button99 --exit-after-ms 0"), 2);
+}
+
+// Nobody is there to close the error box of a scripted run: the start-up error ends it at once.
+TEST(ScriptedRun, StartUpErrorEndsTheRunWithoutWaitingForABox) {
+  const CopiedProgram program;
+  ASSERT_TRUE(program.ok()) << "CCU_BUILD_DIR";
+  std::filesystem::create_directory(program.dir() / "Config.ini");
+  EXPECT_EQ(RunTool(program, "--exit-after-ms 0"), 1);
+  EXPECT_EQ(RunTool(program, "--port pts/0 --click Button2"), 1);
 }
 
 }  // namespace

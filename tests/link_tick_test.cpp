@@ -245,6 +245,7 @@ TEST_F(TickTest, TicksInsideAHandlersBoxReceiveAgainAfterTheQuietTime) {
     for (int tick = 1; tick < FrameReceiver::kQuietTicks; ++tick) Tick();
     device.Deliver(later);
     Tick();
+    EXPECT_EQ(handlers.calls.size(), 2u) << "received inside the box after the quiet time";
     inside = false;
   };
   // The second reply sits behind the first in the outer poll, where the inner polls do not reach.
