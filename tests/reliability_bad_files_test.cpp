@@ -71,6 +71,7 @@ struct BadFile {
   std::string caption = "中控";
   CodeSet codes{"0", "0", "0", "0", "9600", "无校验"};
 };
+void PrintTo(const BadFile& f, std::ostream* os) { *os << f.name; }
 
 std::vector<BadFile> BadFiles() {
   const std::string megaCode = [] {

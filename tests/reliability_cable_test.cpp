@@ -21,6 +21,7 @@ struct PullCase {
   std::size_t pullAfter;  // 0: pulled from the test in the middle of an exchange
   bool completes;         // the pull came after the last reply
 };
+void PrintTo(const PullCase& c, std::ostream* os) { *os << c.name; }
 
 class CablePulled : public ReliabilityTest, public ::testing::WithParamInterface<PullCase> {
  protected:

@@ -65,6 +65,8 @@ bool MountingAllowed() {
 
 enum class ReadOnly { AsNobody, BindMount };
 enum class Full { Tmpfs, FileSizeLimit };
+void PrintTo(ReadOnly r, std::ostream* os) { *os << (r == ReadOnly::AsNobody ? "as nobody" : "read-only bind mount"); }
+void PrintTo(Full f, std::ostream* os) { *os << (f == Full::Tmpfs ? "small tmpfs" : "file-size limit"); }
 
 class DiskTest : public ::testing::Test {
  protected:

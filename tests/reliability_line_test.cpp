@@ -122,6 +122,7 @@ struct JoinCase {
   std::vector<Notice> boxes;
   std::size_t optionsShown;
 };
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
 
 class TwoFramesInOnePoll : public LineFault, public ::testing::WithParamInterface<JoinCase> {};
 
@@ -199,6 +200,7 @@ struct DamageCase {
   int bit;  // -1: the byte is dropped
   Notice box;
 };
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedChunkReply : public LineFault, public ::testing::WithParamInterface<DamageCase> {};
 
