@@ -197,6 +197,15 @@ TEST_F(MenuTest, PresetDialogOnlyWhileTheQueueIsIdle) {
     form->N1Click();
     EXPECT_TRUE(closer.titles.empty());
   }
+  // The unit never answers: the time-out ends the transfer, and the menu item works again.
+  for (int tick = 0; tick < SendQueue::kReplyTimeoutTicks; ++tick) form->Timer1Timer();
+  ASSERT_EQ(queue.Busy, 0);
+  EXPECT_EQ(boxes.shown, (std::vector<Notice>{{"设备未连接", "通讯错误"}}));
+  {
+    ModalCloser closer;
+    form->N1Click();
+    EXPECT_EQ(closer.titles, std::vector<QString>{"ProjecterSet"});
+  }
 }
 
 TEST_F(MenuTest, OptionsDialogAlwaysOpens) {

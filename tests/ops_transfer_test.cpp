@@ -56,6 +56,18 @@ TEST_F(TransferTest, SavesTheSixTextsVerbatimWithTheParityName) {
   EXPECT_EQ(ini.ReadString("Option", "Parity", "?"), "偶校验");
 }
 
+// The texts are saved when the transfer starts and stay when the unit never answers.
+TEST_F(TransferTest, SavedTextsStayWhenTheTransferTimesOut) {
+  OpenPort();
+  controller.StartCodeTransfer(Codes());
+  const std::string saved = ConfigBytes();
+  for (int tick = 0; tick < SendQueue::kReplyTimeoutTicks; ++tick) Tick();
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{{"设备未连接", "通讯错误"}}));
+  EXPECT_EQ(Sent(), 1u);
+  EXPECT_EQ(ConfigBytes(), saved);
+  EXPECT_EQ(IniFile(configPath).ReadString("Option", "Rgb", "?"), "aabb");
+}
+
 TEST_F(TransferTest, LinkFrameCarriesParityAndBaudCodes) {
   struct Case {
     std::string parity, baud;
