@@ -190,9 +190,9 @@ TEST_P(ReadOnlyFolderTest, TheProgramGoesOnAfterARefusedSave) {
   EXPECT_GE(server->Snapshot().RequestCount(), 64u) << "the read did not run";
 }
 
-// Without a caption the start-up must write one; refused, the program ends with the error.
+// Without a caption the start-up must write one; refused, the program ends with the error (on
+// stderr only, in a scripted run).
 TEST_P(ReadOnlyFolderTest, ARefusedStartUpWriteEndsTheProgramWithTheError) {
-  if (!ToolClosesBoxes()) GTEST_SKIP() << "ccu-config has no --close-boxes-after-ms yet: its error box would wait for ever";
   const std::string old = OldFile(false);
   WriteOld(old, config);
   ChildProcess tool(ReadOnlyFolder(GetParam(), Tool()), {"QT_QPA_PLATFORM=offscreen"}, true);
