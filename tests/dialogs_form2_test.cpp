@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -170,6 +171,18 @@ TEST_F(Form2Test, LaysOutBoxesLabelAndButtonsInsideGroupBox) {
     }
   }
   EXPECT_EQ(form.findChildren<QCheckBox*>().size(), 14);
+}
+
+TEST_F(Form2Test, UsesItsEightPointFontAndNoControlCrowdsTheFrame) {
+  form.show();
+  EXPECT_EQ(form.font().families().value(0), QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(QFontInfo(form.font()).pointSize(), 8);
+  auto* group = Child<QGroupBox>("GroupBox2");
+  const auto crowded = ControlsCrowdingTheFrame(*group);
+  EXPECT_TRUE(crowded.empty()) << Describe(crowded);
+  for (QCheckBox* box : group->findChildren<QCheckBox*>()) {
+    EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
+  }
 }
 
 TEST_F(Form2Test, TabOrderIsNeitherScreenNorBlockOrder) {

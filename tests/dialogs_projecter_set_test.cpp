@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -438,6 +439,117 @@ TEST_F(ProjecterSetTest, ReopeningShowsTheSameListsSelectionsAndFields) {
     EXPECT_EQ(Selected(SeriesList()), seriesRow);
     EXPECT_EQ(Selected(ModelList()), modelRow);
     EXPECT_EQ(dialog->Fields(), fields);
+  }
+}
+
+// Names as a Windows archive unpacks them here: GBK bytes, or bytes that are neither GBK nor UTF-8.
+// They show decoded, and the folder and file are still found by their own bytes.
+TEST_F(ProjecterSetTest, NamesInGbkBytesShowDecodedAndReachTheirFiles) {
+  struct Case {
+    std::string series, seriesShown, model, modelShown;
+  };
+  const std::string gbkMingJi = "\xC3\xF7\xBB\xF9", gbkXingHao = "\xD0\xCD\xBA\xC5", notGbk = "\xFF";
+  const std::string replacement = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {gbkMingJi, "明基", gbkXingHao + "A.ini", "型号A.ini"},
+      {notGbk + "Odd", replacement + "Odd", "M" + notGbk + ".ini", "M" + replacement + ".ini"},
+  };
+  fs::remove_all(library / fs::u8path("明基"));  // the UTF-8 twin would list under the same text
+  for (const auto& c : cases) {
+    fs::create_directories(library / c.series);
+    WriteText(library / c.series / c.model,
+              "[Option]\r\nParity=2\r\nBaudRate=4800\r\nOpen=0A\r\nClose=0B\r\nVideo=0C\r\nRgb=0D\r\n");
+  }
+  const PresetFields inFile{"4800", "Even(偶)", "0A", "0B", "0C", "0D"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seriesShown);
+    const QStringList modelShown{QString::fromStdString(c.modelShown)};
+    fs::remove(config);
+    Open();
+    const int seriesRow = RowOf(SeriesList(), c.seriesShown);
+    ASSERT_GE(seriesRow, 0) << Entries(SeriesList()).join(" | ").toStdString();
+    ClickSeries(c.seriesShown);
+    EXPECT_EQ(Entries(ModelList()), modelShown);
+    ClickModel(c.modelShown);
+    EXPECT_EQ(dialog->Fields(), inFile);
+    Choose();
+    EXPECT_EQ(Stored("SelPrjType", "Series"), std::to_string(seriesRow));
+
+    // The restore at the next start lists the models by the same bytes.
+    Open();
+    EXPECT_EQ(Selected(SeriesList()), seriesRow);
+    EXPECT_EQ(Entries(ModelList()), modelShown);
+    EXPECT_EQ(Selected(ModelList()), 0);
+  }
+}
+
+// A list box runs its click handler on every click, on the entry already selected too.
+TEST_F(ProjecterSetTest, ClickingTheSelectedModelReloadsItsFile) {
+  Open();
+  ClickSeries("Epson");
+  ClickModel("M3.ini");
+  const PresetFields inFile = ModelFields("Epson", 3, "Even(偶)");
+  ASSERT_EQ(dialog->Fields(), inFile);
+  auto* open = Child<QLineEdit>("EditPrjRs232CodeOpen");
+  open->setText("EDITED");
+  ClickModel("M3.ini");
+  EXPECT_EQ(dialog->Fields(), inFile);
+
+  // Picked by keyboard first, then clicked: the click still loads.
+  ModelList()->setFocus();
+  QTest::keyClick(ModelList(), Qt::Key_Up);
+  const std::string above = ModelList()->item(Selected(ModelList()))->text().toStdString();
+  ASSERT_EQ(above, "M2.ini");
+  open->setText("EDITED");
+  ClickModel(above);
+  EXPECT_EQ(dialog->Fields(), ModelFields("Epson", 2, "None(无)"));
+}
+
+TEST_F(ProjecterSetTest, ClickingTheRestoredModelLoadsItsFile) {
+  WriteText(config, "[SendToPrj]\r\nOpen=11\r\nBaudRate=115200\r\n[SelPrjType]\r\nSeries=2\r\nModel=5\r\n");
+  Open();
+  ASSERT_EQ(Selected(ModelList()), 5);
+  ASSERT_EQ(dialog->Fields(), (PresetFields{"115200", "0", "11", "0", "0", "0"}));
+  const std::string series = SeriesList()->item(2)->text().toStdString();
+  ASSERT_EQ(ModelList()->item(5)->text(), QStringLiteral("M5.ini"));
+  ClickRow(ModelList(), 5);
+  EXPECT_EQ(dialog->Fields(), ModelFields(series, 5, ShownParity(kParityByModel[5])));
+}
+
+TEST_F(ProjecterSetTest, ClickingTheSelectedSeriesListsItsModelsAnew) {
+  WriteText(config, "[SelPrjType]\r\nSeries=0\r\nModel=1\r\n");
+  Open();
+  const std::string series = SeriesList()->item(0)->text().toStdString();
+  ASSERT_EQ(Selected(ModelList()), 1);
+  WriteModel(series, "Added.ini", "[Option]\r\n");
+  ClickSeries(series);
+  EXPECT_EQ(Selected(SeriesList()), 0);
+  EXPECT_EQ(Entries(ModelList()), Q(ListModels(exeDir, series)));
+  EXPECT_TRUE(Entries(ModelList()).contains("Added.ini"));
+  EXPECT_EQ(Selected(ModelList()), -1);
+}
+
+// The press that changes the selection runs the handler; its release does not run it again.
+TEST_F(ProjecterSetTest, OneClickOnAnotherSeriesListsItsModelsOnce) {
+  Open();
+  QListWidget* list = SeriesList();
+  const QPoint at = list->visualItemRect(list->item(RowOf(list, "NEC"))).center();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(Selected(list), RowOf(list, "NEC"));
+  const QStringList listed = Entries(ModelList());
+  WriteModel("NEC", "Later.ini", "[Option]\r\n");
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(Entries(ModelList()), listed);
+}
+
+TEST_F(ProjecterSetTest, UsesItsEightPointFontAndNoControlCrowdsAFrame) {
+  Open();
+  EXPECT_EQ(dialog->font().families().value(0), QStringLiteral("Tahoma"));
+  EXPECT_EQ(QFontInfo(dialog->font()).pointSize(), 8);
+  for (const char* name : {"GroupBox3", "GroupBox1", "GroupBox2"}) {
+    SCOPED_TRACE(name);
+    const auto crowded = ControlsCrowdingTheFrame(*Child<QGroupBox>(name));
+    EXPECT_TRUE(crowded.empty()) << Describe(crowded);
   }
 }
 

@@ -1,22 +1,33 @@
 #include "projecter_set.h"
 
-#include <QFontDatabase>
+#include <QEvent>
+#include <QFont>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include "config/app_paths.h"
 #include "config/ini_file.h"
+#include "config/text_codec.h"
 #include "ui_projecter_set.h"
 
 namespace {
 constexpr int kWidth = 681;
 constexpr int kHeight = 380;
+constexpr int kFontPointSize = 8;
 constexpr auto kPlatformErrorTitle = "ccu-config";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+
+// A library unpacked from a Windows archive keeps its GBK names as bytes: show them decoded.
+QString DisplayName(const std::string& name) {
+  return Q(ccu::IsValidUtf8(name) ? name : ccu::GbkToUtf8(name));
+}
 
 // The selected position, -1 when none. A list's current row can exist without a selection (focus
 // gives one), so the selection is asked, not the current row.
@@ -25,12 +36,19 @@ int SelectedRow(const QListWidget* list) {
   return items.isEmpty() ? -1 : list->row(items.first());
 }
 
-std::string SelectedText(const QListWidget* list) { return S(list->item(SelectedRow(list))->text()); }
+// The entry's name as the folder listed it; paths are built from these bytes, never from the text shown.
+std::string SelectedName(const QListWidget* list) {
+  const QByteArray raw = list->item(SelectedRow(list))->data(Qt::UserRole).toByteArray();
+  return std::string(raw.constData(), static_cast<std::size_t>(raw.size()));
+}
 
 void Fill(QListWidget* list, const std::vector<std::string>& names) {
   const QSignalBlocker quiet(list);  // refilling from code is not a user's selection
   list->clear();
-  for (const auto& n : names) list->addItem(Q(n));
+  for (const auto& n : names) {
+    auto* item = new QListWidgetItem(DisplayName(n), list);
+    item->setData(Qt::UserRole, QByteArray(n.data(), static_cast<qsizetype>(n.size())));
+  }
 }
 
 // Selecting from code runs no handler; a position outside the list selects nothing.
@@ -49,7 +67,15 @@ TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::Noti
       target_(target),
       errors_(errors) {
   ui_->setupUi(this);
-  if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) setFont(QFont(QStringLiteral("Tahoma"), 8));
+  // The form's own font first; the fallbacks are the main window's, so the Chinese captions render.
+  setFont(
+      QFont(QStringList{"Tahoma", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"}, kFontPointSize));
+  // Fusion draws a group box's frame below its caption, across the top row of controls placed
+  // for a frame that runs through the caption's middle; the classic style draws it there.
+  if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+    classic->setParent(this);
+    for (QGroupBox* group : findChildren<QGroupBox*>()) group->setStyle(classic);
+  }
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setFixedSize(kWidth, kHeight);
   for (QLabel* label : {ui_->Label3, ui_->Label4, ui_->Label5, ui_->Label6, ui_->Label7, ui_->Label8, ui_->Label9,
@@ -60,9 +86,21 @@ TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::Noti
     list->setBackgroundRole(QPalette::Window);
     list->viewport()->setBackgroundRole(QPalette::Window);
   }
-  // The selection signal covers mouse and keyboard alike.
-  connect(ui_->ListBoxPrjSeries, &QListWidget::itemSelectionChanged, this, &TProjecterSet::ListBoxPrjSeriesClick);
-  connect(ui_->ListBoxPrjModel, &QListWidget::itemSelectionChanged, this, &TProjecterSet::ListBoxPrjModelClick);
+  // A list box runs its click handler on every click, the selected entry's too (that reloads a
+  // model file over edited fields); keyboard moves come as selection changes. A press that changed
+  // the selection has run the handler already, so its click does not run it again.
+  for (QListWidget* list : {ui_->ListBoxPrjSeries, ui_->ListBoxPrjModel}) {
+    const auto handler = list == ui_->ListBoxPrjSeries ? &TProjecterSet::ListBoxPrjSeriesClick
+                                                       : &TProjecterSet::ListBoxPrjModelClick;
+    list->viewport()->installEventFilter(this);
+    connect(list, &QListWidget::itemSelectionChanged, this, [this, handler] {
+      ranSincePress_ = true;
+      (this->*handler)();
+    });
+    connect(list, &QListWidget::itemClicked, this, [this, handler] {
+      if (!ranSincePress_) (this->*handler)();
+    });
+  }
   connect(ui_->Button4, &QPushButton::clicked, this, &TProjecterSet::Button4Click);
 
   Fill(ui_->ListBoxPrjSeries, {});
@@ -78,6 +116,13 @@ TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::Noti
 }
 
 TProjecterSet::~TProjecterSet() = default;
+
+bool TProjecterSet::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    ranSincePress_ = false;
+  }
+  return QDialog::eventFilter(watched, event);
+}
 
 ccu::PresetFields TProjecterSet::Fields() const {
   ccu::PresetFields f;
@@ -100,7 +145,7 @@ void TProjecterSet::SetFields(const ccu::PresetFields& f) {
 }
 
 void TProjecterSet::ListModelsOfSelectedSeries() {
-  Fill(ui_->ListBoxPrjModel, ccu::ListModels(exeDir_, SelectedText(ui_->ListBoxPrjSeries)));
+  Fill(ui_->ListBoxPrjModel, ccu::ListModels(exeDir_, SelectedName(ui_->ListBoxPrjSeries)));
 }
 
 void TProjecterSet::ListBoxPrjSeriesClick() {
@@ -111,7 +156,7 @@ void TProjecterSet::ListBoxPrjSeriesClick() {
 void TProjecterSet::ListBoxPrjModelClick() {
   if (SelectedRow(ui_->ListBoxPrjModel) < 0 || SelectedRow(ui_->ListBoxPrjSeries) < 0) return;
   SetFields(ccu::ReadModelFile(
-      ccu::ModelPath(exeDir_, SelectedText(ui_->ListBoxPrjSeries), SelectedText(ui_->ListBoxPrjModel))));
+      ccu::ModelPath(exeDir_, SelectedName(ui_->ListBoxPrjSeries), SelectedName(ui_->ListBoxPrjModel))));
 }
 
 void TProjecterSet::Button4Click() {

@@ -40,6 +40,9 @@ class TProjecterSet : public QDialog {
   void ListBoxPrjModelClick();
   void Button4Click();  // "选择"
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ListModelsOfSelectedSeries();
   void SetFields(const ccu::PresetFields& fields);
@@ -49,4 +52,5 @@ class TProjecterSet : public QDialog {
   std::string configPath_;
   PresetTarget& target_;
   ccu::NoticeSink& errors_;
+  bool ranSincePress_ = false;  // a handler ran since the last mouse press on a list
 };

@@ -2,7 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include "ui_form2.h"
 
@@ -10,10 +14,20 @@ namespace {
 constexpr int kDelayItems = 9;
 constexpr int kWidth = 369;
 constexpr int kHeight = 297;
+constexpr int kFontPointSize = 8;
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm2>()) {
   ui_->setupUi(this);
+  // The form's own font first; the fallbacks are the main window's, so the Chinese captions render.
+  setFont(QFont(QStringList{"MS Sans Serif", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"},
+                kFontPointSize));
+  // Fusion draws a group box's frame below its caption, across the top row of controls placed
+  // for a frame that runs through the caption's middle; the classic style draws it there.
+  if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+    classic->setParent(this);
+    for (QGroupBox* group : findChildren<QGroupBox*>()) group->setStyle(classic);
+  }
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setFixedSize(kWidth, kHeight);
   ui_->CloseSysDlyTime->setCurrentIndex(0);
