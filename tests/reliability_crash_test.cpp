@@ -168,9 +168,11 @@ TEST_F(CrashTest, KilledDuringAMemoryReadLeavesTheWholeOldOrTheWholeNewImage) {
   };
   std::vector<Point> points;
   for (int n : {1, 2, 17, 33, 49, 64}) points.push_back({"after reply " + std::to_string(n - 1), n, microseconds(0)});
+  // Both lines can come in one read on a busy machine: the spread covers a few milliseconds anyway.
+  const microseconds saveSpread(std::max<long long>(2 * window.count(), 3000));
   const int spread = KillPoints();
   for (int j = 0; j < spread; ++j) {
-    const microseconds d(2 * window.count() * j / (spread - 1));
+    const microseconds d(saveSpread.count() * j / (spread - 1));
     points.push_back({"last reply + " + std::to_string(d.count()) + " us", 65, d});
   }
   points.push_back({"after the end", 0, microseconds(0)});
@@ -371,15 +373,26 @@ TEST_F(ProgramCrashTest, KilledDuringItsMemoryReadLeavesTheWholeOldOrTheWholeNew
     run.Kill();
     check("killed " + std::to_string(d.count()) + " us after the start");
   }
-  // Spread over the save, from the moment its temporary file appears.
+  // Spread over the save, from the moment its temporary file appears. A busy machine can see both
+  // events of the calibration at once; the spread covers a few milliseconds whatever it measured.
+  const microseconds saveSpread(std::max<long long>(2 * save.count(), 3000));
   for (int j = 0; j <= spread; ++j) {
-    const microseconds d(2 * save.count() * j / spread);
+    const microseconds d(saveSpread.count() * j / spread);
     SaveWatch watch(dir);
     Run run = Start();
     ASSERT_EQ(watch.Next(std::chrono::seconds(30)), SaveWatch::kTempCreated);
     std::this_thread::sleep_for(d);
     run.Kill();
     check("killed " + std::to_string(d.count()) + " us into the save");
+  }
+  // Once the file has been replaced: the new image, whole.
+  {
+    SaveWatch watch(dir);
+    Run run = Start();
+    ASSERT_EQ(watch.Next(std::chrono::seconds(30)), SaveWatch::kTempCreated);
+    ASSERT_EQ(watch.Next(std::chrono::seconds(10)), SaveWatch::kReplaced);
+    run.Kill();
+    check("killed after the save");
   }
   std::printf("[ kills    ] ccu-config: %d kill points (read %lld us, save %lld us): %d old, %d new, %d torn; "
               "%d temporary files left\n",
