@@ -204,17 +204,26 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
+  return ReadStrings(section, {key}, def).front();
+}
+
+std::vector<std::string> IniFile::ReadStrings(const std::string& section, const std::vector<std::string>& keys,
+                                              const std::string& def) const {
+  std::vector<std::string> values(keys.size(), def);
   Document doc;
-  if (Load(path_, doc) != LoadResult::Ok) return def;
+  if (Load(path_, doc) != LoadResult::Ok) return values;
   const auto sectionBytes = EncodeText(Trim(section), doc.encoding);
-  const auto keyBytes = EncodeText(Trim(key), doc.encoding);
-  if (!sectionBytes || !keyBytes) return def;
+  if (!sectionBytes) return values;
   const SectionScan scan = ScanSection(doc.bytes, doc.BodyStart(), *sectionBytes);
-  const KeyLine* found = FindKey(scan, *keyBytes);
-  if (found == nullptr) return def;
-  const std::string_view value =
-      std::string_view(doc.bytes).substr(found->valueBegin, found->line.end - found->valueBegin);
-  return DecodeText(value, doc.encoding);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto keyBytes = EncodeText(Trim(keys[i]), doc.encoding);
+    const KeyLine* found = keyBytes ? FindKey(scan, *keyBytes) : nullptr;
+    if (found == nullptr) continue;
+    const std::string_view value =
+        std::string_view(doc.bytes).substr(found->valueBegin, found->line.end - found->valueBegin);
+    values[i] = DecodeText(value, doc.encoding);
+  }
+  return values;
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

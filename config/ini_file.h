@@ -32,6 +32,10 @@ class IniFile {
   // value gives "". Of duplicate keys the first counts.
   std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
 
+  // Several keys of one section from one reading of the file; def for each one missing.
+  std::vector<std::string> ReadStrings(const std::string& section, const std::vector<std::string>& keys,
+                                       const std::string& def) const;
+
   // Sets one key, creating the file and the section when missing. Throws IniWriteError, with the
   // file left as it was, also when the text cannot be stored as given: a line break in a value, or
   // a character the file's encoding (GBK unless the file is UTF-8) cannot hold.

@@ -53,11 +53,13 @@ std::optional<ChunkData> ChunkFromText(const std::string& text) {
 }
 
 StoredImage LoadStoredImage(const std::string& configPath) {
-  const IniFile ini(configPath);
+  std::vector<std::string> keys;
+  for (int i = 0; i < kChunkCount; ++i) keys.push_back(std::to_string(i));
+  const std::vector<std::string> values = IniFile(configPath).ReadStrings(kMcuDataSection, keys, "0");
   StoredImage image;
   image.chunks.reserve(kChunkCount);
   for (int i = 0; i < kChunkCount; ++i) {
-    const auto chunk = ChunkFromText(ini.ReadString(kMcuDataSection, std::to_string(i), "0"));
+    const auto chunk = ChunkFromText(values[static_cast<std::size_t>(i)]);
     if (!chunk) {
       image.badIndex = i;
       return image;

@@ -34,6 +34,9 @@ TEST_P(IniRead, FindsTheValue) {
   const ReadCase& c = GetParam();
   WriteBytes(Path("t.ini"), c.file);
   EXPECT_EQ(IniFile(Path("t.ini")).ReadString(c.section, c.key, "<def>"), c.expected);
+  // Several keys from one reading find the same, each on its own.
+  EXPECT_EQ(IniFile(Path("t.ini")).ReadStrings(c.section, {"no-such-key", c.key, c.key}, "<def>"),
+            (std::vector<std::string>{"<def>", c.expected, c.expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
