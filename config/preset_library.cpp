@@ -114,6 +114,13 @@ char16_t UpCase(char16_t u) {
   return u;
 }
 
+// Names compare as NTFS lists them: UTF-16 code units with letter case folded; ties by bytes.
+std::u16string ListingKey(const std::string& name) {
+  std::u16string key = ToUtf16(name);
+  for (char16_t& u : key) u = UpCase(u);
+  return key;
+}
+
 bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 
 bool EndsWithIniAnyCase(const std::string& name) {
@@ -135,7 +142,13 @@ std::vector<std::string> ListFolder(const fs::path& folder, Keep keep) {
     if (keep(name, AttributeWord(it->path()))) names.push_back(name);
   }
   // The folder search here has no stable order of its own; positions stored in Config.ini need one.
-  std::sort(names.begin(), names.end(), ListingOrderLess);
+  // Each name is folded once, not at every comparison.
+  std::vector<std::pair<std::u16string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.emplace_back(ListingKey(name), std::move(name));
+  std::sort(keyed.begin(), keyed.end());
+  names.clear();
+  for (auto& [key, name] : keyed) names.push_back(std::move(name));
   return names;
 }
 
@@ -158,13 +171,8 @@ constexpr std::int32_t kMaxStoredPosition = 99;
 }  // namespace
 
 bool ListingOrderLess(const std::string& a, const std::string& b) {
-  const std::u16string ua = ToUtf16(a), ub = ToUtf16(b);
-  const std::size_t n = std::min(ua.size(), ub.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const char16_t x = UpCase(ua[i]), y = UpCase(ub[i]);
-    if (x != y) return x < y;
-  }
-  if (ua.size() != ub.size()) return ua.size() < ub.size();
+  const std::u16string ka = ListingKey(a), kb = ListingKey(b);
+  if (ka != kb) return ka < kb;
   return a < b;
 }
 
