@@ -243,7 +243,8 @@ void IniFile::WriteStrings(const std::string& section,
   if (HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos)
     throw IniWriteError(path_);
   const auto sectionBytes = EncodeText(sectionName, doc.encoding);
-  if (!sectionBytes) throw IniWriteError(path_);
+  // The second byte of a GBK character can be ']' (E5 5D), which would end the header early.
+  if (!sectionBytes || sectionBytes->find(']') != std::string::npos) throw IniWriteError(path_);
 
   struct Pending {
     std::string key;
