@@ -198,6 +198,9 @@ void IniSeeds() {
   seed(0, "Option", "Open", "\xE5\x81\xB6", ConfigFile("\r\n", kGbkCaption));  // a GBK-encodable value
   seed(0, "Option", "Open", "\xF0\x9F\x98\x80", ConfigFile("\r\n", kGbkCaption));  // not encodable in GBK
   seed(0, "Option", "Open", "a\r\nb", ConfigFile("\r\n", kGbkCaption));            // a line break: refused
+  // 錧 is E5 5D in GBK: its second byte is ']', so it cannot stand in a section header.
+  seed(0, "\xE9\x8C\xA7", "Key", "v", "");
+  seed(0, "Option", "\xE9\x8C\xA7", "v", ConfigFile("\r\n", kGbkCaption));
 }
 
 std::string ChunkText(int index, bool lower) {
