@@ -1,6 +1,7 @@
 #include "config/ini_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,6 +348,31 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// A process killed during a save leaves its temporary file behind. Those of processes that no longer
+// exist are removed at the next save, so they do not pile up beside Config.ini.
+void RemoveStaleTemporaries(const std::filesystem::path& dir, const std::string& fileName) {
+  namespace fs = std::filesystem;
+  const std::string prefix = "." + fileName + ".tmp-";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::size_t dash = name.find('-', prefix.size());
+    if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) continue;
+    pid_t pid = 0;
+    bool digits = true;
+    for (std::size_t i = prefix.size(); i < dash; ++i) {
+      if (name[i] < '0' || name[i] > '9') {
+        digits = false;
+        break;
+      }
+      pid = pid * 10 + (name[i] - '0');
+    }
+    if (!digits || pid <= 0 || pid == getpid()) continue;
+    if (kill(pid, 0) != 0 && errno == ESRCH) unlink(it->path().c_str());
+  }
+}
+
 // Writes a temporary file beside the target, flushes it to disk and renames it over the target,
 // so the target is always either the old file or the new one, never a part of either.
 void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed) {
@@ -368,6 +394,7 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
   }
 
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  RemoveStaleTemporaries(dir, target.filename().string());
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

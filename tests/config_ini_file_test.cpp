@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -316,6 +318,26 @@ TEST_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile) {
   EXPECT_TRUE(raised);
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"Config.ini"});
+}
+
+// A save killed half way leaves its temporary file; the next save removes those of dead processes
+// and leaves everything else alone.
+TEST_F(IniFileTest, WriteRemovesTemporariesOfDeadProcesses) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = ".Config.ini.tmp-" + std::to_string(child) + "-0";
+  const std::string alive = ".Config.ini.tmp-1-0";  // init never dies
+  for (const std::string& name : {dead, alive, std::string(".Other.ini.tmp-") + std::to_string(child) + "-0",
+                                  std::string(".Config.ini.tmp-x-0")}) {
+    WriteBytes(Path(name), "half");
+  }
+  IniFile(Path("Config.ini")).WriteString("A", "k", "1");
+  EXPECT_FALSE(std::filesystem::exists(Path(dead)));
+  EXPECT_EQ(Entries(Dir()), (std::vector<std::string>{".Config.ini.tmp-1-0", ".Config.ini.tmp-x-0",
+                                                      ".Other.ini.tmp-" + std::to_string(child) + "-0",
+                                                      "Config.ini"}));
 }
 
 TEST_F(IniFileTest, WriteKeepsPermissionBits) {
