@@ -13,17 +13,10 @@
 #include <vector>
 
 #include "ops/code_text.h"
+#include "fuzz_check.h"
 
 namespace ccu::fuzz {
 namespace {
-
-#define CHECK(cond)                                                                   \
-  do {                                                                                \
-    if (!(cond)) {                                                                    \
-      std::fprintf(stderr, "CHECK failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                   \
-    }                                                                                 \
-  } while (0)
 
 int Digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

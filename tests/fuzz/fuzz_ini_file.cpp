@@ -20,17 +20,10 @@
 #include "config/ini_file.h"
 #include "config/text_codec.h"
 #include "ini_input.h"
+#include "fuzz_check.h"
 
 namespace ccu::fuzz {
 namespace {
-
-#define CHECK(cond)                                                                   \
-  do {                                                                                \
-    if (!(cond)) {                                                                    \
-      std::fprintf(stderr, "CHECK failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                   \
-    }                                                                                 \
-  } while (0)
 
 const std::string kDefault = "\x01<default>";
 

@@ -26,17 +26,10 @@
 #include "link/serial_port.h"
 #include "link/tick.h"
 #include "receiver_script.h"
+#include "fuzz_check.h"
 
 namespace ccu::fuzz {
 namespace {
-
-#define CHECK(cond)                                                                   \
-  do {                                                                                \
-    if (!(cond)) {                                                                    \
-      std::fprintf(stderr, "CHECK failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                   \
-    }                                                                                 \
-  } while (0)
 
 constexpr int kMaxBoxDepth = 3;
 constexpr int kFinalQuietTicks = FrameReceiver::kQuietTicks + 10;

@@ -17,17 +17,10 @@
 
 #include "config/ini_file.h"
 #include "ops/mcu_image.h"
+#include "fuzz_check.h"
 
 namespace ccu::fuzz {
 namespace {
-
-#define CHECK(cond)                                                                   \
-  do {                                                                                \
-    if (!(cond)) {                                                                    \
-      std::fprintf(stderr, "CHECK failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                   \
-    }                                                                                 \
-  } while (0)
 
 std::string dir;
 std::string path;
