@@ -27,6 +27,7 @@
 #include "link/tick.h"
 #include "ops/controller.h"
 #include "sim/pty_server.h"
+#include "tests/support/counting_handlers.h"
 
 namespace {
 std::atomic<long> news{0};
@@ -90,23 +91,6 @@ class BlockDevice final : public SerialDevice {
 
  private:
   bool open_ = false;
-};
-
-class CountingHandlers final : public ReplyHandlers {
- public:
-  long frames = 0;
-  std::optional<Notice> OnCodeAck(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnOptionRead(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnOptionWritten(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnErased(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnChunkRead(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t>) override { return Count(); }
-
- private:
-  std::optional<Notice> Count() {
-    ++frames;
-    return std::nullopt;
-  }
 };
 
 class CountingSink final : public NoticeSink {
@@ -247,7 +231,7 @@ struct Rig {
   CountingSink sink;
   NoGauge gauge;
   NoOptionsView view;
-  CountingHandlers counting;
+  test::CountingHandlers counting;
   Controller controller{port, queue, "/nonexistent-dir/Config.ini", gauge};
   Rig() { controller.SetOptionsView(&view); }
 };
@@ -300,7 +284,7 @@ void IdleTickQtDevice(benchmark::State& state) {
   FrameReceiver receiver;
   SendQueue queue{port};
   CountingSink sink;
-  CountingHandlers handlers;
+  test::CountingHandlers handlers;
   port.OpenClose(server.SlavePath());
   if (port.Closed) {
     state.SkipWithError("cannot open the pseudo-terminal");

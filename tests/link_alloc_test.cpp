@@ -11,6 +11,7 @@
 #include "link/frame.h"
 #include "link/qt/qt_serial_device.h"
 #include "link/tick.h"
+#include "support/counting_handlers.h"
 #include "support/fake_serial_device.h"
 #include "support/pty_pair.h"
 
@@ -45,23 +46,6 @@ extern "C" void* realloc(void* p, std::size_t size) noexcept {
 namespace ccu {
 namespace {
 
-class QuietHandlers : public ReplyHandlers {
- public:
-  int frames = 0;
-  std::optional<Notice> OnCodeAck(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnOptionRead(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnOptionWritten(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnErased(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnChunkRead(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t>) override { return Count(); }
-
- private:
-  std::optional<Notice> Count() {
-    ++frames;
-    return std::nullopt;
-  }
-};
-
 class NoSink : public NoticeSink {
  public:
   void Show(const Notice&) override {}
@@ -84,7 +68,7 @@ class TickAllocation : public ::testing::Test {
   SerialPort port{device};
   FrameReceiver receiver;
   SendQueue queue{port};
-  QuietHandlers handlers;
+  test::CountingHandlers handlers;
   NoSink sink;
 };
 
@@ -127,7 +111,7 @@ TEST(QtDeviceTickAllocation, IdleTicksOnAnOpenLineDoNotAllocate) {
   SerialPort port{device};
   FrameReceiver receiver;
   SendQueue queue{port};
-  QuietHandlers handlers;
+  test::CountingHandlers handlers;
   NoSink sink;
   port.OpenClose(pty.SlaveName());
   ASSERT_EQ(port.Closed, 0);

@@ -9,23 +9,14 @@
 
 #include "link/frame.h"
 #include "link/frame_receiver.h"
+#include "support/frame_bytes.h"
 
 namespace ccu {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Payload(std::size_t n, std::uint8_t seed = 1) {
-  Bytes p(n);
-  for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(seed + i * 13);
-  return p;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+using test::Bytes;
+using test::Concat;
+using test::Payload;
 
 // A reply of the given announced length L (command byte plus payload), with a filler payload.
 Bytes ReplyWithLength(std::uint16_t length, std::uint8_t command = CmdReadOption) {

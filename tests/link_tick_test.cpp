@@ -9,24 +9,15 @@
 #include "link/frame.h"
 #include "link/tick.h"
 #include "support/fake_serial_device.h"
+#include "support/frame_bytes.h"
 #include "support/recording_notice_sink.h"
 
 namespace ccu {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Payload(std::size_t n, std::uint8_t seed = 1) {
-  Bytes p(n);
-  for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(seed + i * 13);
-  return p;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+using test::Bytes;
+using test::Concat;
+using test::Payload;
 
 // Records each call; a command listed in endTickWith makes its handler end the tick with that notice.
 class FakeHandlers : public ReplyHandlers {
