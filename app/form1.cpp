@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/traffic_monitor.h"
 #include "config/app_paths.h"
 #include "config/code_set_file.h"
 #include "ops/ui/form2.h"
@@ -97,7 +98,10 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   N2 = PopupMenu1->addAction("其他设置");
   N2->setObjectName("N2");
   connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+  N3 = PopupMenu1->addAction("通讯监视");
+  N3->setObjectName("N3");
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+  connect(N3, &QAction::triggered, this, &TForm1::N3Click);
 
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -203,7 +207,9 @@ void TForm1::ApplyPreset(const ccu::PresetFields& fields, const std::optional<st
 }
 
 void TForm1::ShowNotice(const std::optional<ccu::Notice>& notice) {
-  if (notice) sink_->Show(*notice);
+  if (!notice) return;
+  if (ccu::LinkObserver* observer = port_.Observer()) observer->OnNotice(*notice);
+  sink_->Show(*notice);
 }
 
 void TForm1::Guarded(const std::function<void()>& command) {
@@ -211,9 +217,9 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    sink_->Show(ccu::Notice{e.what(), kErrorBoxTitle, true});
+    ShowNotice(ccu::Notice{e.what(), kErrorBoxTitle, true});
   } catch (...) {
-    sink_->Show(ccu::Notice{"", kErrorBoxTitle, true});
+    ShowNotice(ccu::Notice{"", kErrorBoxTitle, true});
   }
 }
 
@@ -221,7 +227,7 @@ void TForm1::Button2Click() {
   Guarded([this] {
     port_.OpenClose(ui_->COMlist->currentText().toStdString());
     if (port_.Status != ccu::SerialPort::kStatusDone) {
-      sink_->Show(ccu::Notice{"串口打开错误", "com error"});
+      ShowNotice(ccu::Notice{"串口打开错误", "com error"});
       ui_->Button2->setText(kCaptionOpen);
       return;
     }
@@ -276,6 +282,17 @@ void TForm1::N1Click() {
 void TForm1::N2Click() {
   Guarded([this] {
     if (form2_) form2_->exec();
+  });
+}
+
+void TForm1::N3Click() {
+  Guarded([this] {
+    if (!trafficMonitor_) {
+      trafficMonitor_ = new TrafficMonitor([this](ccu::LinkObserver* log) { port_.SetObserver(log); }, this);
+    }
+    trafficMonitor_->show();
+    trafficMonitor_->raise();
+    trafficMonitor_->activateWindow();
   });
 }
 

@@ -23,6 +23,7 @@ class QMenu;
 class QAction;
 class QTimer;
 class TForm2;
+class TrafficMonitor;
 namespace Ui {
 class TForm1;
 }
@@ -52,6 +53,8 @@ class TForm1 : public QWidget, public PresetTarget {
   ~TForm1() override;
 
   ccu::Controller& Controller() { return *controller_; }
+  // nullptr until "通讯监视" was chosen once.
+  TrafficMonitor* Monitor() const { return trafficMonitor_; }
   // The two dialogs, created after the window; the pop-up menu opens them.
   void SetDialogs(TForm2* form2, TProjecterSet* projecterSet);
   // nullptr: the Qt file dialogs.
@@ -86,6 +89,7 @@ class TForm1 : public QWidget, public PresetTarget {
   void Button8Click();  // "擦除所有数据"
   void N1Click();       // "投影机预设值"
   void N2Click();       // "其他设置"
+  void N3Click();       // "通讯监视"
   void Timer1Timer();   // the 10 ms tick
 
  protected:
@@ -110,6 +114,8 @@ class TForm1 : public QWidget, public PresetTarget {
   QMenu* PopupMenu1 = nullptr;
   QAction* N1 = nullptr;
   QAction* N2 = nullptr;
+  QAction* N3 = nullptr;
+  TrafficMonitor* trafficMonitor_ = nullptr;  // made at its first opening, hidden when closed
   std::unique_ptr<QtNoticeSink> qtSink_;
   ccu::NoticeSink* sink_ = nullptr;
   QtFileChooser qtChooser_;

@@ -4,7 +4,8 @@
 // For scripted runs (the benchmarks):
 //   --port NAME         NAME in the port box instead of the saved one
 //   --click BUTTON      press the named button of the main window once the loop runs (repeatable)
-//   --exit-after-ms N   quit N ms after the main window's first paint
+//   --exit-after-ms N   quit N ms after the main window's first paint (with --screenshot: take it then)
+//   --monitor           open "通讯监视" at start-up; --screenshot then shows it instead
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "app/form1.h"
+#include "app/traffic_monitor.h"
 #include "config/app_paths.h"
 #include "config/ui/projecter_set.h"
 #include "link/frame_receiver.h"
@@ -98,8 +100,11 @@ int main(int argc, char** argv) {
                                       "NAME");
   const QCommandLineOption clickOption("click", "Press the main window's button BUTTON once running.",
                                        "BUTTON");
-  const QCommandLineOption exitOption("exit-after-ms", "Quit N ms after the main window's first paint.", "N");
-  parser.addOptions({simOption, screenshotOption, portOption, clickOption, exitOption});
+  const QCommandLineOption exitOption("exit-after-ms",
+                                      "Quit N ms after the main window's first paint; with --screenshot, take it then.",
+                                      "N");
+  const QCommandLineOption monitorOption("monitor", "Open the traffic monitor at start-up; --screenshot shows it.");
+  parser.addOptions({simOption, screenshotOption, portOption, clickOption, exitOption, monitorOption});
   parser.process(app);
   const bool screenshot = parser.isSet(screenshotOption);
   // A scripted run has nobody to close a box: its start-up error goes to stderr only.
@@ -156,15 +161,18 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, button, &QAbstractButton::click);
   }
 
+  form1->show();
+  if (parser.isSet(monitorOption)) form1->N3Click();
+
   std::unique_ptr<AfterFirstPaint> afterPaint;
   if (screenshot) {
     const QString file = parser.value(screenshotOption);
-    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), 0,
-                                                   [&form1, file] { SaveScreenshot(form1.get(), file); });
+    const int delay = parser.isSet(exitOption) ? parser.value(exitOption).toInt() : 0;
+    QWidget* shown = form1->Monitor() ? static_cast<QWidget*>(form1->Monitor()) : form1.get();
+    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), delay, [shown, file] { SaveScreenshot(shown, file); });
   } else if (parser.isSet(exitOption)) {
     afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), parser.value(exitOption).toInt(),
                                                    [] { QCoreApplication::quit(); });
   }
-  form1->show();
   return app.exec();
 }

@@ -37,6 +37,7 @@ void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyH
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!receiver.Feed(port.Buffer[i])) continue;
     if (auto notice = DispatchReply(receiver.Frame(), queue.Mode, handlers)) {
+      if (LinkObserver* observer = port.Observer()) observer->OnNotice(*notice);
       sink.Show(*notice);
       // The box ran its own ticks, which polled into port.Buffer: the rest of this poll is gone.
       receiver.Reset();
@@ -45,7 +46,15 @@ void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyH
     receiver.Reset();
   }
   receiver.EndOfTick();
-  if (auto notice = queue.TickTimeout()) sink.Show(*notice);
+  // Asked afresh each time: a box's own ticks may have opened or closed the monitor.
+  if (LinkObserver* observer = port.Observer()) observer->OnQuietTick();
+  if (auto notice = queue.TickTimeout()) {
+    if (LinkObserver* observer = port.Observer()) {
+      observer->OnReplyTimeout();
+      observer->OnNotice(*notice);
+    }
+    sink.Show(*notice);
+  }
 }
 
 }  // namespace ccu

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "link/frame_receiver.h"
-#include "ops/link_observer.h"
+#include "link/link_observer.h"
 
 namespace ccu {
 

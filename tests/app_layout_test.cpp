@@ -147,11 +147,13 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_TRUE(timer->isActive());
   auto* menu = Find<QMenu>("PopupMenu1");
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->actions().size(), 2);
+  ASSERT_EQ(menu->actions().size(), 3);
   EXPECT_EQ(menu->actions()[0]->objectName(), "N1");
   EXPECT_EQ(menu->actions()[0]->text(), "投影机预设值");
   EXPECT_EQ(menu->actions()[1]->objectName(), "N2");
   EXPECT_EQ(menu->actions()[1]->text(), "其他设置");
+  EXPECT_EQ(menu->actions()[2]->objectName(), "N3");
+  EXPECT_EQ(menu->actions()[2]->text(), "通讯监视");
 }
 
 TEST_F(FormTest, RightClickOnTheWindowPopsTheMenu) {
