@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kOptionSection = "Option";
 
 Notice PortClosed() { return {"串口未开", "com error"}; }
+Notice ChipError() { return {"与24C64通讯错误", "MCU 数据"}; }
 
 struct CodeSlot {
   const std::string CodeSet::*text;
@@ -131,7 +132,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
 
   if (frame.size() != kChunkReplySize) {
     queue_.Clear();
-    return Notice{"与24C64通讯错误", "MCU 数据"};
+    return ChipError();
   }
   gauge_.SetProgress(ProgressOf(index));
   if (ChunkChecksum(frame.data() + kDataByte, kChunkSize) != frame[kChecksumByte]) {
@@ -146,9 +147,10 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
   }
   if (sent != SendQueue::kNothingLeft) return std::nullopt;
 
+  // The last reply names another chunk: the image is not known to be whole.
   if (index != kLastChunkIndex) {
     queue_.Clear();
-    return std::nullopt;
+    return ChipError();
   }
   // A unit that repeated an index has left a hole; a partial image must never replace a whole one.
   std::vector<std::pair<std::string, std::string>> values;
@@ -156,7 +158,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
   for (int i = 0; i < kChunkCount; ++i) {
     if (static_cast<std::size_t>(i) >= pendingChunks_.size() || !pendingChunks_[i]) {
       queue_.Clear();
-      return Notice{"与24C64通讯错误", "MCU 数据"};
+      return ChipError();
     }
     values.emplace_back(std::to_string(i), ChunkToText(*pendingChunks_[i]));
   }
@@ -200,12 +202,13 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
   gauge_.SetProgress(ProgressOf(index));
   if (frame[kStatusByte] != 0) {
     queue_.Clear();
-    return Notice{"与24C64通讯错误", "MCU 数据"};
+    return ChipError();
   }
   if (sent != SendQueue::kNothingLeft) return std::nullopt;
   queue_.Clear();
-  if (index == kLastChunkIndex) return Notice{"下载成功", "MCU 数据"};
-  return std::nullopt;
+  // The last reply names another chunk: the last chunk is not known to be written.
+  if (index != kLastChunkIndex) return ChipError();
+  return Notice{"下载成功", "MCU 数据"};
 }
 
 std::optional<Notice> Controller::EraseAll() {

@@ -160,14 +160,14 @@ TEST_F(MemoryReadTest, TrustedIndexPlacesTheChunkItCarries) {
   EXPECT_EQ(Stored(1), HexUpper(ChunkPattern(1)));
 }
 
-TEST_F(MemoryReadTest, LastReplyWithAnotherIndexEndsSilently) {
+TEST_F(MemoryReadTest, LastReplyWithAnotherIndexSaysSoAndKeepsTheOldImage) {
   StoreImage(4);
   const std::string before = ConfigBytes();
   OpenPort();
   controller.StartMemoryRead();
   AnswerChunks(0, 62);
   Answer(ChunkReply(62, ChunkPattern(62)));
-  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError}));
   EXPECT_EQ(queue.Busy, 0);
   EXPECT_EQ(ConfigBytes(), before);
 }
@@ -308,13 +308,13 @@ TEST_F(DownloadTest, WrongLengthReplySaysErrorWithoutMovingProgress) {
   }
 }
 
-TEST_F(DownloadTest, LastReplyWithAnotherIndexEndsSilently) {
+TEST_F(DownloadTest, LastReplyWithAnotherIndexSaysSo) {
   StoreImage(0);
   OpenPort();
   controller.StartMemoryDownload();
   for (int i = 0; i < 63; ++i) Answer(WriteReply(i));
   Answer(WriteReply(7));
-  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError}));
   EXPECT_EQ(queue.Busy, 0);
 }
 
