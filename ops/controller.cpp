@@ -58,6 +58,7 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   if (port_.Closed) return PortClosed();
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
+  downloadRunning_ = false;
 
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
@@ -116,6 +117,7 @@ std::optional<Notice> Controller::StartMemoryRead() {
   if (port_.Closed) return PortClosed();
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
+  downloadRunning_ = false;
   for (int i = 0; i < kChunkCount; ++i) {
     Load(queue_, BuildReadChunkRequest(static_cast<std::uint16_t>(i)), static_cast<std::uint32_t>(i));
   }
@@ -187,6 +189,8 @@ std::optional<Notice> Controller::StartMemoryDownload() {
          static_cast<std::uint32_t>(i));
   }
   queue_.Start(SendQueue::kModeMemoryDownload);
+  downloadRunning_ = queue_.Busy != 0;
+  chunksWritten_ = 0;
   return std::nullopt;
 }
 
@@ -204,11 +208,26 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
     queue_.Clear();
     return ChipError();
   }
-  if (sent != SendQueue::kNothingLeft) return std::nullopt;
+  if (sent != SendQueue::kNothingLeft) {
+    ++chunksWritten_;
+    return std::nullopt;
+  }
   queue_.Clear();
   // The last reply names another chunk: the last chunk is not known to be written.
   if (index != kLastChunkIndex) return ChipError();
+  ++chunksWritten_;
+  downloadRunning_ = false;
   return Notice{"下载成功", "MCU 数据"};
+}
+
+std::optional<Notice> Controller::TakeFollowUp() {
+  if (!downloadRunning_ || queue_.Mode == SendQueue::kModeMemoryDownload) return std::nullopt;
+  downloadRunning_ = false;
+  // Nothing acknowledged: the unit still holds what it held before.
+  if (chunksWritten_ == 0) return std::nullopt;
+  return Notice{"单片机存储器数据不完整：已写入 " + std::to_string(chunksWritten_) + " 块（共 " +
+                    std::to_string(kChunkCount) + " 块），请重新下载所有数据以恢复",
+                "MCU 数据"};
 }
 
 std::optional<Notice> Controller::EraseAll() {
