@@ -31,14 +31,30 @@ std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, std::in
   }
 }
 
+namespace {
+
+void Show(const Notice& notice, SerialPort& port, NoticeSink& sink) {
+  // Asked afresh each time: a box's own ticks may have opened or closed the monitor.
+  if (LinkObserver* observer = port.Observer()) observer->OnNotice(notice);
+  sink.Show(notice);
+}
+
+void ShowWithFollowUp(const Notice& notice, SerialPort& port, ReplyHandlers& handlers, NoticeSink& sink) {
+  // Taken before the first box: the ticks that box runs must not find it and show it first.
+  const auto followUp = handlers.TakeFollowUp();
+  Show(notice, port, sink);
+  if (followUp) Show(*followUp, port, sink);
+}
+
+}  // namespace
+
 void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink) {
   port.Poll();
   const std::uint32_t count = port.ReadCount;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!receiver.Feed(port.Buffer[i])) continue;
     if (auto notice = DispatchReply(receiver.Frame(), queue.Mode, handlers)) {
-      if (LinkObserver* observer = port.Observer()) observer->OnNotice(*notice);
-      sink.Show(*notice);
+      ShowWithFollowUp(*notice, port, handlers, sink);
       // The box ran its own ticks, which polled into port.Buffer: the rest of this poll is gone.
       receiver.Reset();
       return;
@@ -46,14 +62,10 @@ void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyH
     receiver.Reset();
   }
   receiver.EndOfTick();
-  // Asked afresh each time: a box's own ticks may have opened or closed the monitor.
   if (LinkObserver* observer = port.Observer()) observer->OnQuietTick();
   if (auto notice = queue.TickTimeout()) {
-    if (LinkObserver* observer = port.Observer()) {
-      observer->OnReplyTimeout();
-      observer->OnNotice(*notice);
-    }
-    sink.Show(*notice);
+    if (LinkObserver* observer = port.Observer()) observer->OnReplyTimeout();
+    ShowWithFollowUp(*notice, port, handlers, sink);
   }
 }
 
