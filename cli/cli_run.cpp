@@ -201,10 +201,11 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
   const auto step = [&]() -> std::optional<int> {
     ++ticks;
     if (!link.sink.shown.empty()) {
-      const Notice& box = link.sink.shown.front();
+      // The first box tells the outcome; a box that follows it in the same tick (what an
+      // unfinished download has left in the unit) is said too.
       bar.Finish();
-      Say(err, box.text);
-      return box.text == SuccessText(request.command) ? kExitDone : kExitFailed;
+      for (const Notice& box : link.sink.shown) Say(err, box.text);
+      return link.sink.shown.front().text == SuccessText(request.command) ? kExitDone : kExitFailed;
     }
     if (request.command == Command::Options && !optionsWritten && link.options.state) {
       if (request.changes.empty()) {

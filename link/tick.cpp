@@ -62,7 +62,8 @@ void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyH
     receiver.Reset();
   }
   receiver.EndOfTick();
-  if (LinkObserver* observer = port.Observer()) observer->OnQuietTick();
+  if (LinkObserver* observer = port.Observer()) [[unlikely]]
+    observer->OnQuietTick();
   if (auto notice = queue.TickTimeout()) {
     if (LinkObserver* observer = port.Observer()) observer->OnReplyTimeout();
     ShowWithFollowUp(*notice, port, handlers, sink);

@@ -16,7 +16,10 @@ TrafficRow& TrafficLog::NewRow(TrafficKind kind, TrafficDirection direction) {
   } else {
     ++count_;
   }
-  if (slot == rows_.size()) rows_.emplace_back();
+  if (slot == rows_.size()) {
+    // Room for the longest frame of the protocol, so that a row reused later seldom has to grow.
+    rows_.emplace_back().bytes.reserve(kTypicalRowBytes);
+  }
   ++added_;
   TrafficRow& row = rows_[slot];
   row.ms = clock_();

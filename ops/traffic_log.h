@@ -39,6 +39,7 @@ struct TrafficRow {
 class TrafficLog final : public LinkObserver {
  public:
   static constexpr std::size_t kMaxRows = 10000;
+  static constexpr std::size_t kTypicalRowBytes = 135;  // a chunk frame, the longest of the protocol
   // Milliseconds since the log was opened. Passed in, so tests choose the time.
   using Clock = std::function<std::int64_t()>;
 

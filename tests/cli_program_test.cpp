@@ -195,6 +195,8 @@ struct FailureCase {
   const char* message;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 sim::Faults Silent() {
   sim::Faults f;
   f.answerLimit = 0;
@@ -226,7 +228,8 @@ TEST_P(CliFailures, ExitOneWithTheBoxTextAndNoFileWritten) {
   for (const std::string& a : c.args) args.push_back(a == "FILE" ? File("target.ini") : a == "IMAGE" ? File("image.ini") : a);
   const ProgramResult run = Cli(args);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, std::string("ccu-cli: ") + c.message + "\n");
+  // The box that ends the operation comes first; a download cut short adds what the unit holds.
+  EXPECT_EQ(run.err.rfind(std::string("ccu-cli: ") + c.message + "\n", 0), 0u) << run.err;
   EXPECT_FALSE(fs::exists(File("target.ini")));
   EXPECT_EQ(ReadText(File("image.ini")), ImageFile(Pattern()));
 }
