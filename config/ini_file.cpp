@@ -28,8 +28,13 @@
 //   starts with ';' is a comment; other lines, and keys before the first section, belong to no key;
 // - of sections with the same name only the first is read or written, and of keys with the same
 //   name in it only the first.
-// Unlike them, a value is kept exactly, spaces and quotes included: in a code text a trailing space
-// is part of the code.
+// - a value loses the spaces and tabs after '=', then one pair of matching quotes (" or ')
+//   around the whole of it, as the profile functions read it.
+// Unlike them, the spaces that end a value are kept: in a code text a trailing space is part of
+// the code ("1 2 3 " is valid, "1 2 3" is not), and our own writes end codes that way. Tabs at the
+// end are dropped, and so are spaces after a closing quote: the quotes mark where the value ends,
+// so "CC"  reads as CC and '1 2 3 ' as 1 2 3 with its space. A value that would not read back as
+// written (blanks in front, a tab at the end, quotes around it) is written inside double quotes.
 //
 // A new key goes directly after the last key of its section (so before the blank lines and
 // comments that end it), or after the header when the section has no key. A new section goes at
@@ -66,6 +71,27 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The value as read from the bytes after '=' (the rules above).
+std::string_view ValueOf(std::string_view raw) {
+  while (!raw.empty() && IsBlank(raw.front())) raw.remove_prefix(1);
+  std::string_view core = raw;
+  while (!core.empty() && IsBlank(core.back())) core.remove_suffix(1);
+  if (core.size() >= 2 && IsQuote(core.front()) && core.back() == core.front()) {
+    return core.substr(1, core.size() - 2);
+  }
+  // The trailing blanks keep their spaces up to the first tab among them.
+  const std::size_t firstTab = raw.find('\t', core.size());
+  return firstTab == std::string_view::npos ? raw : raw.substr(0, firstTab);
+}
+
+// The bytes that read back as value.
+std::string StoredForm(std::string value) {
+  if (ValueOf(value) == value) return value;
+  return '"' + value + '"';
 }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -221,7 +247,7 @@ std::vector<std::string> IniFile::ReadStrings(const std::string& section, const 
     const KeyLine* found = keyBytes ? FindKey(scan, *keyBytes) : nullptr;
     if (found == nullptr) continue;
     const std::string_view value =
-        std::string_view(doc.bytes).substr(found->valueBegin, found->line.end - found->valueBegin);
+        ValueOf(std::string_view(doc.bytes).substr(found->valueBegin, found->line.end - found->valueBegin));
     values[i] = DecodeText(value, doc.encoding);
   }
   return values;
@@ -264,11 +290,11 @@ void IniFile::WriteStrings(const std::string& section,
     bool merged = false;  // the same key twice in one call: the later value counts
     for (Pending& p : pending) {
       if (NamesEqual(p.key, *keyBytes)) {
-        p.value = std::move(*valueBytes);
+        p.value = StoredForm(std::move(*valueBytes));
         merged = true;
       }
     }
-    if (!merged) pending.push_back({std::move(*keyBytes), std::move(*valueBytes)});
+    if (!merged) pending.push_back({std::move(*keyBytes), StoredForm(std::move(*valueBytes))});
   }
   if (pending.empty()) return;
 

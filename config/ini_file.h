@@ -1,7 +1,9 @@
 // INI (profile) files in the Windows format: GBK (code page 936) text on disk, UTF-8 here.
-// Section and key names match without regard to case; values come back exactly as written.
+// Section and key names match without regard to case; a value written comes back as written.
 // Every write replaces the file atomically (temporary file, flush, rename) and leaves every line it
 // did not change byte for byte as it was.
+// Values are read as the Windows profile functions read them, with one difference: spaces at the
+// end of a value are kept (see ini_file.cpp for the exact rule).
 #pragma once
 
 #include <stdexcept>

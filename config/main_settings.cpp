@@ -4,17 +4,25 @@
 
 namespace ccu {
 
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 std::string ParityFromIniValue(const std::string& value) {
-  if (value == "0") return kParityNone;
-  if (value == "1") return kParityOdd;
-  if (value == "2") return kParityEven;
+  const std::string_view digit = TrimBlanks(value);
+  if (digit == "0") return kParityNone;
+  if (digit == "1") return kParityOdd;
+  if (digit == "2") return kParityEven;
   return value;
 }
 
 std::optional<std::string> ParityToIniDigit(const std::string& text) {
-  if (text == kParityNone) return "0";
-  if (text == kParityOdd) return "1";
-  if (text == kParityEven) return "2";
+  const std::string_view name = TrimBlanks(text);
+  if (name == kParityNone) return "0";
+  if (name == kParityOdd) return "1";
+  if (name == kParityEven) return "2";
   return std::nullopt;
 }
 

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParityFromIni,
                                            ParityCase{"One", "1", "奇校验"}, ParityCase{"Two", "2", "偶校验"},
                                            ParityCase{"Three", "3", "3"},
                                            ParityCase{"NameKept", "奇校验", "奇校验"},
-                                           ParityCase{"Empty", "", ""}, ParityCase{"SpacedDigit", " 1", " 1"},
+                                           ParityCase{"Empty", "", ""}, ParityCase{"SpacedDigit", " 1\t", "奇校验"},
+                                           ParityCase{"SpacedOtherKeptAsIs", "3 ", "3 "},
                                            ParityCase{"PresetText", "Odd(奇)", "Odd(奇)"}),
                          CaseName());
 
@@ -97,7 +98,8 @@ TEST(ParityToIniDigit, NamesGiveDigitsAnythingElseNothing) {
   EXPECT_EQ(ParityToIniDigit("无校验"), "0");
   EXPECT_EQ(ParityToIniDigit("奇校验"), "1");
   EXPECT_EQ(ParityToIniDigit("偶校验"), "2");
-  for (const char* other : {"0", "1", "", "奇校验 ", "Odd(奇)", "none"})
+  EXPECT_EQ(ParityToIniDigit(" 奇校验\t"), "1");
+  for (const char* other : {"0", "1", "", "奇 校验", "Odd(奇)", "none"})
     EXPECT_EQ(ParityToIniDigit(other), std::nullopt) << other;
 }
 

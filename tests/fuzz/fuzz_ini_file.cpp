@@ -186,7 +186,10 @@ void CheckOnlyKeyLinesChanged(std::string_view before, std::string_view after, s
       CHECK(h.back() == ']' && SameName(h.substr(1, h.size() - 2), section));
       ++headers;
     } else {
-      CHECK(eq != std::string_view::npos && SameName(t.substr(0, eq), key) && t.substr(eq + 1) == value);
+      // A value that would not read back bare is written inside double quotes.
+      const std::string_view stored = t.substr(eq == std::string_view::npos ? t.size() : eq + 1);
+      CHECK(eq != std::string_view::npos && SameName(t.substr(0, eq), key) &&
+            (stored == value || stored == "\"" + value + "\""));
       ++keyLines;
     }
   }
