@@ -40,10 +40,16 @@ CodeSet ReadInfoFromIniFile(const std::string& path) {
 
 void SaveInfoToIniFile(const std::string& configPath, const std::string& comText, const std::string& baudText,
                        const std::string& parityText, const std::string& preFile) {
-  // One replacement of the file: either all four keys are stored or none.
-  IniFile(configPath)
-      .WriteStrings("COM",
-                    {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}, {"PreFile", preFile}});
+  // One replacement of the file: either the keys are stored or none.
+  IniFile ini(configPath);
+  try {
+    ini.WriteStrings("COM",
+                     {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}, {"PreFile", preFile}});
+  } catch (const IniWriteError&) {
+    // No operation reads PreFile: a path the file's encoding cannot hold must not cost the other
+    // three keys. It keeps its old value; a file that takes no write at all raises here again.
+    ini.WriteStrings("COM", {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}});
+  }
 }
 
 StartupSettings LoadStartupSettings(const std::string& configPath) {

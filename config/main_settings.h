@@ -38,7 +38,8 @@ std::optional<std::string> ParityToIniDigit(const std::string& text);
 // Section Option of any INI file, with the defaults ("9600", "无校验", "0" for each code).
 CodeSet ReadInfoFromIniFile(const std::string& path);
 
-// Section COM of Config.ini: COM, BaudRate, Parity, PreFile, in this order. Throws IniWriteError.
+// Section COM of Config.ini: COM, BaudRate, Parity, PreFile, in this order. A PreFile the file
+// cannot hold (a character its encoding lacks) is left as it was. Throws IniWriteError.
 void SaveInfoToIniFile(const std::string& configPath, const std::string& comText, const std::string& baudText,
                        const std::string& parityText, const std::string& preFile);
 
