@@ -399,6 +399,23 @@ void RemoveStaleTemporaries(const std::filesystem::path& dir, const std::string&
   }
 }
 
+// Where no temporary file can be made: the space is reserved first, so a full disk refuses the
+// write before the old content is touched; then the new content, flushed, and the file cut to it.
+void WriteInPlace(const std::filesystem::path& target, const std::string& path, const std::string& bytes) {
+  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw IniWriteError(path);
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && !bytes.empty()) {
+    const int r = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+    ok = r == 0 || r == EOPNOTSUPP || r == EINVAL;
+  }
+  ok = ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes);
+  ok = ok && fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (!ok) throw IniWriteError(path);
+}
+
 // Writes a temporary file beside the target, flushes it to disk and renames it over the target,
 // so the target is always either the old file or the new one, never a part of either.
 void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed) {
@@ -434,7 +451,14 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) throw IniWriteError(path);
+  if (fd < 0) {
+    // A shared install folder may refuse new files while Config.ini itself is writable.
+    if (haveOld && (errno == EACCES || errno == EPERM)) {
+      WriteInPlace(target, path, bytes);
+      return;
+    }
+    throw IniWriteError(path);
+  }
 
   bool ok = WriteAll(fd, bytes);
   if (ok && haveOld) {

@@ -1,7 +1,8 @@
 // INI (profile) files in the Windows format: GBK (code page 936) text on disk, UTF-8 here.
 // Section and key names match without regard to case; a value written comes back as written.
 // Every write replaces the file atomically (temporary file, flush, rename) and leaves every line it
-// did not change byte for byte as it was.
+// did not change byte for byte as it was. Where the folder takes no new files but the file itself
+// is writable (a shared install folder), the file is rewritten in place instead.
 // Values are read as the Windows profile functions read them, with one difference: spaces at the
 // end of a value are kept (see ini_file.cpp for the exact rule).
 #pragma once

@@ -262,23 +262,70 @@ TEST_F(IniFileTest, WriteToSomethingNotAFileRaisesAndLeavesIt) {
   EXPECT_EQ(IniFile(Path("pipe.ini")).ReadString("A", "k", "d"), "d");
 }
 
-TEST_F(IniFileTest, WriteIntoReadOnlyFolderRaisesAndKeepsFile) {
-  if (IsRoot())
-    GTEST_SKIP() << "root writes into read-only folders; WriteThatRunsOutOfSpaceKeepsFile covers it";
+// Exit statuses of the unprivileged writes below.
+constexpr int kWritten = 0, kRefused = 3, kWrongMessage = 4;
+
+int WriteAndTell(const std::function<void()>& write, const std::string& path) {
+  try {
+    write();
+    return kWritten;
+  } catch (const IniWriteError& e) {
+    return std::string(e.what()) == "Unable to write to " + path ? kRefused : kWrongMessage;
+  }
+}
+
+// A read-only folder takes no temporary file. Without a writable Config.ini in it nothing can be
+// saved: a file its user may not write, or no file at all, raises and leaves the folder as it was.
+TEST_F(IniFileTest, WriteIntoReadOnlyFolderWithoutWritableFileRaises) {
+  OpenToOthers();
   std::filesystem::create_directory(Path("ro"));
   const std::string path = Path("ro/Config.ini");
   const std::string before = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n";
   WriteBytes(path, before);
-  std::filesystem::permissions(Path("ro"),
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  try {
-    IniFile(path).WriteString("Opt", "Caption", "x");
-    FAIL() << "no error";
-  } catch (const IniWriteError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
-  }
+  ASSERT_EQ(chmod(path.c_str(), IsRoot() ? 0644 : 0444), 0);  // root's file, not nobody's
+  ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
+  const std::string missing = Path("ro/New.ini");
+  const int status = RunUnprivileged([&] {
+    const int existing = WriteAndTell([&] { IniFile(path).WriteString("Opt", "Caption", "x"); }, path);
+    const int created = WriteAndTell([&] { IniFile(missing).WriteString("Opt", "Caption", "x"); }, missing);
+    return existing == kRefused && created == kRefused ? 0 : 10 + existing * 5 + created;
+  });
+  if (status == kCannotSwitchUser) GTEST_SKIP() << "cannot switch to the user nobody";
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_EQ(Entries(Path("ro")), std::vector<std::string>{"Config.ini"});
+}
+
+// A shared install folder: no new file may be made in it, but Config.ini itself is writable. The
+// file is then rewritten in place, shorter or longer, and stays the same file with its mode. A
+// write that cannot get its space is refused before the old content is touched.
+TEST_F(IniFileTest, WriteIntoReadOnlyFolderRewritesWritableFileInPlace) {
+  OpenToOthers();
+  std::filesystem::create_directory(Path("ro"));
+  const std::string path = Path("ro/Config.ini");
+  WriteBytes(path, "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[McuData]\r\n0=" + std::string(64, 'A') + "\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
+  struct stat old {};
+  ASSERT_EQ(stat(path.c_str(), &old), 0);
+
+  const int status = RunUnprivileged([&] {
+    if (WriteAndTell([&] { IniFile(path).WriteString("McuData", "0", "B"); }, path) != kWritten) return 10;
+    if (WriteAndTell([&] { IniFile(path).WriteString("Opt", "Caption", "中控 x"); }, path) != kWritten) return 11;
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 12;
+    const int big = WriteAndTell([&] { IniFile(path).WriteString("McuData", "1", std::string(8192, 'C')); }, path);
+    return big == kRefused ? 0 : 13;
+  });
+  if (status == kCannotSwitchUser) GTEST_SKIP() << "cannot switch to the user nobody";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadBytes(path), "[Opt]\r\nCaption=" + kZhongKongGbk + " x\r\n[McuData]\r\n0=B\r\n");
+  EXPECT_EQ(Entries(Path("ro")), std::vector<std::string>{"Config.ini"});
+  struct stat now {};
+  ASSERT_EQ(stat(path.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, old.st_ino);
+  EXPECT_EQ(now.st_mode & 07777, 0666u);
 }
 
 TEST_F(IniFileTest, WriteToUnreadableFileRaisesAndKeepsIt) {
