@@ -220,6 +220,68 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BracketInSection", "[A]\r\n", "A]", "k", "1"}),
     CaseName());
 
+// Text as a UTF-16 file holds it: the byte order mark, then each unit in the given byte order.
+std::string Utf16File(std::u16string_view text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t u : text) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  }
+  return out;
+}
+
+class Utf16Ini : public TempDir, public ::testing::WithParamInterface<bool> {};
+
+// What Notepad saves as "Unicode": read as text, and written back in UTF-16 with its mark, every
+// line not written unit for unit as it was (an unpaired surrogate and LF-only line end included;
+// new lines take the file's first line end, here LF).
+TEST_P(Utf16Ini, ReadsAndWritesInPlace) {
+  const bool big = GetParam();
+  const std::u16string head = u"; 中控的设置 \xD800 odd\n[Opt]\r\nCaption=中控\r\n[Option]\r\n";
+  WriteBytes(Path("t.ini"), Utf16File(head + u"Open = A5 01\r\nClose=\"CC\"\r\n", big));
+  IniFile ini(Path("t.ini"));
+  EXPECT_EQ(ini.ReadString("opt", "caption", "<def>"), "中控");
+  EXPECT_EQ(ini.ReadStrings("Option", {"Open", "Close", "Video"}, "<def>"),
+            (std::vector<std::string>{"A5 01", "CC", "<def>"}));
+
+  ini.WriteString("Option", "Open", "B6 ");
+  ini.WriteString("Option", "Video", "投影 1 ");
+  ini.WriteStrings("COM", {{"PreFile", "/home/Straße/😀.ini"}});
+  EXPECT_EQ(ReadBytes(Path("t.ini")),
+            Utf16File(head + u"Open =B6 \r\nClose=\"CC\"\r\nVideo=投影 1 \r\n[COM]\nPreFile=/home/Straße/😀.ini\n", big));
+  EXPECT_EQ(ini.ReadString("Option", "Video", "<def>"), "投影 1 ");
+  EXPECT_EQ(ini.ReadString("COM", "PreFile", "<def>"), "/home/Straße/😀.ini");
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"t.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, Utf16Ini, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "BigEndian" : "LittleEndian"); });
+
+// A mark followed by anything: nothing crashes, what is read is valid UTF-8, a write lands and the
+// mark and an odd last byte (which belongs to no unit) stay where they are.
+TEST_F(IniFileTest, BrokenUtf16FilesReadAndWrite) {
+  const std::vector<std::string> files{"\xFF\xFE"s,
+                                       "\xFE\xFF"s,
+                                       "\xFF\xFE\x41"s,
+                                       "\xFE\xFF\xD8\x00\x00\x5B\xDC\x00"s,
+                                       "\xFF\xFE[\0A\0]\0\r\0k\0=\0\x00\xD8\x01"s,
+                                       "\xFE\xFF\0[\0A\0]\0\n\0k\0=\xDC\x00\0\n\x7F"s};
+  for (const std::string& file : files) {
+    WriteBytes(Path("t.ini"), file);
+    IniFile ini(Path("t.ini"));
+    EXPECT_TRUE(IsValidUtf8(ini.ReadString("A", "k", "")));
+    ASSERT_NO_THROW(ini.WriteString("A", "k", "1"));
+    const std::string after = ReadBytes(Path("t.ini"));
+    EXPECT_EQ(after.substr(0, 2), file.substr(0, 2));
+    EXPECT_EQ(after.size() % 2, file.size() % 2);
+    if (file.size() % 2 == 1) {
+      EXPECT_EQ(after.back(), file.back());
+    }
+    EXPECT_EQ(ini.ReadString("A", "k", "<def>"), "1");
+  }
+}
+
 TEST_F(IniFileTest, NotEncodableValueGoesIntoUtf8File) {
   WriteBytes(Path("t.ini"), "[A]\nk=中\n");
   IniFile(Path("t.ini")).WriteString("A", "k", "x😀");
@@ -464,7 +526,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectCase{"Bom", "\xEF\xBB\xBFk=1", TextEncoding::Utf8Bom},
                       DetectCase{"BomWithInvalidBytes", "\xEF\xBB\xBF\xFF", TextEncoding::Utf8Bom},
                       DetectCase{"OverlongIsNotUtf8", "k=\xE0\x80\xAF", TextEncoding::Gbk},
-                      DetectCase{"SurrogateIsNotUtf8", "k=\xED\xA0\x80", TextEncoding::Gbk}),
+                      DetectCase{"SurrogateIsNotUtf8", "k=\xED\xA0\x80", TextEncoding::Gbk},
+                      DetectCase{"Utf16Le", "\xFF\xFEk\0", TextEncoding::Utf16Le},
+                      DetectCase{"Utf16Be", "\xFE\xFF\0k", TextEncoding::Utf16Be}),
     CaseName());
 
 TEST(TextCodec, ConvertsBothWays) {
