@@ -191,7 +191,7 @@ void CheckOnlyKeyLinesChanged(std::string_view before, std::string_view after, s
       // A value that would not read back bare is written inside double quotes.
       const std::string_view stored = t.substr(eq == std::string_view::npos ? t.size() : eq + 1);
       CHECK(eq != std::string_view::npos && SameName(t.substr(0, eq), key) &&
-            (stored == value || stored == "\"" + value + "\""));
+            (stored == value || stored == "\"" + std::string(value) + "\""));
       ++keyLines;
     }
   }
