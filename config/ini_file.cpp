@@ -29,13 +29,14 @@
 //   after ']' is ignored); "name=value" is a key, spaces around the name do not count; a line that
 //   starts with ';' is a comment; other lines, and keys before the first section, belong to no key;
 // - of sections with the same name only the first is read or written, and of keys with the same
-//   name in it only the first.
+//   name in it only the first;
 // - a value loses the spaces and tabs after '=', then one pair of matching quotes (" or ')
 //   around the whole of it, as the profile functions read it.
 // Unlike them, the spaces that end a value are kept: in a code text a trailing space is part of
-// the code ("1 2 3 " is valid, "1 2 3" is not), and our own writes end codes that way. Tabs at the
-// end are dropped, and so are spaces after a closing quote: the quotes mark where the value ends,
-// so "CC"  reads as CC and '1 2 3 ' as 1 2 3 with its space. A value that would not read back as
+// the code ("1 2 3 " is valid, "1 2 3" is not), and our own writes end codes that way. Of the
+// blanks that end an unquoted value, the spaces before the first tab stay and the rest goes
+// ("CC\t" reads as CC, "1 2 3 \t" as "1 2 3 "). A quoted value ends at its closing quote, so blanks
+// after it are dropped: "CC"  reads as CC, and '1 2 3 ' as 1 2 3 with its space. A value that would not read back as
 // written (blanks in front, a tab at the end, quotes around it) is written inside double quotes.
 //
 // A new key goes directly after the last key of its section (so before the blank lines and
