@@ -100,6 +100,21 @@ bool Readable(const std::string& file) {
   return std::filesystem::is_regular_file(file, ec);
 }
 
+// Keys 0 to 63 of section McuData from one file into another, in one write; a key missing in from
+// stays missing. Throws IniWriteError.
+void CopyImage(const std::string& from, const std::string& to) {
+  static const std::string kMissing{'\0'};  // no INI value can hold it
+  std::vector<std::string> keys;
+  for (int i = 0; i < kChunkCount; ++i) keys.push_back(std::to_string(i));
+  const std::vector<std::string> values = IniFile(from).ReadStrings(kMcuDataSection, keys, kMissing);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (values[i] != kMissing) pairs.emplace_back(keys[i], values[i]);
+  }
+  if (pairs.empty()) return;  // nothing to copy: the download then says "没有可用数据"
+  IniFile(to).WriteStrings(kMcuDataSection, pairs);
+}
+
 // The box an operation ends with when it succeeds.
 const char* SuccessText(Command command) {
   switch (command) {
@@ -140,7 +155,16 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
     return kExitFailed;
   }
   const std::string scratchConfig = scratch.filePath("Config.ini").toStdString();
-  const std::string configPath = request.command == Command::Download ? request.file : scratchConfig;
+  if (request.command == Command::Download) {
+    // The download reads its image from the scratch Config.ini too: whatever the operations keep
+    // beside their settings, none of it lands in or beside FILE.
+    try {
+      CopyImage(request.file, scratchConfig);
+    } catch (const IniWriteError& e) {
+      Say(err, e.what());
+      return kExitFailed;
+    }
+  }
 
   // Declared first so that it outlives the port open on it.
   std::unique_ptr<sim::PtyServer> simulated;
@@ -159,7 +183,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
   const bool queued = request.command == Command::Read || request.command == Command::Download ||
                       request.command == Command::Codes;
   ProgressBar bar(err, request.command != Command::Codes && queued && IsTerminal(err));
-  Link link(configPath, bar);
+  Link link(scratchConfig, bar);
   link.port.OpenClose(portName);
   if (link.port.Closed) {
     Say(err, "串口打开错误");
@@ -234,16 +258,8 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
   if (status != kExitDone || request.command != Command::Read) return status;
 
   // The whole image is in: now FILE gets it, in one replacement of the file.
-  const std::vector<std::string> keys = [] {
-    std::vector<std::string> k;
-    for (int i = 0; i < kChunkCount; ++i) k.push_back(std::to_string(i));
-    return k;
-  }();
-  const std::vector<std::string> values = IniFile(scratchConfig).ReadStrings(kMcuDataSection, keys, "");
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (int i = 0; i < kChunkCount; ++i) pairs.emplace_back(keys[i], values[i]);
   try {
-    IniFile(request.file).WriteStrings(kMcuDataSection, pairs);
+    CopyImage(scratchConfig, request.file);
   } catch (const IniWriteError& e) {
     Say(err, e.what());
     return kExitFailed;
