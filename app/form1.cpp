@@ -134,7 +134,10 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   CopyManifest();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // Destroyed while this window is still whole: on closing, the monitor takes itself off the port.
+  delete trafficMonitor_;
+}
 
 std::string TForm1::ConfigPath() const { return ccu::ConfigIniPath(exeDir_); }
 
