@@ -112,6 +112,25 @@ TEST_F(MonitorTest, ClosedItRecordsNothingAndReopenedItStartsAfresh) {
   EXPECT_EQ(Rows(monitor), (std::vector<std::string>{"发|CmdEraseAll|4|75 01 00 EE"}));
 }
 
+TEST_F(MonitorTest, TheTableKeepsTheLastTenThousandRowsAcrossRefreshes) {
+  TrafficMonitor& monitor = Open();
+  TrafficModel& model = monitor.Model();
+  int erases = 0;
+  const auto eraseUntil = [&](int n) {
+    for (; erases < n; ++erases) form->Button8Click();
+    monitor.Refresh();
+  };
+  eraseUntil(9990);
+  EXPECT_EQ(model.rowCount(), 9990);
+  eraseUntil(10004);  // four of the shown rows drop out
+  EXPECT_EQ(model.rowCount(), 10000);
+  EXPECT_EQ(model.data(model.index(9999, 2), Qt::DisplayRole).toString(), "CmdEraseAll");
+  eraseUntil(30000);  // every shown row is gone
+  EXPECT_EQ(model.rowCount(), 10000);
+  EXPECT_EQ(monitor.Log().Added(), 30000u);
+  EXPECT_EQ(model.data(model.index(0, 4), Qt::DisplayRole).toString(), "75 01 00 EE");
+}
+
 TEST_F(MonitorTest, PauseClearAndSave) {
   TrafficMonitor& monitor = Open();
   auto* pause = monitor.findChild<QPushButton*>("PauseButton");
