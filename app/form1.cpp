@@ -110,10 +110,10 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   qtSink_ = std::make_unique<QtNoticeSink>(this, Timer1);
   sink_ = qtSink_.get();
   chooser_ = &qtChooser_;
-  controller_ = std::make_unique<ccu::Controller>(port_, queue_, ConfigPath(), *ui_->CGauge1);
+  controller_ = std::make_unique<ccu::Controller>(port_, queue_, ccu::ConfigIni(ConfigPath()), *ui_->CGauge1);
 
   // 2. Saved port name, title and code set; a failed caption write ends the start here.
-  const ccu::StartupSettings settings = ccu::LoadStartupSettings(ConfigPath());
+  const ccu::StartupSettings settings = ccu::ConfigIni(ConfigPath()).LoadStartupSettings();
   // 3. The machine's ports.
   FillPortList(listPorts ? listPorts() : std::vector<std::string>{});
   // 4. The saved name need not be one of them.
@@ -211,9 +211,9 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    sink_->Show(ccu::Notice{e.what(), kErrorBoxTitle, true});
+    sink_->Show(ccu::PlatformError(e.what()));
   } catch (...) {
-    sink_->Show(ccu::Notice{"", kErrorBoxTitle, true});
+    sink_->Show(ccu::PlatformError(""));
   }
 }
 
@@ -252,9 +252,10 @@ void TForm1::Button1Click() {
     const auto chosen = chooser_->ChooseOpenFile(ccu::kCodeSetFilter, ec ? std::string() : cwd);
     if (!chosen) return;
     ShowCodes(ccu::ReadInfoFromIniFile(*chosen));
-    ccu::SaveInfoToIniFile(ConfigPath(), ui_->COMlist->currentText().toStdString(),
-                           ui_->BuadList->currentText().toStdString(),
-                           ui_->ParityCheckList->currentText().toStdString(), *chosen);
+    ShowNotice(ccu::ConfigIni(ConfigPath())
+                   .SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
+                                      ui_->BuadList->currentText().toStdString(),
+                                      ui_->ParityCheckList->currentText().toStdString(), *chosen));
   });
 }
 

@@ -11,10 +11,10 @@
 
 #include "app/file_chooser.h"
 #include "app/qt_notice_sink.h"
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "config/ui/projecter_set.h"
 #include "link/frame_receiver.h"
-#include "link/notice.h"
+#include "notice/notice.h"
 #include "link/send_queue.h"
 #include "link/serial_port.h"
 #include "ops/controller.h"
@@ -35,9 +35,6 @@ std::vector<std::string> SystemSerialPorts();
 std::string PortDisplayName(const std::string& devicePath);
 // Sorted as text, letter case not counting: COM1, COM10, COM2.
 void SortPortNames(std::vector<std::string>& names);
-
-// Title of the standard error box, the one that shows platform errors such as a failed INI write.
-inline constexpr const char* kErrorBoxTitle = "ccu-config";
 
 class TForm1 : public QWidget, public PresetTarget {
   Q_OBJECT

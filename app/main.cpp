@@ -38,7 +38,7 @@ constexpr int kNoPaintFallbackMs = 10000;
 // The standard error box; not shown when nobody is there to close it.
 void ShowStartupError(const std::string& text, bool interactive) {
   std::fprintf(stderr, "ccu-config: %s\n", text.c_str());
-  if (interactive) QMessageBox::critical(nullptr, kErrorBoxTitle, QString::fromStdString(text));
+  if (interactive) QMessageBox::critical(nullptr, ccu::kErrorBoxTitle, QString::fromStdString(text));
 }
 
 // Runs an action once, queued behind the first paint of the window. The background panel covers the

@@ -62,7 +62,7 @@ class NoGauge final : public ProgressGauge {
 
 // The tool's link and operations, as the main window holds them.
 struct Tool {
-  explicit Tool(const std::string& configPath) : controller(port, queue, configPath, gauge) {
+  explicit Tool(const std::string& configPath) : controller(port, queue, ConfigIni(configPath), gauge) {
     QObject::connect(&timer, &QTimer::timeout, [this] { RunTick(port, receiver, queue, controller, sink); });
     timer.start(kTickMs);
   }
@@ -125,7 +125,7 @@ sim::Memory Pattern(int seed) {
 }
 
 bool StoredImageIs(const std::string& configPath, const sim::Memory& m) {
-  const StoredImage image = LoadStoredImage(configPath);
+  const StoredImage image = CheckStoredImage(ConfigIni(configPath).ReadMcuData(kChunkCount));
   if (image.badIndex >= 0) return false;
   for (int c = 0; c < kChunkCount; ++c) {
     if (!std::equal(image.chunks[c].begin(), image.chunks[c].end(), m.begin() + c * 128)) return false;

@@ -232,7 +232,7 @@ struct Rig {
   NoGauge gauge;
   NoOptionsView view;
   test::CountingHandlers counting;
-  Controller controller{port, queue, "/nonexistent-dir/Config.ini", gauge};
+  Controller controller{port, queue, ConfigIni("/nonexistent-dir/Config.ini"), gauge};
   Rig() { controller.SetOptionsView(&view); }
 };
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "notice.h"
+#include "notice/notice.h"
 #include "serial_port.h"
 
 namespace ccu {

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "frame_receiver.h"
-#include "notice.h"
+#include "notice/notice.h"
 #include "send_queue.h"
 #include "serial_port.h"
 

@@ -47,12 +47,6 @@ std::string FormatCodeText(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-std::uint8_t ParityCode(const std::string& parityText) {
-  if (parityText == "奇校验") return 0;
-  if (parityText == "偶校验") return 1;
-  return 2;
-}
-
 std::uint8_t BaudCode(const std::string& baudText) {
   static const std::array<const char*, 7> kRates{"4800", "9600", "19200", "38400", "57600", "76800", "115200"};
   for (std::size_t i = 0; i < kRates.size(); ++i) {

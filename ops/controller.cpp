@@ -4,14 +4,11 @@
 #include <array>
 #include <utility>
 
-#include "config/ini_file.h"
 #include "link/frame.h"
 
 namespace ccu {
 
 namespace {
-
-constexpr const char* kOptionSection = "Option";
 
 Notice PortClosed() { return {"串口未开", "com error"}; }
 
@@ -50,8 +47,8 @@ void Load(SendQueue& queue, const std::vector<std::uint8_t>& frame, std::uint32_
 
 }  // namespace
 
-Controller::Controller(SerialPort& port, SendQueue& queue, std::string configPath, ProgressGauge& gauge)
-    : port_(port), queue_(queue), configPath_(std::move(configPath)), gauge_(gauge) {}
+Controller::Controller(SerialPort& port, SendQueue& queue, ConfigIni config, ProgressGauge& gauge)
+    : port_(port), queue_(queue), config_(std::move(config)), gauge_(gauge) {}
 
 std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   if (port_.Closed) return PortClosed();
@@ -73,13 +70,7 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
 
   // Saved at once, whatever the unit answers later, in one replacement of the file: a crash or a
   // failing write leaves the old code set or the new one, never half of each.
-  IniFile(configPath_).WriteStrings(kOptionSection, {{"Open", codes.open},
-                                                     {"Close", codes.close},
-                                                     {"Video", codes.video},
-                                                     {"Rgb", codes.rgb},
-                                                     {"BaudRate", codes.baudRate},
-                                                     {"Parity", codes.parity}});
-  return std::nullopt;
+  return config_.SaveCodeSet(codes);
 }
 
 std::optional<Notice> Controller::OnCodeAck(std::span<const std::uint8_t> frame) {
@@ -151,21 +142,17 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
     return std::nullopt;
   }
   // A unit that repeated an index has left a hole; a partial image must never replace a whole one.
-  std::vector<std::pair<std::string, std::string>> values;
+  std::vector<std::string> values;
   values.reserve(kChunkCount);
   for (int i = 0; i < kChunkCount; ++i) {
     if (static_cast<std::size_t>(i) >= pendingChunks_.size() || !pendingChunks_[i]) {
       queue_.Clear();
       return Notice{"与24C64通讯错误", "MCU 数据"};
     }
-    values.emplace_back(std::to_string(i), ChunkToText(*pendingChunks_[i]));
+    values.push_back(ChunkToText(*pendingChunks_[i]));
   }
   queue_.Clear();
-  try {
-    IniFile(configPath_).WriteStrings(kMcuDataSection, values);
-  } catch (const IniWriteError& e) {
-    return Notice{e.what(), "ccu-config", true};
-  }
+  if (auto failed = config_.SaveMcuData(values)) return failed;
   return Notice{"读取成功", "MCU 数据"};
 }
 
@@ -174,7 +161,7 @@ std::optional<Notice> Controller::StartMemoryDownload() {
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
   // Every stored value is checked before the first frame leaves.
-  const StoredImage image = LoadStoredImage(configPath_);
+  const StoredImage image = CheckStoredImage(config_.ReadMcuData(kChunkCount));
   gauge_.SetProgress(0);
   if (image.badIndex >= 0) {
     queue_.Clear();

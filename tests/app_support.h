@@ -23,7 +23,7 @@
 #include "app/file_chooser.h"
 #include "app/form1.h"
 #include "link/frame_receiver.h"
-#include "link/notice.h"
+#include "notice/notice.h"
 #include "link/send_queue.h"
 #include "link/serial_port.h"
 #include "support/fake_serial_device.h"

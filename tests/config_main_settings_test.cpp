@@ -3,7 +3,7 @@
 
 #include "config/code_set_file.h"
 #include "config/ini_file.h"
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "config/text_codec.h"
 #include "config_support.h"
 
@@ -18,7 +18,7 @@ class MainSettings : public TempDir {
 };
 
 TEST_F(MainSettings, FirstStartShowsDefaultsAndCreatesFileWithCaptionOnly) {
-  const StartupSettings s = LoadStartupSettings(Config());
+  const StartupSettings s = ConfigIni(Config()).LoadStartupSettings();
   EXPECT_EQ(s.caption, "中控");
   EXPECT_EQ(s.comName, "COM1");
   EXPECT_EQ(s.codes, (CodeSet{"0", "0", "0", "0", "9600", "无校验"}));
@@ -36,7 +36,7 @@ class StartupCaption : public MainSettings, public ::testing::WithParamInterface
 
 TEST_P(StartupCaption, SetsTitleAndWritesOnlyForZero) {
   WriteBytes(Config(), GetParam().file);
-  EXPECT_EQ(LoadStartupSettings(Config()).caption, GetParam().title);
+  EXPECT_EQ(ConfigIni(Config()).LoadStartupSettings().caption, GetParam().title);
   EXPECT_EQ(ReadBytes(Config()), GetParam().fileAfter);
 }
 
@@ -60,14 +60,14 @@ TEST_F(MainSettings, StartupReadsPortAndCodesAnyCase) {
       Config(),
       "[com]\r\ncom=COM7\r\nBaudRate=19200\r\n[OPTION]\r\nOPEN=50 57 52 20 4F 4E 0D\r\nclose=1 2 3 \r\n"
       "Parity=1\r\n[Opt]\r\nCaption=x\r\n");
-  const StartupSettings s = LoadStartupSettings(Config());
+  const StartupSettings s = ConfigIni(Config()).LoadStartupSettings();
   EXPECT_EQ(s.comName, "COM7");
   // BaudRate of section COM is not the projector link's.
   EXPECT_EQ(s.codes, (CodeSet{"50 57 52 20 4F 4E 0D", "1 2 3 ", "0", "0", "9600", "奇校验"}));
 }
 
 TEST_F(MainSettings, StartupThatCannotWriteRaises) {
-  EXPECT_THROW(LoadStartupSettings(Path("missing/Config.ini")), IniWriteError);
+  EXPECT_THROW(ConfigIni(Path("missing/Config.ini")).LoadStartupSettings(), IniWriteError);
 }
 
 struct ParityCase {
@@ -110,7 +110,7 @@ TEST_F(MainSettings, ReadInfoOfMissingOrForeignFileGivesDefaults) {
 
 TEST_F(MainSettings, SaveInfoWritesComSectionInOrderAndKeepsTheRest) {
   WriteBytes(Config(), "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[COM]\r\nCOM=COM1\r\n");
-  SaveInfoToIniFile(Config(), "COM7", "19200", "偶校验", "/home/u/codes.ini");
+  EXPECT_FALSE(ConfigIni(Config()).SaveInfoToIniFile("COM7", "19200", "偶校验", "/home/u/codes.ini"));
   EXPECT_EQ(ReadBytes(Config()),
             "[Opt]\r\nCaption=" + kZhongKongGbk +
                 "\r\n[COM]\r\nCOM=COM7\r\nBaudRate=19200\r\nParity=\xC5\xBC\xD0\xA3\xD1\xE9\r\n"

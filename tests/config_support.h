@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "config/preset_library.h"
 
 namespace ccu {

@@ -82,7 +82,7 @@ class Form2Test : public ::testing::Test {
   FrameReceiver receiver;
   RecordingSink sink;
   NoGauge gauge;
-  Controller controller{port, queue, configPath, gauge};
+  Controller controller{port, queue, ConfigIni(configPath), gauge};
   TForm2 form;
 
   void SetUp() override {

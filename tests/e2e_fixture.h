@@ -102,7 +102,7 @@ class E2eTest : public ::testing::Test {
   FrameReceiver receiver;
   RecordingSink sink;
   RecordingGauge gauge;
-  Controller controller{port, queue, configPath, gauge};
+  Controller controller{port, queue, ConfigIni(configPath), gauge};
 };
 
 }  // namespace ccu::test

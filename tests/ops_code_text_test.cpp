@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_ini.h"
 #include "ops/code_text.h"
 
 namespace ccu {

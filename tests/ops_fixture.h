@@ -110,7 +110,7 @@ class OpsTest : public ::testing::Test {
   FrameReceiver receiver;
   RecordingSink sink;
   RecordingGauge gauge;
-  Controller controller{port, queue, configPath, gauge};
+  Controller controller{port, queue, ConfigIni(configPath), gauge};
 
   ~OpsTest() override {
     std::error_code ec;

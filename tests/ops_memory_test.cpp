@@ -174,7 +174,7 @@ TEST_F(MemoryReadTest, LastReplyWithAnotherIndexEndsSilently) {
 
 TEST_F(MemoryReadTest, FailedWriteEndsTheReadWithThePlatformError) {
   const std::string path = (dir / "missing" / "Config.ini").string();
-  Controller unwritable(port, queue, path, gauge);
+  Controller unwritable(port, queue, ConfigIni(path), gauge);
   OpenPort();
   unwritable.StartMemoryRead();
   std::optional<Notice> last;

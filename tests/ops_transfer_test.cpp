@@ -146,10 +146,11 @@ TEST_F(TransferTest, ClosedPortAndBusyQueueRefuse) {
   EXPECT_FALSE(std::filesystem::exists(configPath));
 }
 
-TEST_F(TransferTest, FailedSaveThrowsAfterTheTransferStarted) {
-  Controller unwritable(port, queue, (dir / "missing" / "Config.ini").string(), gauge);
+TEST_F(TransferTest, FailedSaveSaysSoAfterTheTransferStarted) {
+  const std::string path = (dir / "missing" / "Config.ini").string();
+  Controller unwritable(port, queue, ConfigIni(path), gauge);
   OpenPort();
-  EXPECT_THROW(unwritable.StartCodeTransfer(Codes()), IniWriteError);
+  EXPECT_EQ(unwritable.StartCodeTransfer(Codes()), PlatformError("Unable to write to " + path));
   EXPECT_EQ(queue.Busy, 1);
   EXPECT_EQ(Sent(), 1u);
 }

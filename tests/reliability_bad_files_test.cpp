@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "config/ini_file.h"
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "config/preset_library.h"
 #include "reliability_support.h"
 #include "reliability_process.h"
@@ -175,7 +175,7 @@ class BadFileTest : public ::testing::TestWithParam<BadFile> {
 TEST_P(BadFileTest, StartUpLoadGivesDefaultsOrWhatItCanRead) {
   const BadFile& f = GetParam();
   StartupSettings s;
-  ASSERT_NO_THROW(s = LoadStartupSettings(config));
+  ASSERT_NO_THROW(s = ConfigIni(config).LoadStartupSettings());
   EXPECT_EQ(s.comName, f.com);
   EXPECT_EQ(s.caption, f.caption);
   EXPECT_EQ(s.codes, f.codes);
@@ -183,9 +183,9 @@ TEST_P(BadFileTest, StartUpLoadGivesDefaultsOrWhatItCanRead) {
 
   // A later write, the import's save, loses nothing else either.
   const std::string afterLoad = FileBytes(config);
-  ASSERT_NO_THROW(SaveInfoToIniFile(config, "COM9", "4800", "偶校验", "/home/x/codes.ini"));
+  ASSERT_FALSE(ConfigIni(config).SaveInfoToIniFile("COM9", "4800", "偶校验", "/home/x/codes.ini"));
   ExpectOtherLinesKept(afterLoad, FileBytes(config), {"COM", "BaudRate", "Parity", "PreFile"});
-  const StartupSettings again = LoadStartupSettings(config);
+  const StartupSettings again = ConfigIni(config).LoadStartupSettings();
   EXPECT_EQ(again.codes, f.codes);
   EXPECT_EQ(again.caption, f.caption);
 }
@@ -228,7 +228,7 @@ TEST(BadFileFolder, ConfigIniThatIsAFolderEndsTheStartWithTheError) {
   ASSERT_NE(mkdtemp(templ), nullptr);
   const fs::path dir = templ;
   fs::create_directory(dir / "Config.ini");
-  EXPECT_THROW(LoadStartupSettings((dir / "Config.ini").string()), IniWriteError);
+  EXPECT_THROW(ConfigIni((dir / "Config.ini").string()).LoadStartupSettings(), IniWriteError);
   EXPECT_EQ(ReadInfoFromIniFile((dir / "Config.ini").string()), (CodeSet{"0", "0", "0", "0", "9600", "无校验"}));
 
   fs::copy_file(BuildDir() / "ccu-config", dir / "ccu-config");

@@ -144,7 +144,7 @@ class ReliabilityTest : public ::testing::Test {
   RecordingNoticeSink sink;
   GaugeRecorder gauge;
   OptionsRecorder options;
-  Controller controller{port, queue, configPath, gauge};
+  Controller controller{port, queue, ConfigIni(configPath), gauge};
   int ticks = 0;
 };
 

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size()));
   close(fd);
 
-  const ccu::StoredImage image = ccu::LoadStoredImage(path);
+  const ccu::StoredImage image = ccu::CheckStoredImage(ConfigIni(path).ReadMcuData(kChunkCount));
   const ccu::IniFile ini(path);
   CHECK(image.badIndex >= -1 && image.badIndex <= 63);
   const std::size_t good = image.badIndex < 0 ? 64 : static_cast<std::size_t>(image.badIndex);

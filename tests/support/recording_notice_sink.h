@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "link/notice.h"
+#include "notice/notice.h"
 
 namespace ccu::test {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "config/ini_file.h"
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "link/frame_receiver.h"
 #include "link/qt/qt_serial_device.h"
 #include "link/send_queue.h"
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   PrintingSink sink;
   PrintingGauge gauge;
   PrintingOptions options;
-  ccu::Controller controller(port, queue, configPath, gauge);
+  ccu::Controller controller(port, queue, ccu::ConfigIni(configPath), gauge);
   controller.SetOptionsView(&options);
 
   port.OpenClose(portName);

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   ccu::SendQueue queue(port);
   Sink sink;
   Gauge gauge;
-  ccu::Controller controller(port, queue, config, gauge);
+  ccu::Controller controller(port, queue, ccu::ConfigIni(config), gauge);
   port.OpenClose(server.SlavePath());
   if (port.Closed) {
     std::fprintf(stderr, "ccu-soak: cannot open %s\n", server.SlavePath().c_str());
