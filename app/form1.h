@@ -13,11 +13,8 @@
 #include "app/qt_notice_sink.h"
 #include "config/config_ini.h"
 #include "config/ui/projecter_set.h"
-#include "link/frame_receiver.h"
 #include "notice/notice.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "ops/controller.h"
+#include "ops/session.h"
 
 class QMenu;
 class QAction;
@@ -42,13 +39,13 @@ class TForm1 : public QWidget, public PresetTarget {
  public:
   using PortLister = std::function<std::vector<std::string>()>;
 
-  // exeDir (ending in '/') holds Config.ini, Prj232Code and the manifest. The link objects must
-  // outlive the window. Throws ccu::IniWriteError when the start-up caption write fails.
-  TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& receiver, ccu::SendQueue& queue,
-         PortLister listPorts = SystemSerialPorts, QWidget* parent = nullptr);
+  // exeDir (ending in '/') holds Prj232Code and the manifest; Config.ini is the session's. The
+  // session must outlive the window. Throws ccu::IniWriteError when the start-up caption write fails.
+  TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts = SystemSerialPorts,
+         QWidget* parent = nullptr);
   ~TForm1() override;
 
-  ccu::Controller& Controller() { return *controller_; }
+  ccu::Session& Session() { return session_; }
   // The two dialogs, created after the window; the pop-up menu opens them.
   void SetDialogs(TForm2* form2, TProjecterSet* projecterSet);
   // nullptr: the Qt file dialogs.
@@ -71,7 +68,6 @@ class TForm1 : public QWidget, public PresetTarget {
   void ApplyPreset(const ccu::PresetFields& fields, const std::optional<std::string>& mainParity) override;
 
   const std::string& ExeDir() const { return exeDir_; }
-  std::string ConfigPath() const;
 
  public slots:
   void Button1Click();  // "导入"
@@ -100,9 +96,7 @@ class TForm1 : public QWidget, public PresetTarget {
 
   std::unique_ptr<Ui::TForm1> ui_;
   std::string exeDir_;
-  ccu::SerialPort& port_;
-  ccu::FrameReceiver& receiver_;
-  ccu::SendQueue& queue_;
+  ccu::Session& session_;
   QTimer* Timer1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* N1 = nullptr;
@@ -111,7 +105,6 @@ class TForm1 : public QWidget, public PresetTarget {
   ccu::NoticeSink* sink_ = nullptr;
   QtFileChooser qtChooser_;
   FileChooser* chooser_ = nullptr;
-  std::unique_ptr<ccu::Controller> controller_;
   TForm2* form2_ = nullptr;
   TProjecterSet* projecterSet_ = nullptr;
 };

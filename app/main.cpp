@@ -23,10 +23,8 @@
 #include "app/form1.h"
 #include "config/app_paths.h"
 #include "config/ui/projecter_set.h"
-#include "link/frame_receiver.h"
 #include "link/qt/qt_serial_device.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
+#include "ops/session.h"
 #include "ops/ui/form2.h"
 #include "sim/pty_server.h"
 
@@ -125,17 +123,16 @@ int main(int argc, char** argv) {
   }
 
   ccu::QtSerialDevice device;
-  ccu::SerialPort port(device);
-  ccu::FrameReceiver receiver;
-  ccu::SendQueue queue(port);
-
+  // The link objects first, then the windows that use them.
+  std::unique_ptr<ccu::Session> session;
   std::unique_ptr<TForm1> form1;
   try {
     const std::string exeDir = ccu::ExecutableDir();
-    form1 = std::make_unique<TForm1>(exeDir, port, receiver, queue, [&systemPorts] { return systemPorts.get(); });
+    session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Beside(exeDir));
+    form1 = std::make_unique<TForm1>(exeDir, *session, [&systemPorts] { return systemPorts.get(); });
     // Hidden until asked for, owned by the main window, never destroyed before it.
     auto* form2 = new TForm2(form1.get());
-    form2->SetController(&form1->Controller());
+    form2->SetSession(session.get());
     auto* projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {

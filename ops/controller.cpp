@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "link/frame.h"
+#include "ops/commands.h"
 
 namespace ccu {
 
@@ -66,7 +67,7 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   }
   const std::array<std::uint8_t, 2> link{ParityCode(codes.parity), BaudCode(codes.baudRate)};
   Load(queue_, BuildRequest(CmdSetPrjLink, link), kLinkSlot);
-  queue_.Start(SendQueue::kModeCodeTransfer);
+  StartQueue(queue_, QueueMode::CodeTransfer);
 
   // Saved at once, whatever the unit answers later, in one replacement of the file: a crash or a
   // failing write leaves the old code set or the new one, never half of each.
@@ -74,8 +75,8 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
 }
 
 std::optional<Notice> Controller::OnCodeAck(std::span<const std::uint8_t> frame) {
-  if (queue_.Mode != SendQueue::kModeCodeTransfer) return std::nullopt;
-  if (queue_.SendNext() == SendQueue::kSent) return std::nullopt;
+  if (ModeOf(queue_) != QueueMode::CodeTransfer) return std::nullopt;
+  if (queue_.SendNext() == SendResult::Sent) return std::nullopt;
   queue_.Clear();
   if (frame.size() > 3 && frame[3] == CmdSetPrjLink) return Notice{"下载完毕", "投影机设置"};
   return std::nullopt;
@@ -111,14 +112,14 @@ std::optional<Notice> Controller::StartMemoryRead() {
   }
   pendingChunks_.assign(kChunkCount, std::nullopt);
   gauge_.SetProgress(0);
-  queue_.Start(SendQueue::kModeMemoryRead);
+  StartQueue(queue_, QueueMode::MemoryRead);
   return std::nullopt;
 }
 
 std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> frame) {
   const std::uint16_t index = ReplyIndex(frame);
-  if (queue_.Mode != SendQueue::kModeMemoryRead) return std::nullopt;
-  const int sent = queue_.SendNext();  // the next request leaves before this reply is judged
+  if (ModeOf(queue_) != QueueMode::MemoryRead) return std::nullopt;
+  const SendResult sent = queue_.SendNext();  // the next request leaves before this reply is judged
 
   if (frame.size() != kChunkReplySize) {
     queue_.Clear();
@@ -135,7 +136,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
     std::copy_n(frame.begin() + kDataByte, kChunkSize, data.begin());
     pendingChunks_[index] = data;
   }
-  if (sent != SendQueue::kNothingLeft) return std::nullopt;
+  if (sent != SendResult::NothingLeft) return std::nullopt;
 
   if (index != kLastChunkIndex) {
     queue_.Clear();
@@ -171,14 +172,14 @@ std::optional<Notice> Controller::StartMemoryDownload() {
     Load(queue_, BuildWriteChunkRequest(static_cast<std::uint16_t>(i), image.chunks[i]),
          static_cast<std::uint32_t>(i));
   }
-  queue_.Start(SendQueue::kModeMemoryDownload);
+  StartQueue(queue_, QueueMode::MemoryDownload);
   return std::nullopt;
 }
 
 std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> frame) {
   const std::uint16_t index = ReplyIndex(frame);
-  if (queue_.Mode != SendQueue::kModeMemoryDownload) return std::nullopt;
-  const int sent = queue_.SendNext();  // the next chunk leaves before this reply is judged
+  if (ModeOf(queue_) != QueueMode::MemoryDownload) return std::nullopt;
+  const SendResult sent = queue_.SendNext();  // the next chunk leaves before this reply is judged
 
   if (frame.size() != kWriteReplySize) {
     queue_.Clear();
@@ -189,7 +190,7 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
     queue_.Clear();
     return Notice{"与24C64通讯错误", "MCU 数据"};
   }
-  if (sent != SendQueue::kNothingLeft) return std::nullopt;
+  if (sent != SendResult::NothingLeft) return std::nullopt;
   queue_.Clear();
   if (index == kLastChunkIndex) return Notice{"下载成功", "MCU 数据"};
   return std::nullopt;

@@ -10,7 +10,7 @@
 #include "config/config_ini.h"
 #include "link/send_queue.h"
 #include "link/serial_port.h"
-#include "link/tick.h"
+#include "tick.h"
 #include "mcu_image.h"
 #include "option_block.h"
 

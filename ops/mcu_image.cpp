@@ -1,6 +1,7 @@
 #include "mcu_image.h"
 
 #include "link/frame.h"
+#include "ops/commands.h"
 #include "code_text.h"
 
 namespace ccu {

@@ -93,7 +93,7 @@ Bytes OptionsReply(std::uint8_t delay) {
 TEST_F(ReentrancyTest, RepliesAreReceivedWhileABoxIsOpen) {
   MakeWithRealBoxes();
   RecordingOptionsView view;
-  form->Controller().SetOptionsView(&view);
+  session.SetOptionsView(&view);
   OpenPort();
   device.Deliver(Reply(0xE1, {0x00}));
 
@@ -172,7 +172,7 @@ class MenuTest : public FormTest {
   void MakeWithDialogs() {
     Make();
     form2 = new TForm2(form.get());
-    form2->SetController(&form->Controller());
+    form2->SetSession(&session);
     projecterSet = new TProjecterSet(exe.Dir(), *form, boxes, form.get());
     form->SetDialogs(form2, projecterSet);
   }

@@ -61,11 +61,9 @@ TEST(PortButtonOverPty, OpensTheDevicePath) {
   ASSERT_TRUE(pty.ok());
   TempDir exe;
   QtSerialDevice device;
-  SerialPort port(device);
-  FrameReceiver receiver;
-  SendQueue queue(port);
+  Session session(device, ConfigIni::Beside(exe.Dir()));
   CountingSink boxes;
-  TForm1 form(exe.Dir(), port, receiver, queue, [&] { return std::vector<std::string>{pty.SlaveName()}; });
+  TForm1 form(exe.Dir(), session, [&] { return std::vector<std::string>{pty.SlaveName()}; });
   form.SetNoticeSink(&boxes);
   auto* list = form.findChild<QComboBox*>("COMlist");
   ASSERT_EQ(list->count(), 1);
@@ -84,11 +82,10 @@ TEST(SimulatedUnit, PortInTheBoxAndTransferAnswered) {
   server.Start();
   TempDir exe;
   QtSerialDevice device;
-  SerialPort port(device);
-  FrameReceiver receiver;
-  SendQueue queue(port);
+  Session session(device, ConfigIni::Beside(exe.Dir()));
+  SerialPort& port = session.Port();
   CountingSink boxes;
-  TForm1 form(exe.Dir(), port, receiver, queue, [] { return std::vector<std::string>{}; });
+  TForm1 form(exe.Dir(), session, [] { return std::vector<std::string>{}; });
   form.SetNoticeSink(&boxes);
   form.AddSimulatedPort(server.SlavePath());
   // Shown without /dev/, as the machine's ports are; the device takes it so.

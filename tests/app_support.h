@@ -22,10 +22,8 @@
 
 #include "app/file_chooser.h"
 #include "app/form1.h"
-#include "link/frame_receiver.h"
 #include "notice/notice.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
+#include "ops/session.h"
 #include "support/fake_serial_device.h"
 
 namespace ccu {
@@ -147,15 +145,16 @@ class FormTest : public ::testing::Test {
  protected:
   TempDir exe;
   FakeSerialDevice device;
-  SerialPort port{device};
-  FrameReceiver receiver;
-  SendQueue queue{port};
+  Session session{device, ConfigIni::Beside(exe.Dir())};
+  SerialPort& port{session.Port()};
+  FrameReceiver& receiver{session.Receiver()};
+  SendQueue& queue{session.Queue()};
   CountingSink boxes;  // no real boxes unless a test asks for them
   FakeFileChooser files;
   std::unique_ptr<TForm1> form;
 
   TForm1& Make(TForm1::PortLister ports = [] { return std::vector<std::string>{}; }) {
-    form = std::make_unique<TForm1>(exe.Dir(), port, receiver, queue, std::move(ports));
+    form = std::make_unique<TForm1>(exe.Dir(), session, std::move(ports));
     form->SetNoticeSink(&boxes);
     form->SetFileChooser(&files);
     return *form;

@@ -66,7 +66,7 @@ class E2eTest : public ::testing::Test {
   }
 
   void Tick() {
-    RunTick(port, receiver, queue, controller, sink);
+    session.Tick();
     std::this_thread::sleep_for(kTickPause);
   }
   // Ticks until done() holds; false when it never did.
@@ -97,12 +97,13 @@ class E2eTest : public ::testing::Test {
   std::string configPath{(dir / "Config.ini").string()};
   std::unique_ptr<sim::PtyServer> server;
   QtSerialDevice device;
-  SerialPort port{device};
-  SendQueue queue{port};
-  FrameReceiver receiver;
   RecordingSink sink;
   RecordingGauge gauge;
-  Controller controller{port, queue, ConfigIni(configPath), gauge};
+  Session session{device, ConfigIni(configPath), &sink, &gauge};
+  SerialPort& port{session.Port()};
+  SendQueue& queue{session.Queue()};
+  FrameReceiver& receiver{session.Receiver()};
+  Controller& controller{session.Ops()};
 };
 
 }  // namespace ccu::test

@@ -166,7 +166,7 @@ TEST_P(QtSerialDeviceWaiting, OnePollReadsUpTo4095AndDropsAFullQueue) {
   }
 
   // Whatever was dropped is gone for good: the next reply comes alone.
-  const Bytes reply = BuildReply(CmdEraseAll);
+  const Bytes reply = BuildReply(0xEE);
   ASSERT_TRUE(pty.Send(reply));
   ASSERT_GE(WaitUntilWaiting(4, pty), 4);
   port.Poll();
@@ -185,10 +185,10 @@ TEST_F(QtSerialDeviceTest, PollWithNothingWaitingReadsNothing) {
 }
 
 TEST_F(QtSerialDeviceTest, WriteReachesTheUnitOnlyWhileOpen) {
-  const Bytes dropped = BuildRequest(CmdReadOption);
+  const Bytes dropped = BuildRequest(0xE0);
   port.Write(static_cast<std::uint32_t>(dropped.size()), dropped.data());
   Open();
-  const Bytes request = BuildRequest(CmdWriteMcuData, Counting(131));
+  const Bytes request = BuildRequest(0xFB, Counting(131));
   port.Write(static_cast<std::uint32_t>(request.size()), request.data());
   // Nothing written while closed comes ahead of it.
   EXPECT_EQ(pty.Receive(request.size()), request);
@@ -205,7 +205,7 @@ TEST_F(QtSerialDeviceTest, UnitVanishingReadsNothingThenTheUserClosesAndReopens)
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
   EXPECT_EQ(port.ReadCount, 0u);
   EXPECT_FALSE(device.IsOpen());
-  const Bytes request = BuildRequest(CmdReadOption);
+  const Bytes request = BuildRequest(0xE0);
   port.Write(static_cast<std::uint32_t>(request.size()), request.data());  // dropped, no error
   EXPECT_EQ(port.Closed, 0);  // only the user closes the port
 
@@ -217,7 +217,7 @@ TEST_F(QtSerialDeviceTest, UnitVanishingReadsNothingThenTheUserClosesAndReopens)
   ASSERT_TRUE(back.ok());
   port.OpenClose(back.SlaveName());
   ASSERT_EQ(port.Closed, 0);
-  const Bytes reply = BuildReply(CmdEraseAll);
+  const Bytes reply = BuildReply(0xEE);
   ASSERT_TRUE(back.Send(reply));
   ASSERT_GE(WaitUntilWaiting(4, back), 4);
   port.Poll();

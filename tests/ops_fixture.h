@@ -14,11 +14,7 @@
 #include <vector>
 
 #include "config/ini_file.h"
-#include "link/frame_receiver.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "link/tick.h"
-#include "ops/controller.h"
+#include "ops/session.h"
 #include "support/fake_serial_device.h"
 
 namespace ccu::test {
@@ -105,12 +101,13 @@ class OpsTest : public ::testing::Test {
   std::filesystem::path dir{MakeTempDir()};
   std::string configPath{(dir / "Config.ini").string()};
   FakeSerialDevice device;
-  SerialPort port{device};
-  SendQueue queue{port};
-  FrameReceiver receiver;
   RecordingSink sink;
   RecordingGauge gauge;
-  Controller controller{port, queue, ConfigIni(configPath), gauge};
+  Session session{device, ConfigIni(configPath), &sink, &gauge};
+  SerialPort& port{session.Port()};
+  SendQueue& queue{session.Queue()};
+  FrameReceiver& receiver{session.Receiver()};
+  Controller& controller{session.Ops()};
 
   ~OpsTest() override {
     std::error_code ec;
@@ -121,7 +118,7 @@ class OpsTest : public ::testing::Test {
     port.OpenClose("COM1");
     ASSERT_EQ(port.Closed, 0);
   }
-  void Tick() { RunTick(port, receiver, queue, controller, sink); }
+  void Tick() { session.Tick(); }
   // The unit answers; the next tick picks it up.
   void Answer(const Bytes& frame) {
     device.Deliver(frame);

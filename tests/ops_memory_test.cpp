@@ -197,7 +197,7 @@ TEST_F(MemoryReadTest, RefusedWhenClosedOrBusyAndStrayRepliesIgnored) {
   EXPECT_FALSE(controller.StartMemoryRead());
   EXPECT_EQ(Sent(), 1u);
   EXPECT_TRUE(gauge.values.empty());
-  EXPECT_EQ(queue.Mode, SendQueue::kModeCodeTransfer);
+  EXPECT_EQ(ModeOf(queue), QueueMode::CodeTransfer);
   EXPECT_FALSE(controller.OnChunkRead(ChunkReply(0, ChunkPattern(0))));  // not our mode
   EXPECT_EQ(Sent(), 1u);
 }
@@ -346,7 +346,7 @@ TEST_F(DownloadTest, RefusedWhenClosedOrBusy) {
   EXPECT_FALSE(controller.StartMemoryDownload());
   EXPECT_EQ(Sent(), 1u);
   EXPECT_TRUE(gauge.values.empty());
-  EXPECT_EQ(queue.Mode, SendQueue::kModeMemoryRead);
+  EXPECT_EQ(ModeOf(queue), QueueMode::MemoryRead);
   Answer(WriteReply(0));  // a download reply during a read is ignored
   EXPECT_EQ(Sent(), 1u);
   EXPECT_EQ(queue.NextIndex, 1u);

@@ -142,7 +142,7 @@ TEST_F(TransferTest, ClosedPortAndBusyQueueRefuse) {
   ASSERT_EQ(Sent(), 1u);
   EXPECT_FALSE(controller.StartCodeTransfer(Codes()));
   EXPECT_EQ(Sent(), 1u);
-  EXPECT_EQ(queue.Mode, SendQueue::kModeMemoryRead);
+  EXPECT_EQ(ModeOf(queue), QueueMode::MemoryRead);
   EXPECT_FALSE(std::filesystem::exists(configPath));
 }
 

@@ -21,12 +21,8 @@
 #include <vector>
 
 #include "config/ini_file.h"
-#include "link/frame_receiver.h"
 #include "link/qt/qt_serial_device.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "link/tick.h"
-#include "ops/controller.h"
+#include "ops/session.h"
 #include "reliability_relay.h"
 #include "reliability_support.h"
 #include "sim/pty_server.h"
@@ -104,7 +100,7 @@ class ReliabilityTest : public ::testing::Test {
   void OpenPort() { OpenPort(ToolPath()); }
 
   void Tick(std::chrono::microseconds pause = kTickPause) {
-    RunTick(port, receiver, queue, controller, sink);
+    session.Tick();
     ++ticks;
     std::this_thread::sleep_for(pause);
   }
@@ -138,13 +134,14 @@ class ReliabilityTest : public ::testing::Test {
   std::unique_ptr<sim::PtyServer> server;
   std::unique_ptr<FaultyLine> relay;
   QtSerialDevice device;
-  SerialPort port{device};
-  SendQueue queue{port};
-  FrameReceiver receiver;
   RecordingNoticeSink sink;
   GaugeRecorder gauge;
   OptionsRecorder options;
-  Controller controller{port, queue, ConfigIni(configPath), gauge};
+  Session session{device, ConfigIni(configPath), &sink, &gauge};
+  SerialPort& port{session.Port()};
+  SendQueue& queue{session.Queue()};
+  FrameReceiver& receiver{session.Receiver()};
+  Controller& controller{session.Ops()};
   int ticks = 0;
 };
 

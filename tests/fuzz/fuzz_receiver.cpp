@@ -24,7 +24,7 @@
 #include "link/frame_receiver.h"
 #include "link/send_queue.h"
 #include "link/serial_port.h"
-#include "link/tick.h"
+#include "ops/tick.h"
 #include "receiver_script.h"
 #include "fuzz_check.h"
 
@@ -197,7 +197,7 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
   }
 
   std::optional<Notice> OnCodeAck(std::span<const std::uint8_t> f) override {
-    CHECK(f[3] >= 0x04 && f[3] <= 0x08 && queue_.Mode == SendQueue::kModeCodeTransfer);
+    CHECK(f[3] >= 0x04 && f[3] <= 0x08 && ModeOf(queue_) == QueueMode::CodeTransfer);
     return Handle(kCodeAck, f);
   }
   std::optional<Notice> OnOptionRead(std::span<const std::uint8_t> f) override {
@@ -213,11 +213,11 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
     return Handle(kErased, f);
   }
   std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> f) override {
-    CHECK(f[3] == 0xFD && queue_.Mode == SendQueue::kModeMemoryRead);
+    CHECK(f[3] == 0xFD && ModeOf(queue_) == QueueMode::MemoryRead);
     return Handle(kChunkRead, f);
   }
   std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> f) override {
-    CHECK(f[3] == 0xFB && queue_.Mode == SendQueue::kModeMemoryDownload);
+    CHECK(f[3] == 0xFB && ModeOf(queue_) == QueueMode::MemoryDownload);
     return Handle(kChunkWritten, f);
   }
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "link/frame.h"
-#include "link/tick.h"
+#include "ops/commands.h"
+#include "ops/tick.h"
 #include "support/fake_serial_device.h"
 #include "support/frame_bytes.h"
 #include "support/recording_notice_sink.h"
@@ -62,7 +63,7 @@ class DispatchTable : public ::testing::TestWithParam<DispatchCase> {};
 TEST_P(DispatchTable, HandsTheFrameToItsHandlerOnlyInItsMode) {
   FakeHandlers handlers;
   const Bytes frame = BuildReply(GetParam().command, Payload(6));
-  EXPECT_FALSE(DispatchReply(frame, GetParam().mode, handlers));
+  EXPECT_FALSE(DispatchReply(frame, static_cast<QueueMode>(GetParam().mode), handlers));
   const std::string expected = GetParam().handler;
   if (expected.empty()) {
     EXPECT_TRUE(handlers.calls.empty());
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, DispatchTable, ::testing::ValuesIn(DispatchCa
 TEST(DispatchReply, ReturnsTheHandlersNotice) {
   FakeHandlers handlers;
   handlers.endTickWith[CmdWriteOption] = Notice{"设置成功", "OK"};
-  EXPECT_EQ(DispatchReply(BuildReply(CmdWriteOption), 0, handlers), (Notice{"设置成功", "OK"}));
+  EXPECT_EQ(DispatchReply(BuildReply(CmdWriteOption), QueueMode::CodeTransfer, handlers), (Notice{"设置成功", "OK"}));
 }
 
 class TickTest : public ::testing::Test {
@@ -111,7 +112,7 @@ class TickTest : public ::testing::Test {
     const Bytes request = BuildRequest(CmdReadMcuData, Bytes{0, 0});
     queue.Clear();
     queue.AddFrame(request.data(), 0, static_cast<std::uint32_t>(request.size()));
-    queue.Start(SendQueue::kModeMemoryRead);
+    ccu::StartQueue(queue, QueueMode::MemoryRead);
   }
 
   test::FakeSerialDevice device;
