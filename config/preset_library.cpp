@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLibraryFolder = "Prj232Code";
+// The nine lowest flags, read-only to temporary: a model file may carry any of them, nothing above.
 constexpr std::uint32_t kModelMask = 0x1FF;
 
 }  // namespace

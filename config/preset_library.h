@@ -14,10 +14,8 @@ namespace ccu {
 
 // Windows attribute flags, onto which the platform's entry kinds and flags are mapped.
 namespace attr {
-inline constexpr std::uint32_t kReadOnly = 0x1, kHidden = 0x2, kSystem = 0x4, kVolume = 0x8, kDirectory = 0x10,
-                               kArchive = 0x20, kDevice = 0x40, kNormal = 0x80, kTemporary = 0x100,
-                               kSparse = 0x200, kReparsePoint = 0x400, kCompressed = 0x800, kOffline = 0x1000,
-                               kNotIndexed = 0x2000, kEncrypted = 0x4000;
+inline constexpr std::uint32_t kReadOnly = 0x1, kHidden = 0x2, kSystem = 0x4, kDirectory = 0x10, kArchive = 0x20,
+                               kDevice = 0x40, kReparsePoint = 0x400, kOffline = 0x1000;
 }
 // The word a Windows folder search would report for this entry (see preset_library.cpp).
 std::uint32_t AttributeWord(const std::filesystem::path& entry);

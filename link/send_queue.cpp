@@ -7,7 +7,7 @@ namespace ccu {
 SendQueue::SendQueue(SerialPort& port) : port_(port), slots_(std::make_unique<Slots>()) {}
 
 void SendQueue::Clear() {
-  Busy = 0;
+  Busy = false;
   Mode = 0;
   FrameCount = 0;
   NextIndex = 0;
@@ -23,14 +23,14 @@ void SendQueue::AddFrame(const std::uint8_t* frame, std::uint32_t slot, std::uin
 
 void SendQueue::Start(std::int32_t mode) {
   if (FrameCount == 0) return;
-  Busy = 1;
+  Busy = true;
   ReplyTimeout = kReplyTimeoutTicks;
   Mode = mode;
   SendNext();
 }
 
 SendResult SendQueue::SendNext() {
-  if (Busy != 1) return SendResult::NotBusy;
+  if (!Busy) return SendResult::NotBusy;
   // FrameCount can pass the slot count when one slot is loaded over and over; never read past them.
   if (NextIndex >= FrameCount || NextIndex >= kSlots) return SendResult::NothingLeft;
   port_.Write(slots_->lengths[NextIndex], slots_->bytes[NextIndex].data());
@@ -40,7 +40,7 @@ SendResult SendQueue::SendNext() {
 }
 
 bool SendQueue::TickTimeout() {
-  if (Busy == 0 || ReplyTimeout == 0) return false;
+  if (!Busy || ReplyTimeout == 0) return false;
   --ReplyTimeout;
   if (ReplyTimeout > 0) return false;
   // Cleared before the box, so the ticks that run while it is open find the queue idle.

@@ -20,7 +20,7 @@ class SendQueue {
 
   explicit SendQueue(SerialPort& port);
 
-  std::int32_t Busy = 0;
+  bool Busy = false;
   std::int32_t Mode = 0;  // which operation the frames belong to; set by Start, 0 when cleared
   std::uint32_t FrameCount = 0;
   std::uint32_t NextIndex = 0;

@@ -11,7 +11,7 @@ std::uint8_t HexDigitValue(std::uint8_t c) {
   return 255;
 }
 
-std::uint8_t ParseCodeText(std::string_view text, std::vector<std::uint8_t>& bytes) {
+ParseResult ParseCodeText(std::string_view text, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -20,7 +20,7 @@ std::uint8_t ParseCodeText(std::string_view text, std::vector<std::uint8_t>& byt
       continue;
     }
     const std::uint8_t high = HexDigitValue(static_cast<std::uint8_t>(text[pos]));
-    if (high == 255) return kParseError;
+    if (high == 255) return ParseResult::Error;
     // A lone digit is a byte of its own only when a space follows it.
     if (pos + 1 < text.size() && text[pos + 1] == ' ') {
       bytes.push_back(high);
@@ -28,11 +28,11 @@ std::uint8_t ParseCodeText(std::string_view text, std::vector<std::uint8_t>& byt
       continue;
     }
     const std::uint8_t low = pos + 1 < text.size() ? HexDigitValue(static_cast<std::uint8_t>(text[pos + 1])) : 255;
-    if (low == 255) return kParseError;
+    if (low == 255) return ParseResult::Error;
     bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
     pos += 2;
   }
-  return kParseOk;
+  return ParseResult::Ok;
 }
 
 std::string FormatCodeText(const std::vector<std::uint8_t>& bytes) {

@@ -60,7 +60,7 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
     const CodeSlot& code = kCodeSlots[slot];
     // A longer code would not fit its slot and the unit would get a truncated command.
-    if (ParseCodeText(codes.*code.text, bytes) != kParseOk || bytes.size() > kMaxCodeBytes) {
+    if (ParseCodeText(codes.*code.text, bytes) != ParseResult::Ok || bytes.size() > kMaxCodeBytes) {
       return Notice{code.errorText, "com error"};
     }
     Load(queue_, BuildRequest(code.command, bytes), slot);

@@ -12,7 +12,7 @@ Session::Session(SerialDevice& device, ConfigIni config, NoticeSink* sink, Progr
 
 bool Session::PortButton(const std::string& name) {
   port_.OpenClose(name);
-  if (port_.Status != SerialPort::kStatusDone) {
+  if (port_.Status != PortStatus::Done) {
     shown_.Show(Notice{"串口打开错误", "com error"});
     return false;
   }

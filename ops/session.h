@@ -49,9 +49,9 @@ class Session {
   // The port button: opens the named port, or closes the open one. A failed open shows "串口打开错误".
   // Returns whether a port is open now.
   bool PortButton(const std::string& name);
-  bool IsOpen() const { return port_.Closed == 0; }
+  bool IsOpen() const { return !port_.Closed; }
   // A queued operation runs; commands that would start another exchange do nothing meanwhile.
-  bool IsBusy() const { return queue_.Busy != 0; }
+  bool IsBusy() const { return queue_.Busy; }
 
   // The commands; each shows its refusal or failure, the end comes later through the tick.
   void StartCodeTransfer(const CodeSet& codes) { Show(controller_.StartCodeTransfer(codes)); }

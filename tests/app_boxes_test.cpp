@@ -147,7 +147,7 @@ TEST_F(ReentrancyTest, ReplyTimeOutShowsExactlyOneBox) {
   OpenPort();
   TypeValidCodes();
   form->Button3Click();
-  ASSERT_EQ(queue.Busy, 1);
+  ASSERT_TRUE(queue.Busy);
   ASSERT_EQ(device.writes.size(), 1u);
 
   int ticksAtBox = -1;
@@ -163,7 +163,7 @@ TEST_F(ReentrancyTest, ReplyTimeOutShowsExactlyOneBox) {
   EXPECT_LE(ticksAtBox, 101);
   ASSERT_EQ(counted->shown.size(), 1u);
   EXPECT_EQ(counted->shown[0], (Notice{"设备未连接", "通讯错误"}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(device.writes.size(), 1u);
 }
 
@@ -191,7 +191,7 @@ TEST_F(MenuTest, PresetDialogOnlyWhileTheQueueIsIdle) {
   TypeValidCodes();
   TypeValidCodes();
   form->Button3Click();
-  ASSERT_EQ(queue.Busy, 1);
+  ASSERT_TRUE(queue.Busy);
   {
     ModalCloser closer;
     form->N1Click();
@@ -199,7 +199,7 @@ TEST_F(MenuTest, PresetDialogOnlyWhileTheQueueIsIdle) {
   }
   // The unit never answers: the time-out ends the transfer, and the menu item works again.
   for (int tick = 0; tick < SendQueue::kReplyTimeoutTicks; ++tick) form->Timer1Timer();
-  ASSERT_EQ(queue.Busy, 0);
+  ASSERT_FALSE(queue.Busy);
   EXPECT_EQ(boxes.shown, (std::vector<Notice>{{"设备未连接", "通讯错误"}}));
   {
     ModalCloser closer;
@@ -213,7 +213,7 @@ TEST_F(MenuTest, OptionsDialogAlwaysOpens) {
   OpenPort();
   TypeValidCodes();
   form->Button3Click();
-  ASSERT_EQ(queue.Busy, 1);
+  ASSERT_TRUE(queue.Busy);
   ModalCloser closer;
   form->N2Click();
   EXPECT_EQ(closer.titles, std::vector<QString>{"其他设置"});

@@ -30,7 +30,7 @@ TEST_F(PortButtonTest, OpensAndClosesTheNamedPort) {
   Press("COM1");
   EXPECT_EQ(Button()->text(), "打开串口");
   EXPECT_FALSE(device.isOpen);
-  EXPECT_EQ(port.Closed, 1);
+  EXPECT_TRUE(port.Closed);
   EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -42,7 +42,7 @@ TEST_F(PortButtonTest, NameThatDoesNotOpenShowsTheErrorBox) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], (Notice{"串口打开错误", "com error"}));
     EXPECT_EQ(Button()->text(), "打开串口");
-    EXPECT_EQ(port.Closed, 1);
+    EXPECT_TRUE(port.Closed);
     boxes.shown.clear();
   }
 }
@@ -93,7 +93,7 @@ TEST(SimulatedUnit, PortInTheBoxAndTransferAnswered) {
   EXPECT_EQ(form.findChild<QComboBox*>("COMlist")->currentText().toStdString(), server.SlavePath().substr(5));
 
   form.Button2Click();
-  ASSERT_EQ(port.Closed, 0);
+  ASSERT_FALSE(port.Closed);
   form.findChild<QLineEdit*>("OpenEdit")->setText("A1 B2");
   form.findChild<QLineEdit*>("CloseEdit")->setText("C3");
   form.findChild<QLineEdit*>("VideoEdit")->setText("0 01");

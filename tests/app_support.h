@@ -179,7 +179,7 @@ class FormTest : public ::testing::Test {
 
   void OpenPort() {
     port.OpenClose("COM1");
-    ASSERT_EQ(port.Closed, 0);
+    ASSERT_FALSE(port.Closed);
   }
 };
 

@@ -76,7 +76,7 @@ class Form2Test : public ::testing::Test {
   void SetUp() override {
     form.SetSession(&session);
     port.OpenClose("COM1");
-    ASSERT_EQ(port.Closed, 0);
+    ASSERT_FALSE(port.Closed);
   }
 
   template <class W>
@@ -194,7 +194,7 @@ TEST_F(Form2Test, ReadButtonSendsTheReadRequestOnlyWhileTheQueueIsIdle) {
   ASSERT_EQ(device.writes.size(), 1u);
   EXPECT_EQ(device.writes.back(), (Bytes{0x75, 0x01, 0x00, 0xE0}));
 
-  queue.Busy = 1;
+  queue.Busy = true;
   Click("Button4");
   EXPECT_EQ(device.writes.size(), 1u);
 }
@@ -209,7 +209,7 @@ TEST_F(Form2Test, SetButtonSendsDelayAndBoxesInBlockOrder) {
   Box("CheckBox3")->setChecked(false);
   Delay()->setCurrentIndex(0);
   Box("CheckBoxScreenAutoDown")->setChecked(true);
-  queue.Busy = 1;  // "设置" does not look at the queue
+  queue.Busy = true;  // "设置" does not look at the queue
   Click("Button1");
   ASSERT_EQ(device.writes.size(), 2u);
   EXPECT_EQ(device.writes.back(), WriteRequest(1, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));

@@ -62,7 +62,7 @@ class E2eTest : public ::testing::Test {
   }
   void OpenPort() {
     port.OpenClose(server->SlavePath());
-    ASSERT_EQ(port.Closed, 0) << server->SlavePath();
+    ASSERT_FALSE(port.Closed) << server->SlavePath();
   }
 
   void Tick() {

@@ -85,7 +85,7 @@ TEST_P(E2eReadFault, StopsWithItsBoxAndKeepsTheOldImage) {
   ASSERT_TRUE(TickUntilNotice());
   Ticks(150);  // whatever comes after the box must not bring a second one
   EXPECT_EQ(sink.shown, (std::vector<Notice>{GetParam().notice}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
 }
 

@@ -141,7 +141,7 @@ TEST_P(FrameReceiverLost, IsReadyAgainFiftyQuietTicksAfterTheLastByte) {
   EXPECT_NE(g.rx.Fill, 0);
   g.rx.EndOfTick();
   EXPECT_EQ(g.rx.Fill, 0);
-  EXPECT_EQ(g.rx.HeaderDone, 0);
+  EXPECT_FALSE(g.rx.HeaderDone);
   EXPECT_EQ(g.FeedAll(kOptionReply), std::vector<Bytes>{kOptionReply});
   EXPECT_TRUE(g.GuardsIntact());
 }

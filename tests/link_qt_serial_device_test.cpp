@@ -54,8 +54,8 @@ class QtSerialDeviceTest : public ::testing::Test {
 
   void Open() {
     port.OpenClose(pty.SlaveName());
-    ASSERT_EQ(port.Closed, 0);
-    ASSERT_EQ(port.Status, SerialPort::kStatusDone);
+    ASSERT_FALSE(port.Closed);
+    ASSERT_EQ(port.Status, PortStatus::Done);
   }
 
   // Waits until the device holds at least n bytes, or gives up after a few seconds. The pty moves
@@ -82,8 +82,8 @@ TEST_F(QtSerialDeviceTest, OpensClosesAndReopensAPseudoTerminalByItsPath) {
   Open();
   EXPECT_TRUE(device.IsOpen());
   port.OpenClose(pty.SlaveName());
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::Done);
   EXPECT_FALSE(device.IsOpen());
   Open();
 }
@@ -92,8 +92,8 @@ class QtSerialDeviceBadName : public QtSerialDeviceTest, public ::testing::WithP
 
 TEST_P(QtSerialDeviceBadName, FailsToOpenWithStatusTwo) {
   port.OpenClose(GetParam());
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusOpenFailed);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::OpenFailed);
   EXPECT_FALSE(device.IsOpen());
   Open();  // and the device still opens a good one afterwards
 }
@@ -107,12 +107,12 @@ TEST_F(QtSerialDeviceTest, SecondOpenOfAnOpenLineFails) {
   QtSerialDevice otherDevice;
   SerialPort other(otherDevice);
   other.OpenClose(pty.SlaveName());
-  EXPECT_EQ(other.Closed, 1);
-  EXPECT_EQ(other.Status, SerialPort::kStatusOpenFailed);
+  EXPECT_TRUE(other.Closed);
+  EXPECT_EQ(other.Status, PortStatus::OpenFailed);
 
   port.OpenClose(pty.SlaveName());
   other.OpenClose(pty.SlaveName());
-  EXPECT_EQ(other.Closed, 0);
+  EXPECT_FALSE(other.Closed);
 }
 
 class QtSerialDeviceLineSettings : public QtSerialDeviceTest, public ::testing::WithParamInterface<bool> {};
@@ -129,7 +129,7 @@ TEST_P(QtSerialDeviceLineSettings, OpenSets38400EightNoneOneAndKeepsHardwareFlow
   ASSERT_EQ(line.SlaveSettings().c_cflag & CRTSCTS, hardwareFlow ? CRTSCTS : 0u);
 
   port.OpenClose(line.SlaveName());
-  ASSERT_EQ(port.Closed, 0);
+  ASSERT_FALSE(port.Closed);
   const termios now = line.SlaveSettings();
   EXPECT_EQ(::cfgetispeed(&now), static_cast<speed_t>(B38400));
   EXPECT_EQ(::cfgetospeed(&now), static_cast<speed_t>(B38400));
@@ -207,16 +207,16 @@ TEST_F(QtSerialDeviceTest, UnitVanishingReadsNothingThenTheUserClosesAndReopens)
   EXPECT_FALSE(device.IsOpen());
   const Bytes request = BuildRequest(0xE0);
   port.Write(static_cast<std::uint32_t>(request.size()), request.data());  // dropped, no error
-  EXPECT_EQ(port.Closed, 0);  // only the user closes the port
+  EXPECT_FALSE(port.Closed);  // only the user closes the port
 
   port.OpenClose(oldName);
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::Done);
 
   PtyPair back;
   ASSERT_TRUE(back.ok());
   port.OpenClose(back.SlaveName());
-  ASSERT_EQ(port.Closed, 0);
+  ASSERT_FALSE(port.Closed);
   const Bytes reply = BuildReply(0xEE);
   ASSERT_TRUE(back.Send(reply));
   ASSERT_GE(WaitUntilWaiting(4, back), 4);

@@ -30,7 +30,7 @@ class SendQueueTest : public ::testing::Test {
 };
 
 TEST_F(SendQueueTest, StartsIdle) {
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(queue.Mode, 0);
   EXPECT_EQ(queue.FrameCount, 0u);
   EXPECT_EQ(queue.NextIndex, 0u);
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, SendQueueAddFrame,
 
 TEST_F(SendQueueTest, StartOnEmptyQueueSendsNothingAndStaysIdle) {
   queue.Start(1);
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(queue.Mode, 0);
   EXPECT_EQ(queue.ReplyTimeout, 0);
   EXPECT_TRUE(device.writes.empty());
@@ -76,7 +76,7 @@ TEST_F(SendQueueTest, StartOnEmptyQueueSendsNothingAndStaysIdle) {
 TEST_F(SendQueueTest, StartSendsTheFirstFrameAtOnce) {
   Load({first, second});
   queue.Start(1);
-  EXPECT_EQ(queue.Busy, 1);
+  EXPECT_TRUE(queue.Busy);
   EXPECT_EQ(queue.Mode, 1);
   EXPECT_EQ(queue.NextIndex, 1u);
   EXPECT_EQ(queue.ReplyTimeout, SendQueue::kReplyTimeoutTicks);
@@ -90,7 +90,7 @@ TEST_F(SendQueueTest, SendNextSendsInSlotOrderThenReportsNothingLeft) {
   EXPECT_EQ(queue.SendNext(), SendResult::NothingLeft);
   EXPECT_EQ(queue.SendNext(), SendResult::NothingLeft);
   EXPECT_EQ(device.writes, (std::vector<Bytes>{first, second}));
-  EXPECT_EQ(queue.Busy, 1);  // until its caller clears it
+  EXPECT_TRUE(queue.Busy);  // until its caller clears it
 }
 
 TEST_F(SendQueueTest, SendNextOnIdleQueueSendsNothing) {
@@ -106,7 +106,7 @@ TEST_F(SendQueueTest, ClearKeepsTheSlotBytes) {
   Load({first, second});
   queue.Start(1);
   queue.Clear();
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(queue.Mode, 0);
   EXPECT_EQ(queue.FrameCount, 0u);
   EXPECT_EQ(queue.NextIndex, 0u);
@@ -131,10 +131,10 @@ TEST_F(SendQueueTest, GivesUpAtTheEndOfTheHundredthTickAfterTheLastSend) {
   // A reply handled in this tick sends the next frame; the tick itself already counts.
   ASSERT_EQ(queue.SendNext(), SendResult::Sent);
   for (int tick = 1; tick < SendQueue::kReplyTimeoutTicks; ++tick) ASSERT_FALSE(queue.TickTimeout()) << tick;
-  EXPECT_EQ(queue.Busy, 1);
+  EXPECT_TRUE(queue.Busy);
 
   ASSERT_TRUE(queue.TickTimeout());
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(queue.FrameCount, 0u);
   for (int tick = 0; tick < 300; ++tick) ASSERT_FALSE(queue.TickTimeout());
 }
@@ -148,7 +148,7 @@ TEST_F(SendQueueTest, ClosedPortSwallowsTheFramesAndTheTimeOutEndsTheOperation) 
   port.OpenClose("COM1");
   Load({first, second});
   queue.Start(1);
-  EXPECT_EQ(queue.Busy, 1);
+  EXPECT_TRUE(queue.Busy);
   EXPECT_TRUE(device.writes.empty());
   int ticks = 0;
   bool ranOut = false;

@@ -116,7 +116,7 @@ class OpsTest : public ::testing::Test {
 
   void OpenPort() {
     port.OpenClose("COM1");
-    ASSERT_EQ(port.Closed, 0);
+    ASSERT_FALSE(port.Closed);
   }
   void Tick() { session.Tick(); }
   // The unit answers; the next tick picks it up.

@@ -53,7 +53,7 @@ TEST_F(MemoryReadTest, FullReadWritesAllKeysOnceAtTheEnd) {
   Answer(ChunkReply(63, ChunkPattern(63)));
   EXPECT_EQ(Sent(), 64u);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kReadDone}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(Stored(i), HexUpper(ChunkPattern(i))) << "key " << i;
   EXPECT_EQ(Stored(0).substr(0, 6), "000AFF");
 }
@@ -85,7 +85,7 @@ TEST_F(MemoryReadTest, WrongLengthStopsAfterTheNextRequestWentOut) {
     EXPECT_EQ(Sent(), 7u) << total;  // request 6 left before the reply was judged
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError})) << total;
     EXPECT_EQ(gauge.values.size(), progressBefore);
-    EXPECT_EQ(queue.Busy, 0);
+    EXPECT_FALSE(queue.Busy);
     Answer(ChunkReply(6, ChunkPattern(6)));  // the answer to request 6 finds the read over
     EXPECT_EQ(Sent(), 7u);
     EXPECT_EQ(sink.shown.size(), 1u);
@@ -104,7 +104,7 @@ TEST_F(MemoryReadTest, ChecksumOffByOneKeepsTheOldImage) {
   Answer(bad);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kError}));
   EXPECT_EQ(gauge.values.back(), 4);  // 3 * 100 / 63
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
   EXPECT_EQ(Stored(3), HexUpper(ChunkPattern(3, 3)));
 }
@@ -117,7 +117,7 @@ TEST_F(MemoryReadTest, InterruptedReadLeavesMcuDataAsItWas) {
   AnswerChunks(0, 40);
   for (int t = 0; t < SendQueue::kReplyTimeoutTicks; ++t) Tick();  // the cable is pulled
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
 }
 
@@ -144,7 +144,7 @@ TEST_F(MemoryReadTest, RepeatedIndexLeavesAHoleAndNothingIsWritten) {
   AnswerChunks(7, 63);
   EXPECT_EQ(Sent(), 64u);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
 }
 
@@ -168,7 +168,7 @@ TEST_F(MemoryReadTest, LastReplyWithAnotherIndexEndsSilently) {
   AnswerChunks(0, 62);
   Answer(ChunkReply(62, ChunkPattern(62)));
   EXPECT_TRUE(sink.shown.empty());
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
 }
 
@@ -186,7 +186,7 @@ TEST_F(MemoryReadTest, FailedWriteEndsTheReadWithThePlatformError) {
   EXPECT_TRUE(last->platformError);
   EXPECT_EQ(last->text, "Unable to write to " + path);
   EXPECT_FALSE(last->title.empty());
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
 }
 
 TEST_F(MemoryReadTest, RefusedWhenClosedOrBusyAndStrayRepliesIgnored) {
@@ -216,7 +216,7 @@ TEST_F(DownloadTest, SendsTheStoredImageChunkByChunk) {
   }
   EXPECT_EQ(Sent(), 64u);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{{"下载成功", "MCU 数据"}}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   ASSERT_EQ(gauge.values.size(), 65u);
   EXPECT_EQ(gauge.values[1], 0);
   EXPECT_EQ(gauge.values[2], 1);
@@ -263,7 +263,7 @@ TEST_F(DownloadTest, BadStoredImageIsRefusedBeforeAnythingIsSent) {
     gauge.values.clear();
     EXPECT_EQ(controller.StartMemoryDownload(), c.notice) << c.name;
     EXPECT_EQ(Sent(), 0u) << c.name;
-    EXPECT_EQ(queue.Busy, 0);
+    EXPECT_FALSE(queue.Busy);
     EXPECT_EQ(gauge.values, (std::vector<int>{0})) << c.name;
   }
 }
@@ -287,7 +287,7 @@ TEST_F(DownloadTest, StatusErrorStopsAfterTheNextFrameWentOut) {
   EXPECT_EQ(device.writes[6], WriteFrame(6, ChunkPattern(6)));
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError}));
   EXPECT_EQ(gauge.values.back(), 7);  // 5 * 100 / 63: moved before the status was looked at
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   Answer(WriteReply(6));
   EXPECT_EQ(Sent(), 7u);
   EXPECT_EQ(sink.shown.size(), 1u);
@@ -304,7 +304,7 @@ TEST_F(DownloadTest, WrongLengthReplySaysErrorWithoutMovingProgress) {
     Answer(Resized(WriteReply(1), total));
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kError})) << total;
     EXPECT_EQ(gauge.values.size(), progress);
-    EXPECT_EQ(queue.Busy, 0);
+    EXPECT_FALSE(queue.Busy);
   }
 }
 
@@ -315,7 +315,7 @@ TEST_F(DownloadTest, LastReplyWithAnotherIndexEndsSilently) {
   for (int i = 0; i < 63; ++i) Answer(WriteReply(i));
   Answer(WriteReply(7));
   EXPECT_TRUE(sink.shown.empty());
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
 }
 
 TEST_F(DownloadTest, ReadThenDownloadSendsWhatWasRead) {
@@ -359,7 +359,7 @@ TEST_F(EraseTest, SendsTheFourBytesDirectly) {
   EXPECT_FALSE(controller.EraseAll());
   ASSERT_EQ(Sent(), 1u);
   EXPECT_EQ(LastSent(), (Bytes{0x75, 0x01, 0x00, 0xEE}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   controller.EraseAll();
   EXPECT_EQ(Sent(), 2u);  // no state: a second click sends a second request
 }
@@ -381,7 +381,7 @@ TEST_F(EraseTest, ErasedReplyAlwaysSaysSoAndLeavesTheQueueAlone) {
   Answer(Reply(0xEE, {0x01, 0x02}));
   EXPECT_EQ(sink.shown.size(), 2u);
   EXPECT_EQ(sink.shown[1], (Notice{"擦除成功", "OK"}));
-  EXPECT_EQ(queue.Busy, 1);
+  EXPECT_TRUE(queue.Busy);
   EXPECT_EQ(queue.NextIndex, 2u);
   EXPECT_EQ(Sent(), 2u);
 }

@@ -215,7 +215,7 @@ TEST_F(TickTest, TimeOutShowsOneBoxAtTheHundredthTickEvenWhileItsBoxRunsTicks) {
   Tick();
   EXPECT_EQ(sink.shown, std::vector<Notice>{(Notice{"设备未连接", "通讯错误"})});
   EXPECT_EQ(innerTicks, 300);
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(device.writes.size(), 1u);
 }
 

@@ -38,7 +38,7 @@ TEST_F(TransferTest, SendsFiveFramesOnePerReplyAndEndsWithTheBox) {
   Answer(Reply(0x08));
   EXPECT_EQ(Sent(), 5u);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{{"下载完毕", "投影机设置"}}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
 }
 
 TEST_F(TransferTest, SavesTheSixTextsVerbatimWithTheParityName) {
@@ -108,7 +108,7 @@ TEST_F(TransferTest, BadCodeShowsItsOwnBoxSendsAndSavesNothing) {
     *fields[c.which] = c.text;
     EXPECT_EQ(controller.StartCodeTransfer(codes), (Notice{c.message, "com error"})) << c.message;
     EXPECT_EQ(Sent(), 0u);
-    EXPECT_EQ(queue.Busy, 0);
+    EXPECT_FALSE(queue.Busy);
     EXPECT_EQ(ConfigBytes(), before);
   }
   // The abandoned loading does not stand in the way of the next transfer.
@@ -151,7 +151,7 @@ TEST_F(TransferTest, FailedSaveSaysSoAfterTheTransferStarted) {
   Controller unwritable(port, queue, ConfigIni(path), gauge);
   OpenPort();
   EXPECT_EQ(unwritable.StartCodeTransfer(Codes()), PlatformError("Unable to write to " + path));
-  EXPECT_EQ(queue.Busy, 1);
+  EXPECT_TRUE(queue.Busy);
   EXPECT_EQ(Sent(), 1u);
 }
 
@@ -171,7 +171,7 @@ TEST_F(TransferTest, CodeAckThatFindsTheQueueEmptyEndsSilently) {
   for (int i = 0; i < 5; ++i) Answer(Reply(0x06));  // the fifth answer is not 0x08
   EXPECT_EQ(Sent(), 5u);
   EXPECT_TRUE(sink.shown.empty());
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
 }
 
 TEST_F(TransferTest, AcksDuringReadOrDownloadAreIgnored) {
@@ -186,7 +186,7 @@ TEST_F(TransferTest, AcksDuringReadOrDownloadAreIgnored) {
       Answer(Reply(cmd));
     }
     EXPECT_EQ(Sent(), sent);
-    EXPECT_EQ(queue.Busy, 1);
+    EXPECT_TRUE(queue.Busy);
     EXPECT_EQ(queue.NextIndex, 1u);
     EXPECT_TRUE(sink.shown.empty());
   }
@@ -197,7 +197,7 @@ TEST_F(TransferTest, ReadOptionsSendsDirectlyOnlyWhenIdle) {
   controller.ReadOptions();
   ASSERT_EQ(Sent(), 1u);
   EXPECT_EQ(LastSent(), (Bytes{0x75, 0x01, 0x00, 0xE0}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   controller.StartCodeTransfer(Codes());
   ASSERT_EQ(Sent(), 2u);
   controller.ReadOptions();

@@ -75,7 +75,7 @@ TEST_P(CablePulled, EndsOnceStaysQuietAndReopensAfterPlugBack) {
   } else {
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
   }
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   if (c.op == Op::Read && c.completes) {
     ExpectStoredImage(unitMemory);
   } else {
@@ -90,8 +90,8 @@ TEST_P(CablePulled, EndsOnceStaysQuietAndReopensAfterPlugBack) {
 
   // The port button closes the dead port; the unit comes back on a new pty; the button opens it.
   port.OpenClose(oldPath);
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::Done);
   server->SetFaults({});
   const std::string newPath = server->PlugBack();
   OpenPort(newPath);
@@ -132,7 +132,7 @@ TEST_F(ReliabilityTest, CablePulledWhileIdleSaysNothingAndReopens) {
   EXPECT_TRUE(sink.shown.empty());
 
   port.OpenClose("");
-  EXPECT_EQ(port.Closed, 1);
+  EXPECT_TRUE(port.Closed);
   OpenPort(server->PlugBack());
   controller.ReadOptions();
   ASSERT_TRUE(TickUntil([&] { return !options.shown.empty(); }));

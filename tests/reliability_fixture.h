@@ -75,7 +75,7 @@ class ReliabilityTest : public ::testing::Test {
 
   void SetUp() override { controller.SetOptionsView(&options); }
   void TearDown() override {
-    if (port.Closed == 0) port.OpenClose("");
+    if (!port.Closed) port.OpenClose("");
     relay.reset();
     if (server) server->Stop();
     std::error_code ec;
@@ -95,7 +95,7 @@ class ReliabilityTest : public ::testing::Test {
   std::string ToolPath() const { return relay ? relay->Path() : server->SlavePath(); }
   void OpenPort(const std::string& path) {
     port.OpenClose(path);
-    ASSERT_EQ(port.Closed, 0) << path;
+    ASSERT_FALSE(port.Closed) << path;
   }
   void OpenPort() { OpenPort(ToolPath()); }
 
@@ -114,7 +114,7 @@ class ReliabilityTest : public ::testing::Test {
   // Ticks until a box was shown and the queue is idle, then some more so that a late box would
   // show up too.
   void TickUntilBoxAndAfter(int after = SendQueue::kReplyTimeoutTicks + 20) {
-    ASSERT_TRUE(TickUntil([this] { return !sink.shown.empty() && queue.Busy == 0; })) << "no box";
+    ASSERT_TRUE(TickUntil([this] { return !sink.shown.empty() && !queue.Busy; })) << "no box";
     for (int i = 0; i < after; ++i) Tick();
   }
 

@@ -34,7 +34,7 @@ class LineFault : public ReliabilityTest {
     ASSERT_FALSE(controller.StartMemoryRead());
     TickUntilBoxAndAfter();
     EXPECT_EQ(sink.shown, boxes);
-    EXPECT_EQ(queue.Busy, 0);
+    EXPECT_FALSE(queue.Busy);
   }
   // With the line healthy again, the same open port reads the whole memory.
   void ThenAHealthyReadWorks() {
