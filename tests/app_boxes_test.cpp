@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "config/ui/projecter_set.h"
 #include "ops/ui/form2.h"
 
@@ -74,10 +74,10 @@ class ReentrancyTest : public FormTest {
   // The window with its real boxes, counted on the way.
   void MakeWithRealBoxes() {
     Make();
-    counted = std::make_unique<CountingSink>(&form->QtSink());
+    counted = std::make_unique<RecordingNoticeSink>(&form->QtSink());
     form->SetNoticeSink(counted.get());
   }
-  std::unique_ptr<CountingSink> counted;
+  std::unique_ptr<RecordingNoticeSink> counted;
   int Ticks() const { return device.bytesWaitingCalls; }  // one poll per tick while the port is open
 };
 

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "link/qt/qt_serial_device.h"
 #include "sim/pty_server.h"
 #include "support/pty_pair.h"
@@ -62,7 +62,7 @@ TEST(PortButtonOverPty, OpensTheDevicePath) {
   TempDir exe;
   QtSerialDevice device;
   Session session(device, ConfigIni::Beside(exe.Dir()));
-  CountingSink boxes;
+  RecordingNoticeSink boxes;
   TForm1 form(exe.Dir(), session, [&] { return std::vector<std::string>{pty.SlaveName()}; });
   form.SetNoticeSink(&boxes);
   auto* list = form.findChild<QComboBox*>("COMlist");
@@ -84,7 +84,7 @@ TEST(SimulatedUnit, PortInTheBoxAndTransferAnswered) {
   QtSerialDevice device;
   Session session(device, ConfigIni::Beside(exe.Dir()));
   SerialPort& port = session.Port();
-  CountingSink boxes;
+  RecordingNoticeSink boxes;
   TForm1 form(exe.Dir(), session, [] { return std::vector<std::string>{}; });
   form.SetNoticeSink(&boxes);
   form.AddSimulatedPort(server.SlavePath());

@@ -5,21 +5,21 @@
 
 #include "config/ini_file.h"
 #include "config/preset_library.h"
-#include "config_support.h"
+#include "support/config_support.h"
 
 namespace ccu::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PresetLibrary : public TempDir {
+class PresetLibrary : public FolderTest {
  protected:
   std::string Lib() const { return Path("Prj232Code/"); }
   std::string Config() const { return Path("Config.ini"); }
   void Folder(const std::string& rel) { fs::create_directories(Lib() + rel); }
   void File(const std::string& rel, const std::string& bytes = "") {
     fs::create_directories(fs::path(Lib() + rel).parent_path());
-    WriteBytes(Lib() + rel, bytes);
+    WriteFileBytes(Lib() + rel, bytes);
   }
   void ReadOnly(const std::string& rel) {
     fs::permissions(Lib() + rel, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -189,7 +189,7 @@ class StoredPositions : public PresetLibrary, public ::testing::WithParamInterfa
 
 TEST_P(StoredPositions, RestoreOnlyUsablePositions) {
   const SelectionCase& c = GetParam();
-  WriteBytes(Config(), "[Opt]\r\nCaption=x\r\n[SelPrjType]\r\n");
+  WriteFileBytes(Config(), "[Opt]\r\nCaption=x\r\n[SelPrjType]\r\n");
   if (c.series) IniFile(Config()).WriteString("SelPrjType", "Series", c.series);
   if (c.model) IniFile(Config()).WriteString("SelPrjType", "Model", c.model);
   const StoredSelection s = ConfigIni(Config()).ReadStoredSelection(c.seriesCount);
@@ -230,10 +230,10 @@ TEST_F(PresetLibrary, NoConfigSelectsNothing) {
 }
 
 TEST_F(PresetLibrary, SavePresetChoiceWritesBothSectionsInOrder) {
-  WriteBytes(Config(), "[Opt]\r\nCaption=\xD6\xD0\xBF\xD8\r\n");
+  WriteFileBytes(Config(), "[Opt]\r\nCaption=\xD6\xD0\xBF\xD8\r\n");
   const PresetFields fields{"19200", "Odd(奇)", "50 57 52 20 4F 4E 0D", "1 2 ", "", "0A"};
   EXPECT_FALSE(ConfigIni(Config()).SavePresetChoice(fields, 2, 5));
-  EXPECT_EQ(ReadBytes(Config()),
+  EXPECT_EQ(ReadFileBytes(Config()),
             "[Opt]\r\nCaption=\xD6\xD0\xBF\xD8\r\n[SendToPrj]\r\nOpen=50 57 52 20 4F 4E 0D\r\nClose=1 2 "
             "\r\nVideo=\r\n"
             "Rgb=0A\r\nBaudRate=19200\r\nParity=Odd(\xC6\xE6)\r\n[SelPrjType]\r\nSeries=2\r\nModel=5\r\n");

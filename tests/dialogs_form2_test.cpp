@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs_qt_app.h"
+#include "support/dialogs_qt_app.h"
 #include "ops/session.h"
 #include "ops/ui/form2.h"
 #include "support/fake_serial_device.h"

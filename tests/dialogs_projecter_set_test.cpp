@@ -22,7 +22,7 @@
 #include "config/ini_file.h"
 #include "config/preset_library.h"
 #include "config/ui/projecter_set.h"
-#include "dialogs_qt_app.h"
+#include "support/dialogs_qt_app.h"
 
 namespace ccu::test {
 namespace {

@@ -1,7 +1,7 @@
 // Memory image read, download and erase through the pseudo-terminal to the simulated unit.
 #include <ostream>
 
-#include "e2e_fixture.h"
+#include "support/sim_link_fixture.h"
 
 namespace ccu::test {
 namespace {
@@ -11,16 +11,16 @@ const Notice kChipError{"与24C64通讯错误", "MCU 数据"};
 const Notice kError{"出错", "ERR"};
 const Notice kNoConnection{"设备未连接", "通讯错误"};
 
-class E2eMemory : public E2eTest {
+class E2eMemory : public SimLinkTest {
  protected:
   void ExpectStoredImage(const sim::Memory& m) {
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(Stored(i), HexUpper(ChunkOf(m, i))) << "key " << i;
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(Stored(i), HexOf(m, i)) << "key " << i;
   }
 };
 
 TEST_F(E2eMemory, FullReadAtLineRateStoresTheUnitsMemory) {
   const sim::Memory memory = MemoryPattern(3);
-  StartUnit(true, {}, &memory);
+  StartUnit(true, {}, memory);
   OpenPort();
   ASSERT_FALSE(controller.StartMemoryRead());
   ASSERT_TRUE(TickUntilNotice());
@@ -32,7 +32,7 @@ TEST_F(E2eMemory, FullReadAtLineRateStoresTheUnitsMemory) {
 
 TEST_F(E2eMemory, DownloadAfterEraseAtLineRateRestoresTheMemory) {
   const sim::Memory memory = MemoryPattern(7);
-  StartUnit(true, {}, &memory);
+  StartUnit(true, {}, memory);
   OpenPort();
   controller.StartMemoryRead();
   ASSERT_TRUE(TickUntilNotice());
@@ -58,7 +58,7 @@ TEST_F(E2eMemory, NoisyLineStillReadsWhole) {
   const sim::Memory memory = MemoryPattern(9);
   sim::Faults faults;
   faults.noiseBytes = 5;
-  StartUnit(false, faults, &memory);
+  StartUnit(false, faults, memory);
   OpenPort();
   controller.StartMemoryRead();
   ASSERT_TRUE(TickUntilNotice());
@@ -77,7 +77,7 @@ class E2eReadFault : public E2eMemory, public ::testing::WithParamInterface<Read
 
 TEST_P(E2eReadFault, StopsWithItsBoxAndKeepsTheOldImage) {
   const sim::Memory memory = MemoryPattern(4);
-  StartUnit(false, GetParam().faults, &memory);
+  StartUnit(false, GetParam().faults, memory);
   StoreImage(MemoryPattern(100));
   const std::string before = ConfigBytes();
   OpenPort();
@@ -147,7 +147,7 @@ TEST_F(E2eMemory, DownloadWithoutStoredImageSendsNothing) {
 
 TEST_F(E2eMemory, BusyQueueRefusesEveryOtherExchange) {
   const sim::Memory memory = MemoryPattern(5);
-  StartUnit(false, {}, &memory);
+  StartUnit(false, {}, memory);
   StoreImage(MemoryPattern(6));
   OpenPort();
   controller.StartMemoryRead();

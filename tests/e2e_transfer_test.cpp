@@ -1,12 +1,12 @@
 // Code transfer and options through the pseudo-terminal to the simulated unit.
-#include "e2e_fixture.h"
+#include "support/sim_link_fixture.h"
 
 namespace ccu::test {
 namespace {
 
 const Notice kNoConnection{"设备未连接", "通讯错误"};
 
-class E2eTransfer : public E2eTest {};
+class E2eTransfer : public SimLinkTest {};
 
 TEST_F(E2eTransfer, UnitReceivesTheFiveFramesByteForByte) {
   StartUnit(false);

@@ -5,7 +5,7 @@
 
 #include "config/ini_file.h"
 #include "ops/mcu_image.h"
-#include "ops_fixture.h"
+#include "support/ops_fixture.h"
 
 namespace ccu::test {
 namespace {
@@ -72,9 +72,8 @@ TEST(ChunkText, RefusesAnythingButExactlyTwoHundredFiftySixHexDigits) {
 
 class StoredImageTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir{MakeTempDir()};
-  std::string path{(dir / "Config.ini").string()};
-  ~StoredImageTest() override { std::filesystem::remove_all(dir); }
+  TempDir folder{"ccu-image"};
+  std::string path{folder.Path("Config.ini")};
 
   void Store(int from, int to) {
     std::vector<std::pair<std::string, std::string>> values;

@@ -1,5 +1,5 @@
 // The memory image read, download and erase, through the real port, queue and tick.
-#include "ops_fixture.h"
+#include "support/ops_fixture.h"
 
 namespace ccu::test {
 namespace {

@@ -18,8 +18,9 @@
 #include "config/ini_file.h"
 #include "config/config_ini.h"
 #include "config/preset_library.h"
-#include "reliability_support.h"
-#include "reliability_process.h"
+#include "support/file_bytes.h"
+#include "support/memory_images.h"
+#include "support/reliability_process.h"
 
 namespace ccu::test {
 namespace {
@@ -179,12 +180,12 @@ TEST_P(BadFileTest, StartUpLoadGivesDefaultsOrWhatItCanRead) {
   EXPECT_EQ(s.comName, f.com);
   EXPECT_EQ(s.caption, f.caption);
   EXPECT_EQ(s.codes, f.codes);
-  ExpectOtherLinesKept(original, FileBytes(config), {"Caption"});
+  ExpectOtherLinesKept(original, ReadFileBytes(config), {"Caption"});
 
   // A later write, the import's save, loses nothing else either.
-  const std::string afterLoad = FileBytes(config);
+  const std::string afterLoad = ReadFileBytes(config);
   ASSERT_FALSE(ConfigIni(config).SaveInfoToIniFile("COM9", "4800", "偶校验", "/home/x/codes.ini"));
-  ExpectOtherLinesKept(afterLoad, FileBytes(config), {"COM", "BaudRate", "Parity", "PreFile"});
+  ExpectOtherLinesKept(afterLoad, ReadFileBytes(config), {"COM", "BaudRate", "Parity", "PreFile"});
   const StartupSettings again = ConfigIni(config).LoadStartupSettings();
   EXPECT_EQ(again.codes, f.codes);
   EXPECT_EQ(again.caption, f.caption);
@@ -199,7 +200,7 @@ TEST_P(BadFileTest, ImportAndModelReaderGiveDefaultsOrWhatTheyCanRead) {
   EXPECT_EQ(model.video, f.codes.video);
   EXPECT_EQ(model.rgb, f.codes.rgb);
   EXPECT_EQ(model.baudRate, f.codes.baudRate);
-  EXPECT_EQ(FileBytes(config), original);  // reading writes nothing
+  EXPECT_EQ(ReadFileBytes(config), original);  // reading writes nothing
 }
 
 // The real program starts on it (under the offscreen platform, the screenshot taken) and changes
@@ -215,7 +216,7 @@ TEST_P(BadFileTest, TheProgramStarts) {
   std::printf("[ start    ] %s: %lld ms\n", GetParam().name, static_cast<long long>(ms.count()));
   EXPECT_EQ(status, 0) << output;
   EXPECT_TRUE(fs::exists(dir / "shot.png"));
-  ExpectOtherLinesKept(original, FileBytes(config), {"Caption"});
+  ExpectOtherLinesKept(original, ReadFileBytes(config), {"Caption"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(BadFiles()),

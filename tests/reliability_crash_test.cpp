@@ -22,8 +22,9 @@
 #include <thread>
 
 #include "config/ini_file.h"
-#include "reliability_fixture.h"
-#include "reliability_process.h"
+#include "support/file_bytes.h"
+#include "support/sim_link_fixture.h"
+#include "support/reliability_process.h"
 #include "sim/pty_server.h"
 
 namespace ccu::test {

@@ -21,8 +21,9 @@
 #include <memory>
 
 #include "config/ini_file.h"
-#include "reliability_fixture.h"
-#include "reliability_process.h"
+#include "support/file_bytes.h"
+#include "support/sim_link_fixture.h"
+#include "support/reliability_process.h"
 #include "sim/pty_server.h"
 
 namespace ccu::test {
@@ -139,7 +140,7 @@ class DiskTest : public ::testing::Test {
   }
 
   void ExpectOnlyTheOldFile(const std::string& old) {
-    EXPECT_EQ(FileBytes(config), old);
+    EXPECT_EQ(ReadFileBytes(config), old);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -243,8 +244,8 @@ class FullDiskTest : public DiskTest, public ::testing::WithParamInterface<Full>
       ExpectOnlyTheOldFile(old);
       return;
     }
-    EXPECT_EQ(FileBytes((root / "after.ini").string()), old);
-    EXPECT_EQ(FileBytes((root / "listing").string()), "Config.ini\nccu-config\n");
+    EXPECT_EQ(ReadFileBytes((root / "after.ini").string()), old);
+    EXPECT_EQ(ReadFileBytes((root / "listing").string()), "Config.ini\nccu-config\n");
   }
 };
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_port_helpers.h"
+#include "support/sim_port_helpers.h"
 
 namespace ccu::sim {
 namespace {

@@ -16,6 +16,14 @@ inline Bytes Payload(std::size_t n, std::uint8_t seed = 1) {
   return p;
 }
 
+// A reply frame as the unit sends it, built by hand so that tests do not lean on the link code.
+inline Bytes Reply(std::uint8_t command, const Bytes& payload = {}) {
+  const std::size_t l = payload.size() + 1;
+  Bytes frame{0x7E, static_cast<std::uint8_t>(l & 0xFF), static_cast<std::uint8_t>(l >> 8), command};
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  return frame;
+}
+
 inline Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());

@@ -1,48 +1,23 @@
-// A controller wired to a fake device, the real port, queue, receiver and tick, and a private Config.ini.
+// A session on a fake device with a private Config.ini, and the unit's replies built by hand.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/ini_file.h"
 #include "ops/session.h"
 #include "support/fake_serial_device.h"
+#include "support/file_bytes.h"
+#include "support/frame_bytes.h"
+#include "support/recorders.h"
+#include "support/recording_notice_sink.h"
+#include "support/temp_dir.h"
 
 namespace ccu::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-struct RecordingSink : NoticeSink {
-  std::vector<Notice> shown;
-  void Show(const Notice& notice) override { shown.push_back(notice); }
-};
-
-struct RecordingGauge : ProgressGauge {
-  std::vector<int> values;
-  void SetProgress(int percent) override { values.push_back(percent); }
-};
-
-struct RecordingOptionsView : OptionsView {
-  std::vector<OptionsState> shown;
-  void ShowOptions(const OptionsState& state) override { shown.push_back(state); }
-};
-
-// A reply frame as the unit sends it, built here by hand so the tests do not lean on the code under test.
-inline Bytes Reply(std::uint8_t command, const Bytes& payload = {}) {
-  const std::size_t l = payload.size() + 1;
-  Bytes frame{0x7E, static_cast<std::uint8_t>(l & 0xFF), static_cast<std::uint8_t>(l >> 8), command};
-  frame.insert(frame.end(), payload.begin(), payload.end());
-  return frame;
-}
 
 // Test memory: distinct bytes in every chunk; chunk 0 starts 00 0A FF.
 inline Bytes ChunkPattern(int index, int seed = 0) {
@@ -83,25 +58,13 @@ inline std::string HexUpper(const Bytes& data) {
   return text;
 }
 
-inline std::string ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline std::string MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ccu-ops-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
 class OpsTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir{MakeTempDir()};
-  std::string configPath{(dir / "Config.ini").string()};
+  TempDir folder{"ccu-ops"};
+  std::filesystem::path dir{folder.path()};
+  std::string configPath{folder.Path("Config.ini")};
   FakeSerialDevice device;
-  RecordingSink sink;
+  RecordingNoticeSink sink;
   RecordingGauge gauge;
   Session session{device, ConfigIni(configPath), &sink, &gauge};
   SerialPort& port{session.Port()};
@@ -109,15 +72,7 @@ class OpsTest : public ::testing::Test {
   FrameReceiver& receiver{session.Receiver()};
   Controller& controller{session.Ops()};
 
-  ~OpsTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
-  void OpenPort() {
-    port.OpenClose("COM1");
-    ASSERT_FALSE(port.Closed);
-  }
+  void OpenPort() { ASSERT_TRUE(session.PortButton("COM1")); }
   void Tick() { session.Tick(); }
   // The unit answers; the next tick picks it up.
   void Answer(const Bytes& frame) {

@@ -1,21 +1,16 @@
-// The tool's link and controller against the simulated unit on a thread of the test process,
-// over a real pseudo-terminal and the Qt serial backend, optionally through a FaultyLine. The test
-// drives the 10 ms tick itself, with a short real pause between ticks so the line can carry bytes.
+// A session against the simulated unit on a thread of the test process, over a real pseudo-terminal
+// and the Qt serial backend, optionally through a FaultyLine. The test drives the 10 ms tick itself,
+// with a short real pause between ticks so that the line can carry the bytes.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <QCoreApplication>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <stdexcept>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,69 +18,48 @@
 #include "config/ini_file.h"
 #include "link/qt/qt_serial_device.h"
 #include "ops/session.h"
-#include "reliability_relay.h"
-#include "reliability_support.h"
 #include "sim/pty_server.h"
+#include "support/faulty_line.h"
+#include "support/file_bytes.h"
+#include "support/notices.h"
+#include "support/recorders.h"
 #include "support/recording_notice_sink.h"
+#include "support/memory_images.h"
+#include "support/temp_dir.h"
 
 namespace ccu::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline const Notice kReadDone{"读取成功", "MCU 数据"};
-inline const Notice kDownloadDone{"下载成功", "MCU 数据"};
-inline const Notice kTransferDone{"下载完毕", "投影机设置"};
-inline const Notice kErased{"擦除成功", "OK"};
-inline const Notice kOptionsSet{"设置成功", "OK"};
-inline const Notice kNoConnection{"设备未连接", "通讯错误"};
-inline const Notice kChipError{"与24C64通讯错误", "MCU 数据"};
-inline const Notice kError{"出错", "ERR"};
-
-struct GaugeRecorder : ProgressGauge {
-  std::vector<int> values;
-  void SetProgress(int percent) override { values.push_back(percent); }
-};
-
-struct OptionsRecorder : OptionsView {
-  std::vector<OptionsState> shown;
-  void ShowOptions(const OptionsState& state) override { shown.push_back(state); }
-};
-
-class ReliabilityTest : public ::testing::Test {
+class SimLinkTest : public ::testing::Test {
  protected:
   // Real time between two ticks; the tool's own timer runs at 10 ms.
   static constexpr std::chrono::milliseconds kTickPause{1};
-  // More than any exchange here needs to end on its own.
-  static constexpr int kMaxTicks = 4000;
+  // More than any exchange here needs to end on its own (a full read at line rate needs a few hundred).
+  static constexpr int kMaxTicks = 5000;
 
   static void SetUpTestSuite() {
     if (QCoreApplication::instance() == nullptr) {
       static int argc = 1;
-      static char arg0[] = "reliability_tests";
+      static char arg0[] = "sim_link_tests";
       static char* argv[] = {arg0, nullptr};
       static QCoreApplication app(argc, argv);
     }
   }
 
-  static std::string MakeTempDir() {
-    char templ[] = "/tmp/ccu-reliability-XXXXXX";
-    if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp");
-    return templ;
-  }
-
-  void SetUp() override { controller.SetOptionsView(&options); }
+  void SetUp() override { session.SetOptionsView(&options); }
   void TearDown() override {
-    if (!port.Closed) port.OpenClose("");
+    // The port (and its lock file) goes first: once the pty is gone its number may be handed out again.
+    if (session.IsOpen()) session.PortButton("");
     relay.reset();
     if (server) server->Stop();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
-  void StartUnit(bool pacing, sim::Faults faults = {}, const sim::Memory& memory = CleanPattern(1)) {
+  // Without memory the unit starts erased, as it comes.
+  void StartUnit(bool pacing, sim::Faults faults = {}, const std::optional<sim::Memory>& memory = std::nullopt) {
     sim::SimUnit unit;
     unit.faults = faults;
-    unit.SetMemory(memory);
+    if (memory) unit.SetMemory(*memory);
     sim::PtyServerOptions serverOptions;
     serverOptions.pacing = pacing;
     server = std::make_unique<sim::PtyServer>(std::move(unit), std::move(serverOptions));
@@ -93,10 +67,7 @@ class ReliabilityTest : public ::testing::Test {
   }
   void StartRelay() { relay = std::make_unique<FaultyLine>(server->SlavePath()); }
   std::string ToolPath() const { return relay ? relay->Path() : server->SlavePath(); }
-  void OpenPort(const std::string& path) {
-    port.OpenClose(path);
-    ASSERT_FALSE(port.Closed) << path;
-  }
+  void OpenPort(const std::string& path) { ASSERT_TRUE(session.PortButton(path)) << path; }
   void OpenPort() { OpenPort(ToolPath()); }
 
   void Tick(std::chrono::microseconds pause = kTickPause) {
@@ -104,6 +75,10 @@ class ReliabilityTest : public ::testing::Test {
     ++ticks;
     std::this_thread::sleep_for(pause);
   }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) Tick();
+  }
+  // Ticks until done() holds; false when it never did.
   bool TickUntil(const std::function<bool()>& done, int maxTicks = kMaxTicks) {
     for (int i = 0; i < maxTicks; ++i) {
       if (done()) return true;
@@ -111,11 +86,14 @@ class ReliabilityTest : public ::testing::Test {
     }
     return done();
   }
+  bool TickUntilNotice() {
+    return TickUntil([this] { return !sink.shown.empty(); });
+  }
   // Ticks until a box was shown and the queue is idle, then some more so that a late box would
   // show up too.
   void TickUntilBoxAndAfter(int after = SendQueue::kReplyTimeoutTicks + 20) {
-    ASSERT_TRUE(TickUntil([this] { return !sink.shown.empty() && !queue.Busy; })) << "no box";
-    for (int i = 0; i < after; ++i) Tick();
+    ASSERT_TRUE(TickUntil([this] { return !sink.shown.empty() && !session.IsBusy(); })) << "no box";
+    Ticks(after);
   }
 
   void StoreImage(const sim::Memory& m) {
@@ -127,16 +105,20 @@ class ReliabilityTest : public ::testing::Test {
     const IniFile ini(configPath);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(ini.ReadString("McuData", std::to_string(i), "<none>"), HexOf(m, i)) << "key " << i;
   }
+  std::string Stored(int index) const { return IniFile(configPath).ReadString("McuData", std::to_string(index), "<none>"); }
+  std::string ConfigBytes() const { return ReadFileBytes(configPath); }
+  sim::SimUnit Unit() const { return server->Snapshot(); }
   sim::Memory UnitMemory() const { return server->Snapshot().memory(); }
 
-  std::string dir{MakeTempDir()};
-  std::string configPath{dir + "/Config.ini"};
+  TempDir folder{"ccu-sim-link"};
+  std::filesystem::path dir{folder.path()};
+  std::string configPath{folder.Path("Config.ini")};
   std::unique_ptr<sim::PtyServer> server;
   std::unique_ptr<FaultyLine> relay;
   QtSerialDevice device;
   RecordingNoticeSink sink;
-  GaugeRecorder gauge;
-  OptionsRecorder options;
+  RecordingGauge gauge;
+  RecordingOptionsView options;
   Session session{device, ConfigIni(configPath), &sink, &gauge};
   SerialPort& port{session.Port()};
   SendQueue& queue{session.Queue()};

@@ -1,0 +1,64 @@
+// A private folder per test for the configuration tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/config_ini.h"
+#include "config/preset_library.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+
+namespace ccu {
+// Readable values in failure messages.
+inline void PrintTo(const CodeSet& c, std::ostream* os) {
+  *os << "{open \"" << c.open << "\", close \"" << c.close << "\", video \"" << c.video << "\", rgb \""
+      << c.rgb << "\", baud \"" << c.baudRate << "\", parity \"" << c.parity << "\"}";
+}
+inline void PrintTo(const PresetFields& f, std::ostream* os) {
+  *os << "{baud \"" << f.baudRate << "\", parity \"" << f.parity << "\", open \"" << f.open << "\", close \""
+      << f.close << "\", video \"" << f.video << "\", rgb \"" << f.rgb << "\"}";
+}
+}  // namespace ccu
+
+namespace ccu::test {
+
+// Names parameterised cases by their `name` field.
+struct CaseName {
+  template <typename T>
+  std::string operator()(const ::testing::TestParamInfo<T>& p) const {
+    return p.param.name;
+  }
+};
+
+// A private folder per test.
+class FolderTest : public ::testing::Test {
+ protected:
+  // The folder, ending in '/'.
+  const std::string& Dir() const { return folder_.Dir(); }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
+
+  // Names in the folder, to see that nothing (a temporary file) was left behind.
+  std::vector<std::string> Entries(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static bool IsRoot() { return geteuid() == 0; }
+
+ private:
+  TempDir folder_{"ccu-config"};
+};
+
+}  // namespace ccu::test
