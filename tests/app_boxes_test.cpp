@@ -66,11 +66,6 @@ TEST(QtNoticeSinkBox, ShowsTextTitleAndOneOkButton) {
 
 class ReentrancyTest : public FormTest {
  protected:
-  struct RecordingOptionsView : OptionsView {
-    std::vector<OptionsState> shown;
-    void ShowOptions(const OptionsState& state) override { shown.push_back(state); }
-  };
-
   // The window with its real boxes, counted on the way.
   void MakeWithRealBoxes() {
     Make();

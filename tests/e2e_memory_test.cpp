@@ -6,17 +6,7 @@
 namespace ccu::test {
 namespace {
 
-const Notice kReadDone{"读取成功", "MCU 数据"};
-const Notice kChipError{"与24C64通讯错误", "MCU 数据"};
-const Notice kError{"出错", "ERR"};
-const Notice kNoConnection{"设备未连接", "通讯错误"};
-
-class E2eMemory : public SimLinkTest {
- protected:
-  void ExpectStoredImage(const sim::Memory& m) {
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(Stored(i), HexOf(m, i)) << "key " << i;
-  }
-};
+class E2eMemory : public SimLinkTest {};
 
 TEST_F(E2eMemory, FullReadAtLineRateStoresTheUnitsMemory) {
   const sim::Memory memory = MemoryPattern(3);

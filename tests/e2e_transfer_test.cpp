@@ -4,8 +4,6 @@
 namespace ccu::test {
 namespace {
 
-const Notice kNoConnection{"设备未连接", "通讯错误"};
-
 class E2eTransfer : public SimLinkTest {};
 
 TEST_F(E2eTransfer, UnitReceivesTheFiveFramesByteForByte) {

@@ -4,11 +4,6 @@
 namespace ccu::test {
 namespace {
 
-const Notice kReadDone{"读取成功", "MCU 数据"};
-const Notice kChipError{"与24C64通讯错误", "MCU 数据"};
-const Notice kError{"出错", "ERR"};
-const Notice kNoConnection{"设备未连接", "通讯错误"};
-
 Bytes ReadRequest(int index) {
   return {0x75, 0x03, 0x00, 0xFD, static_cast<std::uint8_t>(index), 0x00};
 }

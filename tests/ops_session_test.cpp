@@ -13,8 +13,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const Notice kOpenFailed{"串口打开错误", "com error"};
-const Notice kPortClosed{"串口未开", "com error"};
 
 // Records in one list what it sees, so the order of frames and notices shows.
 struct RecordingObserver : SessionObserver {

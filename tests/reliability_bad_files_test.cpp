@@ -18,6 +18,7 @@
 #include "config/ini_file.h"
 #include "config/config_ini.h"
 #include "config/preset_library.h"
+#include "support/temp_dir.h"
 #include "support/file_bytes.h"
 #include "support/memory_images.h"
 #include "support/reliability_process.h"
@@ -157,18 +158,12 @@ void ExpectOtherLinesKept(const std::string& before, const std::string& after, c
 class BadFileTest : public ::testing::TestWithParam<BadFile> {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/ccu-badfile-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
     config = (dir / "Config.ini").string();
     original = GetParam().bytes();
     std::ofstream(config, std::ios::binary) << original;
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
+  TempDir folder{"ccu-badfile"};
+  fs::path dir{folder.path()};
   std::string config;
   std::string original;
 };
@@ -225,9 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(BadFiles()),
 // A folder where Config.ini should be: nothing to read, and the start-up write cannot be done, so
 // the start ends with the error, as for any failed start-up write.
 TEST(BadFileFolder, ConfigIniThatIsAFolderEndsTheStartWithTheError) {
-  char templ[] = "/tmp/ccu-badfile-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const fs::path dir = templ;
+  const TempDir folder("ccu-badfile");
+  const fs::path& dir = folder.path();
   fs::create_directory(dir / "Config.ini");
   EXPECT_THROW(ConfigIni((dir / "Config.ini").string()).LoadStartupSettings(), IniWriteError);
   EXPECT_EQ(ReadInfoFromIniFile((dir / "Config.ini").string()), (CodeSet{"0", "0", "0", "0", "9600", "无校验"}));

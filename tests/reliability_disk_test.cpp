@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "config/ini_file.h"
+#include "support/temp_dir.h"
 #include "support/file_bytes.h"
 #include "support/sim_link_fixture.h"
 #include "support/reliability_process.h"
@@ -72,9 +73,6 @@ void PrintTo(Full f, std::ostream* os) { *os << (f == Full::Tmpfs ? "small tmpfs
 class DiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/ccu-disk-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root = templ;
     folder = root / "tool";
     fs::create_directories(folder);
     for (const fs::path& p : {root, folder}) fs::permissions(p, fs::perms(0755));
@@ -98,7 +96,6 @@ class DiskTest : public ::testing::Test {
     server->Stop();
     std::error_code ec;
     fs::permissions(folder, fs::perms(0755), ec);
-    fs::remove_all(root, ec);
   }
 
   void WriteOld(const std::string& bytes, const fs::path& where) {
@@ -155,7 +152,8 @@ class DiskTest : public ::testing::Test {
     EXPECT_EQ(output.find("读取成功"), std::string::npos) << output;
   }
 
-  fs::path root, folder;
+  TempDir rootFolder{"ccu-disk"};
+  fs::path root{rootFolder.path()}, folder;
   std::string config, port;
   std::unique_ptr<sim::PtyServer> server;
 };

@@ -27,6 +27,7 @@
 #include "support/fake_serial_device.h"
 #include "support/file_bytes.h"
 #include "support/frame_bytes.h"
+#include "support/recorders.h"
 #include "support/recording_notice_sink.h"
 #include "support/temp_dir.h"
 

@@ -29,6 +29,7 @@
 #include "link/qt/qt_serial_device.h"
 #include "ops/session.h"
 #include "sim/pty_server.h"
+#include "tests/support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define CCU_SOAK_ASAN 1
@@ -107,10 +108,8 @@ int main(int argc, char** argv) {
   if (warmup < 0) warmup = std::max(1, cycles / 10);
   if (warmup >= cycles) warmup = cycles - 1;
 
-  char templ[] = "/tmp/ccu-soak-XXXXXX";
-  if (mkdtemp(templ) == nullptr) return 1;
-  const std::filesystem::path dir = templ;
-  const std::string config = (dir / "Config.ini").string();
+  const ccu::test::TempDir folder("ccu-soak");
+  const std::string config = folder.Path("Config.ini");
 
   ccu::sim::PtyServerOptions options;
   options.pacing = pacing;
@@ -180,8 +179,6 @@ int main(int argc, char** argv) {
   const long rssEnd = ResidentKb();
   session.PortButton("");  // closes
   server.Stop();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 
   const long growth = rssEnd - rssAfterWarmup;
   std::printf("ccu-soak: %d cycles (%d reads, %d downloads, %ld ticks) in %.1f s, %ld failures\n", cycles, cycles,
