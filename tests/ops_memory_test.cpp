@@ -230,38 +230,45 @@ TEST_F(DownloadTest, LowerCaseGivesTheSameFramesAsUpperCase) {
   EXPECT_EQ(device.writes[0], WriteFrame(0, ChunkPattern(12, 6)));
 }
 
-TEST_F(DownloadTest, BadStoredImageIsRefusedBeforeAnythingIsSent) {
-  struct Case {
-    const char* name;
-    int key;
-    std::string value;  // empty: remove the whole section
-    Notice notice;
-  };
-  const std::string good = HexUpper(ChunkPattern(0));
-  std::string nonHex = good;
-  nonHex[100] = 'G';
-  const std::vector<Case> cases{
-      {"no section", -1, "", {"没有可用数据", "ERR"}},
-      {"key 0 of 255 chars", 0, good.substr(0, 255), {"没有可用数据", "ERR"}},
-      {"key 0 of 257 chars", 0, good + "A", {"没有可用数据", "ERR"}},
-      {"key 41 not hex", 41, nonHex, {"数据格式错误", "ERR"}},
-      {"key 63 with a space", 63, good.substr(0, 255) + " ", {"数据格式错误", "ERR"}},
-      {"key 10 empty", 10, "", {"数据格式错误", "ERR"}},
-  };
-  OpenPort();
-  for (const Case& c : cases) {
-    std::filesystem::remove(configPath);
-    if (c.key >= 0) {
-      StoreImage(0);
-      IniFile(configPath).WriteString("McuData", std::to_string(c.key), c.value);
-    }
-    gauge.values.clear();
-    EXPECT_EQ(controller.StartMemoryDownload(), c.notice) << c.name;
-    EXPECT_EQ(Sent(), 0u) << c.name;
-    EXPECT_FALSE(queue.Busy);
-    EXPECT_EQ(gauge.values, (std::vector<int>{0})) << c.name;
-  }
+struct BadImageCase {
+  const char* name;
+  int key;            // -1: no section McuData at all
+  std::string value;  // what key holds in an otherwise good image
+  Notice notice;
+  friend void PrintTo(const BadImageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string GoodChunkText() { return HexUpper(ChunkPattern(0)); }
+std::string NonHexChunkText() {
+  std::string text = GoodChunkText();
+  text[100] = 'G';
+  return text;
 }
+
+class BadStoredImage : public DownloadTest, public ::testing::WithParamInterface<BadImageCase> {};
+
+TEST_P(BadStoredImage, IsRefusedBeforeAnythingIsSent) {
+  const BadImageCase& c = GetParam();
+  if (c.key >= 0) {
+    StoreImage(0);
+    IniFile(configPath).WriteString("McuData", std::to_string(c.key), c.value);
+  }
+  OpenPort();
+  EXPECT_EQ(controller.StartMemoryDownload(), c.notice);
+  EXPECT_EQ(Sent(), 0u);
+  EXPECT_FALSE(queue.Busy);
+  EXPECT_EQ(gauge.values, (std::vector<int>{0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BadStoredImage,
+    ::testing::Values(BadImageCase{"NoSection", -1, "", {"没有可用数据", "ERR"}},
+                      BadImageCase{"Key0Of255Chars", 0, GoodChunkText().substr(0, 255), {"没有可用数据", "ERR"}},
+                      BadImageCase{"Key0Of257Chars", 0, GoodChunkText() + "A", {"没有可用数据", "ERR"}},
+                      BadImageCase{"Key41NotHex", 41, NonHexChunkText(), {"数据格式错误", "ERR"}},
+                      BadImageCase{"Key63WithASpace", 63, GoodChunkText().substr(0, 255) + " ", {"数据格式错误", "ERR"}},
+                      BadImageCase{"Key10Empty", 10, "", {"数据格式错误", "ERR"}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(DownloadTest, MissingKeyAfterFortyIsAFormatError) {
   std::vector<std::pair<std::string, std::string>> values;

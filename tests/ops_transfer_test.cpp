@@ -68,24 +68,32 @@ TEST_F(TransferTest, SavedTextsStayWhenTheTransferTimesOut) {
   EXPECT_EQ(IniFile(configPath).ReadString("Option", "Rgb", "?"), "aabb");
 }
 
-TEST_F(TransferTest, LinkFrameCarriesParityAndBaudCodes) {
-  struct Case {
-    std::string parity, baud;
-    std::uint8_t parityCode, baudCode;
-  };
-  const std::vector<Case> cases{{"奇校验", "4800", 0, 0}, {"偶校验", "115200", 1, 6}, {"无校验", "38400", 2, 3},
-                                {"typed", "2400", 2, 0}};
+struct LinkCase {
+  const char* name;
+  std::string parity, baud;
+  std::uint8_t parityCode, baudCode;
+  friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LinkFrame : public TransferTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkFrame, CarriesParityAndBaudCodes) {
+  const LinkCase& c = GetParam();
   OpenPort();
-  for (const Case& c : cases) {
-    CodeSet codes = Codes();
-    codes.parity = c.parity;
-    codes.baudRate = c.baud;
-    controller.StartCodeTransfer(codes);
-    for (int i = 0; i < 4; ++i) Answer(Reply(0x05));
-    EXPECT_EQ(LastSent(), (Bytes{0x75, 0x03, 0x00, 0x08, c.parityCode, c.baudCode})) << c.parity << " " << c.baud;
-    Answer(Reply(0x08));
-  }
+  CodeSet codes = Codes();
+  codes.parity = c.parity;
+  codes.baudRate = c.baud;
+  controller.StartCodeTransfer(codes);
+  for (int i = 0; i < 4; ++i) Answer(Reply(0x05));
+  EXPECT_EQ(LastSent(), (Bytes{0x75, 0x03, 0x00, 0x08, c.parityCode, c.baudCode}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, LinkFrame,
+                         ::testing::Values(LinkCase{"Odd", "奇校验", "4800", 0, 0},
+                                           LinkCase{"Even", "偶校验", "115200", 1, 6},
+                                           LinkCase{"None", "无校验", "38400", 2, 3},
+                                           LinkCase{"TypedText", "typed", "2400", 2, 0}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(TransferTest, BadCodeShowsItsOwnBoxSendsAndSavesNothing) {
   struct Case {

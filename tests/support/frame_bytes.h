@@ -1,6 +1,7 @@
 // Byte helpers for tests that build reply streams by hand.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -19,8 +20,12 @@ inline Bytes Payload(std::size_t n, std::uint8_t seed = 1) {
 // A reply frame as the unit sends it, built by hand so that tests do not lean on the link code.
 inline Bytes Reply(std::uint8_t command, const Bytes& payload = {}) {
   const std::size_t l = payload.size() + 1;
-  Bytes frame{0x7E, static_cast<std::uint8_t>(l & 0xFF), static_cast<std::uint8_t>(l >> 8), command};
-  frame.insert(frame.end(), payload.begin(), payload.end());
+  Bytes frame(payload.size() + 4);
+  frame[0] = 0x7E;
+  frame[1] = static_cast<std::uint8_t>(l & 0xFF);
+  frame[2] = static_cast<std::uint8_t>(l >> 8);
+  frame[3] = command;
+  std::copy(payload.begin(), payload.end(), frame.begin() + 4);
   return frame;
 }
 
