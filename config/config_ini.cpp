@@ -64,41 +64,41 @@ std::optional<std::int32_t> ToInt32(const std::string& text) {
 
 constexpr std::int32_t kMaxStoredPosition = 99;
 
+// The row whose spelling in column is exactly text.
+const ParityRow* FindParity(const char* ParityRow::*column, const std::string& text) {
+  for (const ParityRow& row : kParityRows) {
+    if (text == row.*column) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string ParityFromIniValue(const std::string& value) {
-  for (const ParityRow& row : kParityRows) {
-    if (value == row.iniDigit) return row.mainText;
-  }
-  return value;
+  const ParityRow* row = FindParity(&ParityRow::iniDigit, value);
+  return row ? row->mainText : value;
 }
 
 std::optional<std::string> ParityToIniDigit(const std::string& text) {
-  for (const ParityRow& row : kParityRows) {
-    if (text == row.mainText) return row.iniDigit;
-  }
-  return std::nullopt;
+  const ParityRow* row = FindParity(&ParityRow::mainText, text);
+  if (!row) return std::nullopt;
+  return row->iniDigit;
 }
 
 std::string PresetParityFromIniValue(const std::string& value) {
-  for (const ParityRow& row : kParityRows) {
-    if (value == row.iniDigit) return row.presetText;
-  }
-  return kUnknownPresetParity;
+  const ParityRow* row = FindParity(&ParityRow::iniDigit, value);
+  return row ? row->presetText : kUnknownPresetParity;
 }
 
 std::optional<std::string> MainParityFromPreset(const std::string& presetParity) {
-  for (const ParityRow& row : kParityRows) {
-    if (presetParity == row.presetText) return row.mainText;
-  }
-  return std::nullopt;
+  const ParityRow* row = FindParity(&ParityRow::presetText, presetParity);
+  if (!row) return std::nullopt;
+  return row->mainText;
 }
 
 std::uint8_t ParityCode(const std::string& parityText) {
-  for (const ParityRow& row : kParityRows) {
-    if (parityText == row.mainText) return row.wireCode;
-  }
-  return kUnknownParityCode;
+  const ParityRow* row = FindParity(&ParityRow::mainText, parityText);
+  return row ? row->wireCode : kUnknownParityCode;
 }
 
 CodeSet ReadInfoFromIniFile(const std::string& path) {

@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "config/ini_file.h"
-#include "ops/session.h"
 #include "support/fake_serial_device.h"
-#include "support/file_bytes.h"
 #include "support/frame_bytes.h"
-#include "support/recorders.h"
-#include "support/recording_notice_sink.h"
-#include "support/temp_dir.h"
+#include "support/session_rig.h"
 
 namespace ccu::test {
 
@@ -58,19 +54,9 @@ inline std::string HexUpper(const Bytes& data) {
   return text;
 }
 
-class OpsTest : public ::testing::Test {
+class OpsTest : public ::testing::Test, protected SessionRig<FakeSerialDevice> {
  protected:
-  TempDir folder{"ccu-ops"};
-  std::filesystem::path dir{folder.path()};
-  std::string configPath{folder.Path("Config.ini")};
-  FakeSerialDevice device;
-  RecordingNoticeSink sink;
-  RecordingGauge gauge;
-  Session session{device, ConfigIni(configPath), &sink, &gauge};
-  SerialPort& port{session.Port()};
-  SendQueue& queue{session.Queue()};
-  FrameReceiver& receiver{session.Receiver()};
-  Controller& controller{session.Ops()};
+  OpsTest() : SessionRig("ccu-ops") {}
 
   void OpenPort() { ASSERT_TRUE(session.PortButton("COM1")); }
   void Tick() { session.Tick(); }
@@ -88,8 +74,6 @@ class OpsTest : public ::testing::Test {
     for (int i = 0; i < 64; ++i) values.emplace_back(std::to_string(i), HexUpper(ChunkPattern(i, seed)));
     IniFile(configPath).WriteStrings("McuData", values);
   }
-  std::string Stored(int index) const { return IniFile(configPath).ReadString("McuData", std::to_string(index), "<none>"); }
-  std::string ConfigBytes() const { return ReadFileBytes(configPath); }
 };
 
 }  // namespace ccu::test

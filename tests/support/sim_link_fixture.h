@@ -17,22 +17,20 @@
 
 #include "config/ini_file.h"
 #include "link/qt/qt_serial_device.h"
-#include "ops/session.h"
 #include "sim/pty_server.h"
 #include "support/faulty_line.h"
-#include "support/file_bytes.h"
-#include "support/notices.h"
-#include "support/recorders.h"
-#include "support/recording_notice_sink.h"
 #include "support/memory_images.h"
-#include "support/temp_dir.h"
+#include "support/notices.h"
+#include "support/session_rig.h"
 
 namespace ccu::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class SimLinkTest : public ::testing::Test {
+class SimLinkTest : public ::testing::Test, protected SessionRig<QtSerialDevice> {
  protected:
+  SimLinkTest() : SessionRig("ccu-sim-link") {}
+
   // Real time between two ticks; the tool's own timer runs at 10 ms.
   static constexpr std::chrono::milliseconds kTickPause{1};
   // More than any exchange here needs to end on its own (a full read at line rate needs a few hundred).
@@ -105,25 +103,11 @@ class SimLinkTest : public ::testing::Test {
     const IniFile ini(configPath);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(ini.ReadString("McuData", std::to_string(i), "<none>"), HexOf(m, i)) << "key " << i;
   }
-  std::string Stored(int index) const { return IniFile(configPath).ReadString("McuData", std::to_string(index), "<none>"); }
-  std::string ConfigBytes() const { return ReadFileBytes(configPath); }
   sim::SimUnit Unit() const { return server->Snapshot(); }
   sim::Memory UnitMemory() const { return server->Snapshot().memory(); }
 
-  TempDir folder{"ccu-sim-link"};
-  std::filesystem::path dir{folder.path()};
-  std::string configPath{folder.Path("Config.ini")};
   std::unique_ptr<sim::PtyServer> server;
   std::unique_ptr<FaultyLine> relay;
-  QtSerialDevice device;
-  RecordingNoticeSink sink;
-  RecordingGauge gauge;
-  RecordingOptionsView options;
-  Session session{device, ConfigIni(configPath), &sink, &gauge};
-  SerialPort& port{session.Port()};
-  SendQueue& queue{session.Queue()};
-  FrameReceiver& receiver{session.Receiver()};
-  Controller& controller{session.Ops()};
   int ticks = 0;
 };
 

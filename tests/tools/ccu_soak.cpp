@@ -29,6 +29,7 @@
 #include "link/qt/qt_serial_device.h"
 #include "ops/session.h"
 #include "sim/pty_server.h"
+#include "tests/support/memory_images.h"
 #include "tests/support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -65,17 +66,6 @@ ccu::sim::Memory Pattern(int seed) {
     b = static_cast<std::uint8_t>(x);
   }
   return m;
-}
-
-std::string Hex(const ccu::sim::Memory& m, int chunk) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (int k = 0; k < 128; ++k) {
-    const std::uint8_t b = m[static_cast<std::size_t>(chunk * 128 + k)];
-    s += kDigits[b >> 4];
-    s += kDigits[b & 0x0F];
-  }
-  return s;
 }
 
 }  // namespace
@@ -157,7 +147,7 @@ int main(int argc, char** argv) {
     } else {
       const ccu::IniFile ini(config);
       for (int i = 0; i < 64; ++i) {
-        if (ini.ReadString("McuData", std::to_string(i), "") != Hex(image, i)) {
+        if (ini.ReadString("McuData", std::to_string(i), "") != ccu::test::HexOf(image, i)) {
           report(cycle, "Config.ini does not hold the image read");
           break;
         }
