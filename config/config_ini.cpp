@@ -64,15 +64,22 @@ std::optional<std::int32_t> ToInt32(const std::string& text) {
 
 constexpr std::int32_t kMaxStoredPosition = 99;
 
-// The row whose spelling in column is exactly text.
-const ParityRow* FindParity(const char* ParityRow::*column, const std::string& text) {
+// The row whose spelling in column is text, blanks around it aside.
+const ParityRow* FindParity(const char* ParityRow::*column, std::string_view text) {
+  const std::string_view trimmed = TrimBlanks(text);
   for (const ParityRow& row : kParityRows) {
-    if (text == row.*column) return &row;
+    if (trimmed == row.*column) return &row;
   }
   return nullptr;
 }
 
 }  // namespace
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
 
 std::string ParityFromIniValue(const std::string& value) {
   const ParityRow* row = FindParity(&ParityRow::iniDigit, value);
@@ -140,9 +147,16 @@ std::optional<Notice> ConfigIni::SaveInfoToIniFile(const std::string& comText, c
                                                    const std::string& parityText,
                                                    const std::string& preFile) const {
   return NoticeOnFailure([&] {
-    // One replacement of the file: either all four keys are stored or none.
-    IniFile(path_).WriteStrings(
-        "COM", {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}, {"PreFile", preFile}});
+    // One replacement of the file: either the keys are stored or none.
+    IniFile ini(path_);
+    try {
+      ini.WriteStrings("COM",
+                       {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}, {"PreFile", preFile}});
+    } catch (const IniWriteError&) {
+      // No operation reads PreFile: a path the file's encoding cannot hold must not cost the other
+      // three keys. It keeps its old value; a file that takes no write at all raises here again.
+      ini.WriteStrings("COM", {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}});
+    }
   });
 }
 

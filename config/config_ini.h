@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notice/notice.h"
@@ -57,6 +58,10 @@ inline constexpr std::uint8_t kUnknownParityCode = 2;
 // A model file's Parity that is no digit.
 inline constexpr const char* kUnknownPresetParity = "None";
 
+// Spaces and tabs around a text; the parity and baud texts are matched without them.
+std::string_view TrimBlanks(std::string_view s);
+
+// Every conversion below matches the text with the blanks around it left out.
 // "0" -> "无校验", "1" -> "奇校验", "2" -> "偶校验"; any other text unchanged.
 std::string ParityFromIniValue(const std::string& value);
 // The other way, for exported files: nothing for a text that is none of the three names.
@@ -103,7 +108,8 @@ class ConfigIni {
   // Steps 1 and 4 of the start-up load; writes Caption=中控 when the stored caption is "0".
   // Throws IniWriteError (the start then ends).
   StartupSettings LoadStartupSettings() const;
-  // Section COM: COM, BaudRate, Parity, PreFile, in this order (the import).
+  // Section COM: COM, BaudRate, Parity, PreFile, in this order (the import). A PreFile the file
+  // cannot hold (a character its encoding lacks) is left as it was.
   std::optional<Notice> SaveInfoToIniFile(const std::string& comText, const std::string& baudText,
                                           const std::string& parityText, const std::string& preFile) const;
   // Section Option: the code set last sent, in one replacement of the file.

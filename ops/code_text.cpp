@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "config/config_ini.h"
+
 namespace ccu {
 
 std::uint8_t HexDigitValue(std::uint8_t c) {
@@ -50,7 +52,7 @@ std::string FormatCodeText(const std::vector<std::uint8_t>& bytes) {
 std::uint8_t BaudCode(const std::string& baudText) {
   static const std::array<const char*, 7> kRates{"4800", "9600", "19200", "38400", "57600", "76800", "115200"};
   for (std::size_t i = 0; i < kRates.size(); ++i) {
-    if (baudText == kRates[i]) return static_cast<std::uint8_t>(i);
+    if (TrimBlanks(baudText) == kRates[i]) return static_cast<std::uint8_t>(i);
   }
   return 0;
 }

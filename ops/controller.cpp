@@ -12,6 +12,7 @@ namespace ccu {
 namespace {
 
 Notice PortClosed() { return {"串口未开", "com error"}; }
+Notice ChipError() { return {"与24C64通讯错误", "MCU 数据"}; }
 
 struct CodeSlot {
   const std::string CodeSet::*text;
@@ -55,6 +56,7 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   if (port_.Closed) return PortClosed();
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
+  downloadRunning_ = false;
 
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
@@ -107,6 +109,7 @@ std::optional<Notice> Controller::StartMemoryRead() {
   if (port_.Closed) return PortClosed();
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
+  downloadRunning_ = false;
   for (int i = 0; i < kChunkCount; ++i) {
     Load(queue_, BuildReadChunkRequest(static_cast<std::uint16_t>(i)), static_cast<std::uint32_t>(i));
   }
@@ -123,7 +126,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
 
   if (frame.size() != kChunkReplySize) {
     queue_.Clear();
-    return Notice{"与24C64通讯错误", "MCU 数据"};
+    return ChipError();
   }
   gauge_.SetProgress(ProgressOf(index));
   if (ChunkChecksum(frame.data() + kDataByte, kChunkSize) != frame[kChecksumByte]) {
@@ -138,9 +141,10 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
   }
   if (sent != SendResult::NothingLeft) return std::nullopt;
 
+  // The last reply names another chunk: the image is not known to be whole.
   if (index != kLastChunkIndex) {
     queue_.Clear();
-    return std::nullopt;
+    return ChipError();
   }
   // A unit that repeated an index has left a hole; a partial image must never replace a whole one.
   std::vector<std::string> values;
@@ -148,7 +152,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
   for (int i = 0; i < kChunkCount; ++i) {
     if (static_cast<std::size_t>(i) >= pendingChunks_.size() || !pendingChunks_[i]) {
       queue_.Clear();
-      return Notice{"与24C64通讯错误", "MCU 数据"};
+      return ChipError();
     }
     values.push_back(ChunkToText(*pendingChunks_[i]));
   }
@@ -173,6 +177,8 @@ std::optional<Notice> Controller::StartMemoryDownload() {
          static_cast<std::uint32_t>(i));
   }
   StartQueue(queue_, QueueMode::MemoryDownload);
+  downloadRunning_ = queue_.Busy;
+  chunksWritten_ = 0;
   return std::nullopt;
 }
 
@@ -188,12 +194,28 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
   gauge_.SetProgress(ProgressOf(index));
   if (frame[kStatusByte] != 0) {
     queue_.Clear();
-    return Notice{"与24C64通讯错误", "MCU 数据"};
+    return ChipError();
   }
-  if (sent != SendResult::NothingLeft) return std::nullopt;
+  if (sent != SendResult::NothingLeft) {
+    ++chunksWritten_;
+    return std::nullopt;
+  }
   queue_.Clear();
-  if (index == kLastChunkIndex) return Notice{"下载成功", "MCU 数据"};
-  return std::nullopt;
+  // The last reply names another chunk: the last chunk is not known to be written.
+  if (index != kLastChunkIndex) return ChipError();
+  ++chunksWritten_;
+  downloadRunning_ = false;
+  return Notice{"下载成功", "MCU 数据"};
+}
+
+std::optional<Notice> Controller::TakeFollowUp() {
+  if (!downloadRunning_ || ModeOf(queue_) == QueueMode::MemoryDownload) return std::nullopt;
+  downloadRunning_ = false;
+  // Nothing acknowledged: the unit still holds what it held before.
+  if (chunksWritten_ == 0) return std::nullopt;
+  return Notice{"单片机存储器数据不完整：已写入 " + std::to_string(chunksWritten_) + " 块（共 " +
+                    std::to_string(kChunkCount) + " 块），请重新下载所有数据以恢复",
+                "MCU 数据"};
 }
 
 std::optional<Notice> Controller::EraseAll() {

@@ -6,6 +6,13 @@ namespace ccu {
 
 namespace {
 
+void ShowWithFollowUp(const Notice& notice, ReplyHandlers& handlers, NoticeSink& sink) {
+  // Taken before the first box: the ticks that box runs must not find it and show it first.
+  const auto followUp = handlers.TakeFollowUp();
+  sink.Show(notice);
+  if (followUp) sink.Show(*followUp);
+}
+
 // Poll, feed and dispatch: the part of the tick that bytes arriving would run on their own. True
 // when a handler's notice ended the tick.
 bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers,
@@ -16,7 +23,7 @@ bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, SendQueue& queue,
     if (!receiver.Feed(port.Buffer[i])) continue;
     if (frames) frames->OnReplyFrame(receiver.Frame());
     if (auto notice = DispatchReply(receiver.Frame(), ModeOf(queue), handlers)) {
-      sink.Show(*notice);
+      ShowWithFollowUp(*notice, handlers, sink);
       // The box ran its own ticks, which polled into port.Buffer: the rest of this poll is gone.
       receiver.Reset();
       return true;
@@ -59,7 +66,7 @@ void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyH
              FrameObserver* frames) {
   if (ReceiveReplies(port, receiver, queue, handlers, sink, frames)) return;
   receiver.EndOfTick();
-  if (queue.TickTimeout()) sink.Show(NoConnection());
+  if (queue.TickTimeout()) ShowWithFollowUp(NoConnection(), handlers, sink);
 }
 
 }  // namespace ccu

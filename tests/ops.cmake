@@ -8,4 +8,5 @@ ccu_add_test(ops_tests
     ops_memory_test.cpp
     ops_tick_test.cpp
     ops_session_test.cpp
+    ops_file_values_test.cpp
   LIBS ccu_ops)

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -56,6 +59,32 @@ class FolderTest : public ::testing::Test {
   }
 
   static bool IsRoot() { return geteuid() == 0; }
+
+  // Permissions stop root only where the kernel says so; a folder root could write into is shown
+  // to the program as the unprivileged user nobody sees it. Runs `body` in a child process, as
+  // nobody when run as root, and gives its exit status (kCannotSwitchUser when the switch failed).
+  static constexpr int kNobody = 65534;
+  static constexpr int kCannotSwitchUser = 77;
+  static int RunUnprivileged(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+        _exit(kCannotSwitchUser);
+      int status = 100;
+      try {
+        status = body();
+      } catch (...) {
+        status = 101;
+      }
+      _exit(status);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // The folder (and the folders above it) open to the unprivileged user.
+  void OpenToOthers() const { std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755)); }
 
  private:
   TempDir folder_{"ccu-config"};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "notice/notice.h"
 
@@ -25,5 +26,11 @@ inline const Notice kChipError{"与24C64通讯错误", "MCU 数据"};
 inline const Notice kError{"出错", "ERR"};
 inline const Notice kPortClosed{"串口未开", "com error"};
 inline const Notice kOpenFailed{"串口打开错误", "com error"};
+
+// The box that follows a download ended early.
+inline Notice MemoryIncomplete(int written) {
+  return {"单片机存储器数据不完整：已写入 " + std::to_string(written) + " 块（共 64 块），请重新下载所有数据以恢复",
+          "MCU 数据"};
+}
 
 }  // namespace ccu::test
