@@ -45,7 +45,7 @@ class TrafficMonitor : public QWidget {
 
  public:
   // attach(log) while the window is open, attach(nullptr) once it closes.
-  using Attach = std::function<void(ccu::LinkObserver*)>;
+  using Attach = std::function<void(ccu::SessionObserver*)>;
   // Rows are taken into the view this often; the log itself is filled inside the tick.
   static constexpr int kRefreshMs = 100;
 

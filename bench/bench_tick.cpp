@@ -20,12 +20,9 @@
 #include <vector>
 
 #include "bench/bench_report.h"
-#include "link/frame_receiver.h"
 #include "link/qt/qt_serial_device.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "link/tick.h"
-#include "ops/controller.h"
+#include "ops/session.h"
+#include "ops/tick.h"
 #include "ops/traffic_log.h"
 #include "sim/pty_server.h"
 #include "tests/support/counting_handlers.h"
@@ -98,11 +95,6 @@ class CountingSink final : public NoticeSink {
  public:
   long shown = 0;
   void Show(const Notice&) override { ++shown; }
-};
-
-class NoGauge final : public ProgressGauge {
- public:
-  void SetProgress(int) override {}
 };
 
 class NoOptionsView final : public OptionsView {
@@ -226,15 +218,15 @@ void SetAllocationCounters(benchmark::State& state, const Counts& before) {
 // One tick's objects, wired as the tool wires them.
 struct Rig {
   BlockDevice device;
-  SerialPort port{device};
-  FrameReceiver receiver;
-  SendQueue queue{port};
   CountingSink sink;
-  NoGauge gauge;
   NoOptionsView view;
   test::CountingHandlers counting;
-  Controller controller{port, queue, "/nonexistent-dir/Config.ini", gauge};
-  Rig() { controller.SetOptionsView(&view); }
+  Session session{device, ConfigIni("/nonexistent-dir/Config.ini"), &sink};
+  SerialPort& port{session.Port()};
+  FrameReceiver& receiver{session.Receiver()};
+  SendQueue& queue{session.Queue()};
+  Controller& controller{session.Ops()};
+  Rig() { session.SetOptionsView(&view); }
 };
 
 template <bool kRealController>
@@ -275,15 +267,15 @@ void TickFullPollMonitorOpen(benchmark::State& state, Mix mix) {
   const Poll poll = MakePoll(mix);
   rig.device.block = poll.bytes;
   rig.port.OpenClose("bench");
-  rig.port.SetObserver(&log);
+  rig.session.SetObserver(&log);
   while (log.Added() < 2 * TrafficLog::kMaxRows) {
     rig.device.armed = true;
-    RunTick(rig.port, rig.receiver, rig.queue, rig.controller, rig.sink);
+    rig.session.Tick();
   }
   const Counts before = Now();
   for (auto _ : state) {
     rig.device.armed = true;
-    RunTick(rig.port, rig.receiver, rig.queue, rig.controller, rig.sink);
+    rig.session.Tick();
   }
   SetAllocationCounters(state, before);
   if (rig.sink.shown != 0) state.SkipWithError("a handler ended the tick");
@@ -297,9 +289,9 @@ void IdleTickMonitorOpen(benchmark::State& state) {
   Rig rig;
   TrafficLog log([] { return std::int64_t{0}; });
   rig.port.OpenClose("bench");
-  rig.port.SetObserver(&log);
+  rig.session.SetObserver(&log);
   const Counts before = Now();
-  for (auto _ : state) RunTick(rig.port, rig.receiver, rig.queue, rig.controller, rig.sink);
+  for (auto _ : state) rig.session.Tick();
   SetAllocationCounters(state, before);
 }
 
@@ -307,7 +299,7 @@ void IdleTick(benchmark::State& state, bool open) {
   Rig rig;
   if (open) rig.port.OpenClose("bench");
   const Counts before = Now();
-  for (auto _ : state) RunTick(rig.port, rig.receiver, rig.queue, rig.controller, rig.sink);
+  for (auto _ : state) rig.session.Tick();
   SetAllocationCounters(state, before);
 }
 
@@ -317,18 +309,14 @@ void IdleTickQtDevice(benchmark::State& state) {
   sim::PtyServer server;
   server.Start();
   QtSerialDevice device;
-  SerialPort port{device};
-  FrameReceiver receiver;
-  SendQueue queue{port};
   CountingSink sink;
-  test::CountingHandlers handlers;
-  port.OpenClose(server.SlavePath());
-  if (port.Closed) {
+  Session session{device, ConfigIni("/nonexistent-dir/Config.ini"), &sink};
+  if (!session.PortButton(server.SlavePath())) {
     state.SkipWithError("cannot open the pseudo-terminal");
     return;
   }
   const Counts before = Now();
-  for (auto _ : state) RunTick(port, receiver, queue, handlers, sink);
+  for (auto _ : state) session.Tick();
   SetAllocationCounters(state, before);
   device.Close();
   server.Stop();

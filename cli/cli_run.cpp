@@ -13,15 +13,10 @@
 #include <vector>
 
 #include "cli/progress_bar.h"
-#include "config/ini_file.h"
-#include "config/main_settings.h"
-#include "link/frame_receiver.h"
+#include "config/config_ini.h"
 #include "link/qt/qt_serial_device.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "link/tick.h"
-#include "ops/controller.h"
 #include "ops/mcu_image.h"
+#include "ops/session.h"
 #include "sim/pty_server.h"
 
 namespace ccu::cli {
@@ -48,21 +43,17 @@ class CapturedOptions final : public OptionsView {
   void ShowOptions(const OptionsState& s) override { state = s; }
 };
 
-// The link and the operations, wired as the window wires them.
+// The session, wired as the window wires it: boxes are recorded, the gauge is the bar.
 struct Link {
-  explicit Link(const std::string& configPath, ProgressGauge& gauge)
-      : port(device), queue(port), controller(port, queue, configPath, gauge) {
-    controller.SetOptionsView(&options);
+  Link(const std::string& configPath, ProgressGauge& gauge) : session(device, ConfigIni(configPath), &sink, &gauge) {
+    session.SetOptionsView(&options);
   }
-  void Tick() { RunTick(port, receiver, queue, controller, sink); }
+  void Tick() { session.Tick(); }
 
   QtSerialDevice device;
-  SerialPort port;
-  FrameReceiver receiver;
-  SendQueue queue;
-  Controller controller;
   RecordingSink sink;
   CapturedOptions options;
+  Session session;
 };
 
 // Ticks every 10 ms until step() gives an exit status.
@@ -100,19 +91,10 @@ bool Readable(const std::string& file) {
   return std::filesystem::is_regular_file(file, ec);
 }
 
-// Keys 0 to 63 of section McuData from one file into another, in one write; a key missing in from
-// stays missing. Throws IniWriteError.
-void CopyImage(const std::string& from, const std::string& to) {
-  static const std::string kMissing{'\0'};  // no INI value can hold it
-  std::vector<std::string> keys;
-  for (int i = 0; i < kChunkCount; ++i) keys.push_back(std::to_string(i));
-  const std::vector<std::string> values = IniFile(from).ReadStrings(kMcuDataSection, keys, kMissing);
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (values[i] != kMissing) pairs.emplace_back(keys[i], values[i]);
-  }
-  if (pairs.empty()) return;  // nothing to copy: the download then says "没有可用数据"
-  IniFile(to).WriteStrings(kMcuDataSection, pairs);
+// Section McuData from one file into another, in one write; a key missing in from becomes "0",
+// which a download refuses as it refuses a missing key.
+std::optional<Notice> CopyImage(const std::string& from, const std::string& to) {
+  return ConfigIni(to).SaveMcuData(ConfigIni(from).ReadMcuData(kChunkCount));
 }
 
 // The box an operation ends with when it succeeds.
@@ -158,10 +140,8 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
   if (request.command == Command::Download) {
     // The download reads its image from the scratch Config.ini too: whatever the operations keep
     // beside their settings, none of it lands in or beside FILE.
-    try {
-      CopyImage(request.file, scratchConfig);
-    } catch (const IniWriteError& e) {
-      Say(err, e.what());
+    if (const auto failed = CopyImage(request.file, scratchConfig)) {
+      Say(err, failed->text);
       return kExitFailed;
     }
   }
@@ -184,39 +164,33 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
                       request.command == Command::Codes;
   ProgressBar bar(err, request.command != Command::Codes && queued && IsTerminal(err));
   Link link(scratchConfig, bar);
-  link.port.OpenClose(portName);
-  if (link.port.Closed) {
-    Say(err, "串口打开错误");
+  if (!link.session.PortButton(portName)) {
+    for (const Notice& box : link.sink.shown) Say(err, box.text);  // "串口打开错误"
     return kExitFailed;
   }
 
   // Starts the operation; a box it gives at once (a bad file, a bad code text) ends it.
-  std::optional<Notice> refused;
-  try {
-    switch (request.command) {
-      case Command::Read:
-        refused = link.controller.StartMemoryRead();
-        break;
-      case Command::Download:
-        refused = link.controller.StartMemoryDownload();
-        break;
-      case Command::Codes:
-        refused = link.controller.StartCodeTransfer(ReadInfoFromIniFile(request.file));
-        break;
-      case Command::Erase:
-        refused = link.controller.EraseAll();
-        break;
-      case Command::Options:
-        link.controller.ReadOptions();
-        break;
-      case Command::Ports:
-        break;
-    }
-  } catch (const IniWriteError& e) {
-    refused = Notice{e.what(), "ccu-cli", true};
+  switch (request.command) {
+    case Command::Read:
+      link.session.StartMemoryRead();
+      break;
+    case Command::Download:
+      link.session.StartMemoryDownload();
+      break;
+    case Command::Codes:
+      link.session.StartCodeTransfer(ReadInfoFromIniFile(request.file));
+      break;
+    case Command::Erase:
+      link.session.EraseAll();
+      break;
+    case Command::Options:
+      link.session.ReadOptions();
+      break;
+    case Command::Ports:
+      break;
   }
-  if (refused) {
-    Say(err, refused->text);
+  if (!link.sink.shown.empty()) {
+    for (const Notice& box : link.sink.shown) Say(err, box.text);
     return kExitFailed;
   }
 
@@ -238,11 +212,11 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
       }
       OptionsState state = *link.options.state;
       for (const OptionChange& change : request.changes) ApplyOptionChange(change, state);
-      link.controller.WriteOptions(state);
+      link.session.WriteOptions(state);
       optionsWritten = true;
       ticks = 0;
     }
-    if (queued && !link.queue.Busy) {
+    if (queued && !link.session.IsBusy()) {
       // Ended without a box: the unit's last reply carried another chunk than the last.
       bar.Finish();
       Say(err, "the unit ended the exchange early");
@@ -258,10 +232,8 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
   if (status != kExitDone || request.command != Command::Read) return status;
 
   // The whole image is in: now FILE gets it, in one replacement of the file.
-  try {
-    CopyImage(scratchConfig, request.file);
-  } catch (const IniWriteError& e) {
-    Say(err, e.what());
+  if (const auto failed = CopyImage(scratchConfig, request.file)) {
+    Say(err, failed->text);
     return kExitFailed;
   }
   return kExitDone;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "link/frame.h"
-#include "ops/command_names.h"
+#include "ops/commands.h"
 
 namespace ccu {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "link/frame_receiver.h"
-#include "link/link_observer.h"
+#include "ops/session.h"
 
 namespace ccu {
 
@@ -36,7 +36,7 @@ struct TrafficRow {
   std::string text;                 // Box: "title: text"
 };
 
-class TrafficLog final : public LinkObserver {
+class TrafficLog final : public SessionObserver {
  public:
   static constexpr std::size_t kMaxRows = 10000;
   static constexpr std::size_t kTypicalRowBytes = 135;  // a chunk frame, the longest of the protocol

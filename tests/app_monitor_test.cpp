@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/traffic_monitor.h"
-#include "app_support.h"
+#include "support/app_support.h"
 #include "support/frame_bytes.h"
 
 namespace ccu::test {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/frame.h"
+#include "ops/commands.h"
 #include "ops/traffic_log.h"
 #include "tests/support/frame_bytes.h"
 

@@ -1,13 +1,25 @@
-// The unit's commands by name, for whatever shows traffic to a person.
+// The unit's command bytes. A reply carries the command of the request it answers.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "link/frame.h"
-
 namespace ccu {
 
+enum Command : std::uint8_t {
+  CmdSetCodeClose = 0x04,
+  CmdSetCodeOpen = 0x05,
+  CmdSetCodeRgb = 0x06,
+  CmdSetCodeVideo = 0x07,
+  CmdSetPrjLink = 0x08,
+  CmdReadOption = 0xE0,
+  CmdWriteOption = 0xE1,
+  CmdEraseAll = 0xEE,
+  CmdWriteMcuData = 0xFB,
+  CmdReadMcuData = 0xFD,
+};
+
+// The commands by name, for whatever shows traffic to a person.
 struct CommandInfo {
   std::uint8_t code;
   const char* name;
