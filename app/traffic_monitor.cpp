@@ -44,6 +44,11 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::TextAlignmentRole && (index.column() == ColTime || index.column() == ColLength)) {
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   }
+  // A chunk frame is wider than the column: its whole text comes up as the tooltip.
+  if (role == Qt::ToolTipRole && index.column() == ColBytes) {
+    const ccu::TrafficRow* row = RowAt(index.row());
+    return row ? Q(ccu::BytesText(*row)) : QVariant();
+  }
   if (role != Qt::DisplayRole) return {};
   const ccu::TrafficRow* row = RowAt(index.row());
   if (!row) return {};
