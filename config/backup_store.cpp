@@ -1,0 +1,170 @@
+#include "config/backup_store.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "config/ini_file.h"
+
+namespace ccu {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFolderName = "backups";
+constexpr const char* kSection = "McuData";
+constexpr std::string_view kExtension = ".ini";
+// "2026-12-24_14-05-09"
+constexpr std::size_t kStampSize = 19;
+// Enough for a user who reads a unit many times in one second; beyond it something is wrong.
+constexpr int kMaxCounter = 999;
+
+std::string Stamp(std::time_t when) {
+  std::tm local{};
+  if (const std::tm* t = std::localtime(&when)) local = *t;
+  char text[80];  // room for any int the fields may hold
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "2026-12-24_14-05-09" -> "2026-12-24 14:05:09"; empty when the text is not a stamp.
+std::string WhenFromStamp(std::string_view s) {
+  static constexpr std::string_view kShape = "dddd-dd-dd_dd-dd-dd";
+  if (s.size() < kStampSize) return {};
+  for (std::size_t i = 0; i < kStampSize; ++i) {
+    if (kShape[i] == 'd' ? !IsDigit(s[i]) : s[i] != kShape[i]) return {};
+  }
+  std::string when(s.substr(0, kStampSize));
+  when[10] = ' ';
+  when[13] = ':';
+  when[16] = ':';
+  return when;
+}
+
+// The store's own names: stamp, optional "-N", optional "_label".
+bool ParseName(const std::string& stem, BackupEntry& entry) {
+  entry.when = WhenFromStamp(stem);
+  if (entry.when.empty()) return false;
+  std::size_t pos = kStampSize;
+  if (pos < stem.size() && stem[pos] == '-') {
+    const std::size_t digits = pos + 1;
+    ++pos;
+    while (pos < stem.size() && IsDigit(stem[pos])) ++pos;
+    if (pos == digits) return false;
+  }
+  if (pos == stem.size()) return true;
+  if (stem[pos] != '_') return false;
+  entry.label = stem.substr(pos + 1);
+  return true;
+}
+
+}  // namespace
+
+std::string BackupDirFor(const std::string& configPath) {
+  return (fs::path(configPath).parent_path() / kFolderName).string();
+}
+
+std::string CleanBackupLabel(const std::string& label) {
+  // Forbidden on Windows, and '/' everywhere; control characters confuse every listing.
+  static constexpr std::string_view kForbidden = "<>:\"/\\|?*";
+  std::string clean;
+  for (char c : label) {
+    const auto u = static_cast<unsigned char>(c);
+    clean += (u < 0x20 || u == 0x7F || kForbidden.find(c) != std::string_view::npos) ? '_' : c;
+  }
+  const auto notBlank = [](char c) { return c != ' ' && c != '\t'; };
+  clean.erase(clean.begin(), std::find_if(clean.begin(), clean.end(), notBlank));
+  clean.erase(std::find_if(clean.rbegin(), clean.rend(), notBlank).base(), clean.end());
+  if (clean.size() > kMaxLabelBytes) {
+    std::size_t cut = kMaxLabelBytes;
+    // Back to the first byte of a UTF-8 character, so none is cut in half.
+    while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80) --cut;
+    clean.resize(cut);
+  }
+  // Windows drops trailing dots from names, which would make two labels one file.
+  while (!clean.empty() && clean.back() == '.') clean.pop_back();
+  return clean;
+}
+
+BackupStore::BackupStore(std::string dir) : dir_(std::move(dir)) {}
+
+std::vector<BackupEntry> BackupStore::List() const {
+  std::vector<BackupEntry> dated, other;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    const std::string name = path.filename().string();
+    // Dot files are the store's unfinished writes.
+    if (name.starts_with('.') || path.extension() != kExtension) continue;
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc)) continue;
+    BackupEntry entry;
+    entry.path = path.string();
+    if (ParseName(path.stem().string(), entry)) {
+      dated.push_back(std::move(entry));
+    } else {
+      entry.when.clear();
+      entry.label = path.stem().string();
+      other.push_back(std::move(entry));
+    }
+  }
+  // The stamp sorts by time as text; the counter and label come after it in the name.
+  std::sort(dated.begin(), dated.end(), [](const BackupEntry& a, const BackupEntry& b) { return a.path > b.path; });
+  std::sort(other.begin(), other.end(), [](const BackupEntry& a, const BackupEntry& b) { return a.path < b.path; });
+  dated.insert(dated.end(), other.begin(), other.end());
+  return dated;
+}
+
+std::string BackupStore::Write(const std::vector<std::pair<std::string, std::string>>& mcuValues,
+                               const std::string& label, std::time_t when) const {
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  if (ec) throw IniWriteError(dir_);
+
+  const std::string stamp = Stamp(when);
+  const std::string cleanLabel = CleanBackupLabel(label);
+  const auto nameFor = [&](int counter) {
+    std::string name = stamp;
+    if (counter > 1) name += "-" + std::to_string(counter);
+    if (!cleanLabel.empty()) name += "_" + cleanLabel;
+    return (fs::path(dir_) / (name + std::string(kExtension))).string();
+  };
+
+  // The file is finished under a hidden name, then linked under its own: linking never replaces a
+  // file, and a reader sees it whole or not at all.
+  const fs::path staging = fs::path(dir_) / ("." + stamp + ".pending" + std::string(kExtension));
+  fs::remove(staging, ec);  // left by a write that was killed; the INI writer would merge into it
+  try {
+    IniFile(staging.string()).WriteStrings(kSection, mcuValues);
+  } catch (const IniWriteError&) {
+    fs::remove(staging, ec);
+    throw IniWriteError(nameFor(1));
+  }
+
+  for (int counter = 1; counter <= kMaxCounter; ++counter) {
+    const std::string target = nameFor(counter);
+    fs::create_hard_link(staging, target, ec);
+    if (!ec) {
+      fs::remove(staging, ec);
+      return target;
+    }
+    if (ec == std::errc::file_exists) continue;
+    // A file system without hard links: a rename when the name is free.
+    std::error_code existsEc;
+    if (!fs::exists(target, existsEc) && !existsEc) {
+      fs::rename(staging, target, ec);
+      if (!ec) return target;
+    }
+    fs::remove(staging, ec);
+    throw IniWriteError(target);
+  }
+  fs::remove(staging, ec);
+  throw IniWriteError(nameFor(kMaxCounter));
+}
+
+}  // namespace ccu
