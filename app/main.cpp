@@ -132,7 +132,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<TForm1> form1;
   try {
     const std::string exeDir = ccu::ExecutableDir();
-    form1 = std::make_unique<TForm1>(exeDir, port, receiver, queue, [&systemPorts] { return systemPorts.get(); });
+    // The list made beside Qt's start fills the box once; each opening of the list asks the system again.
+    auto ports = [&systemPorts]() {
+      return systemPorts.valid() ? systemPorts.get() : SystemSerialPorts();
+    };
+    form1 = std::make_unique<TForm1>(exeDir, port, receiver, queue, ports);
     // Hidden until asked for, owned by the main window, never destroyed before it.
     auto* form2 = new TForm2(form1.get());
     form2->SetController(&form1->Controller());

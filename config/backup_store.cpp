@@ -91,6 +91,25 @@ std::string CleanBackupLabel(const std::string& label) {
   return clean;
 }
 
+void SaveImageFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& mcuValues) {
+  const fs::path target(path);
+  // Written whole under a hidden name first: the INI writer would keep the old file's other lines.
+  const fs::path staging = target.parent_path() / ("." + target.filename().string() + ".pending");
+  std::error_code ec;
+  fs::remove(staging, ec);
+  try {
+    IniFile(staging.string()).WriteStrings(kSection, mcuValues);
+  } catch (const IniWriteError&) {
+    fs::remove(staging, ec);
+    throw IniWriteError(path);
+  }
+  fs::rename(staging, target, ec);
+  if (ec) {
+    fs::remove(staging, ec);
+    throw IniWriteError(path);
+  }
+}
+
 BackupStore::BackupStore(std::string dir) : dir_(std::move(dir)) {}
 
 std::vector<BackupEntry> BackupStore::List() const {

@@ -26,6 +26,10 @@ std::string BackupDirFor(const std::string& configPath);
 inline constexpr std::size_t kMaxLabelBytes = 60;
 std::string CleanBackupLabel(const std::string& label);
 
+// Writes the values as section McuData of the file at path, replacing whatever file is there in one
+// step (the user chose it in a save dialog). Throws IniWriteError naming path.
+void SaveImageFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& mcuValues);
+
 class BackupStore {
  public:
   explicit BackupStore(std::string dir);

@@ -4,6 +4,10 @@
 
 namespace ccu {
 
+namespace {
+constexpr const char* kVerifyKey = "VerifyAfterDownload";
+}  // namespace
+
 std::string ParityFromIniValue(const std::string& value) {
   if (value == "0") return kParityNone;
   if (value == "1") return kParityOdd;
@@ -44,6 +48,7 @@ StartupSettings LoadStartupSettings(const std::string& configPath) {
     IniFile ini(configPath);
     settings.comName = ini.ReadString("COM", "COM", "COM1");
     settings.caption = ini.ReadString("Opt", "Caption", "0");
+    settings.verifyAfterDownload = ini.ReadString("Opt", kVerifyKey, "1") != "0";
     if (settings.caption == "0") {
       settings.caption = kDefaultCaption;
       ini.WriteString("Opt", "Caption", kDefaultCaption);  // on a first start this creates the file
@@ -51,6 +56,10 @@ StartupSettings LoadStartupSettings(const std::string& configPath) {
   }
   settings.codes = ReadInfoFromIniFile(configPath);
   return settings;
+}
+
+void SaveVerifyAfterDownload(const std::string& configPath, bool on) {
+  IniFile(configPath).WriteString("Opt", kVerifyKey, on ? "1" : "0");
 }
 
 }  // namespace ccu

@@ -40,9 +40,13 @@ struct StartupSettings {
   std::string comName;  // section COM, key COM, default "COM1"
   std::string caption;  // window title
   CodeSet codes;        // ReadInfoFromIniFile(Config.ini)
+  bool verifyAfterDownload = true;  // section Opt, key VerifyAfterDownload, "0" for off
 };
 // Steps 1 and 4 of the start-up load; writes Caption=中控 when the stored caption is "0".
 // Throws IniWriteError (the start then ends).
 StartupSettings LoadStartupSettings(const std::string& configPath);
+
+// The pop-up item "写入后校验": section Opt, key VerifyAfterDownload, "1" or "0". Throws IniWriteError.
+void SaveVerifyAfterDownload(const std::string& configPath, bool on);
 
 }  // namespace ccu

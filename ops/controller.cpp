@@ -155,7 +155,12 @@ std::optional<Notice> Controller::StartChunkReads(ReadPurpose purpose) {
 }
 
 void Controller::TellPass(MemoryPass pass) {
-  if (memory_) memory_->OnPassStarted(pass);
+  if (!memory_) return;
+  if (pass == MemoryPass::Read) {
+    memory_->OnPassStarted(pass, {});
+  } else {
+    memory_->OnPassStarted(pass, expected_);
+  }
 }
 
 void Controller::TellChunk(int index, ChunkState state, std::span<const std::uint8_t> data) {

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "mcu_image.h"
+
 namespace ccu {
 
 // The state of one chunk as the map shows it.
@@ -27,8 +29,9 @@ class MemoryListener {
  public:
   virtual ~MemoryListener() = default;
   // A pass has begun. Read, Download and Compare start from an unknown unit; Verify follows a
-  // download whose chunks are all Written.
-  virtual void OnPassStarted(MemoryPass pass) = 0;
+  // download whose chunks are all Written. expected: what the unit should hold (the image sent, the
+  // backup compared with), empty for a read.
+  virtual void OnPassStarted(MemoryPass pass, std::span<const ChunkData> expected) = 0;
   // Chunk index has a new state; unitData is what the unit sent for it (128 bytes), empty after a write.
   virtual void OnChunk(int index, ChunkState state, std::span<const std::uint8_t> unitData) = 0;
   // A read was kept as a new backup file.

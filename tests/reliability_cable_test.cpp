@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Points, CablePulled,
                                            PullCase{"DownloadAfterFirstAck", Op::Download, 1, false},
                                            PullCase{"DownloadHalfWay", Op::Download, 33, false},
                                            PullCase{"DownloadBeforeLastAck", Op::Download, 63, false},
-                                           PullCase{"DownloadAfterLastAck", Op::Download, 64, true},
+                                           PullCase{"DownloadAfterLastAck", Op::Download, 64, false},  // the read-back finds no unit
                                            PullCase{"DownloadWhileTheUnitWrites", Op::Download, 0, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
