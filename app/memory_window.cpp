@@ -22,6 +22,8 @@ namespace {
 constexpr const char* kTitle = "存储映像";
 constexpr const char* kImageFilter = "映像文件 (*.ini)|*.ini|All files (*.*)|*.*";
 constexpr int kHexColumnWidth = 24;
+constexpr int kHexRowHeight = 20;
+constexpr int kHexHeaderWidth = 30;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -46,16 +48,19 @@ QTableView* MakeHexView(ChunkHexModel* model, const char* name, QWidget* parent)
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setFocusPolicy(Qt::NoFocus);
   view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view->horizontalHeader()->setDefaultSectionSize(kHexColumnWidth);
+  // The minimum first: a default below the style's minimum would be raised to it.
   view->horizontalHeader()->setMinimumSectionSize(kHexColumnWidth);
+  view->horizontalHeader()->setDefaultSectionSize(kHexColumnWidth);
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view->verticalHeader()->setDefaultSectionSize(20);
+  view->verticalHeader()->setMinimumSectionSize(kHexRowHeight);
+  view->verticalHeader()->setDefaultSectionSize(kHexRowHeight);
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  const int width = view->verticalHeader()->sizeHint().width() + ChunkHexModel::kBytesPerRow * kHexColumnWidth +
-                    2 * view->frameWidth() + 4;
-  const int height = view->horizontalHeader()->sizeHint().height() + ChunkHexModel::kRowCount * 20 +
-                     2 * view->frameWidth() + 2;
+  // Fixed headers: their size hints depend on a model that may still be empty.
+  view->verticalHeader()->setFixedWidth(kHexHeaderWidth);
+  view->horizontalHeader()->setFixedHeight(kHexRowHeight);
+  const int width = kHexHeaderWidth + ChunkHexModel::kBytesPerRow * kHexColumnWidth + 2 * view->frameWidth();
+  const int height = kHexRowHeight * (ChunkHexModel::kRowCount + 1) + 2 * view->frameWidth();
   view->setFixedSize(width, height);
   return view;
 }
@@ -227,7 +232,8 @@ void TMemoryWindow::PassStarted() {
 
 void TMemoryWindow::ChunkChanged(int index) {
   map_->SetState(index, memory_.State(index));
-  if (index == shownChunk_) ShowChunk(index);
+  // The first difference found is what the user wants to see; a chunk they chose stays.
+  if (index == shownChunk_ || (shownChunk_ < 0 && memory_.State(index) == ccu::ChunkState::Differs)) ShowChunk(index);
 }
 
 void TMemoryWindow::ShowPass() {
