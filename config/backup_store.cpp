@@ -47,15 +47,17 @@ std::string WhenFromStamp(std::string_view s) {
 }
 
 // The store's own names: stamp, optional "-N", optional "_label".
-bool ParseName(const std::string& stem, BackupEntry& entry) {
+bool ParseName(const std::string& stem, BackupEntry& entry, int& counter) {
   entry.when = WhenFromStamp(stem);
   if (entry.when.empty()) return false;
   std::size_t pos = kStampSize;
+  counter = 1;
   if (pos < stem.size() && stem[pos] == '-') {
     const std::size_t digits = pos + 1;
     ++pos;
-    while (pos < stem.size() && IsDigit(stem[pos])) ++pos;
+    while (pos < stem.size() && IsDigit(stem[pos]) && pos - digits < 4) ++pos;
     if (pos == digits) return false;
+    counter = std::stoi(stem.substr(digits, pos - digits));
   }
   if (pos == stem.size()) return true;
   if (stem[pos] != '_') return false;
@@ -72,22 +74,21 @@ std::string BackupDirFor(const std::string& configPath) {
 std::string CleanBackupLabel(const std::string& label) {
   // Forbidden on Windows, and '/' everywhere; control characters confuse every listing.
   static constexpr std::string_view kForbidden = "<>:\"/\\|?*";
-  std::string clean;
-  for (char c : label) {
-    const auto u = static_cast<unsigned char>(c);
-    clean += (u < 0x20 || u == 0x7F || kForbidden.find(c) != std::string_view::npos) ? '_' : c;
-  }
   const auto notBlank = [](char c) { return c != ' ' && c != '\t'; };
-  clean.erase(clean.begin(), std::find_if(clean.begin(), clean.end(), notBlank));
+  std::string clean(std::find_if(label.begin(), label.end(), notBlank), label.end());
   clean.erase(std::find_if(clean.rbegin(), clean.rend(), notBlank).base(), clean.end());
+  for (char& c : clean) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || kForbidden.find(c) != std::string_view::npos) c = '_';
+  }
   if (clean.size() > kMaxLabelBytes) {
     std::size_t cut = kMaxLabelBytes;
     // Back to the first byte of a UTF-8 character, so none is cut in half.
     while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80) --cut;
     clean.resize(cut);
   }
-  // Windows drops trailing dots from names, which would make two labels one file.
-  while (!clean.empty() && clean.back() == '.') clean.pop_back();
+  // Windows drops trailing dots and spaces from names, which would make two labels one file.
+  while (!clean.empty() && (clean.back() == '.' || clean.back() == ' ')) clean.pop_back();
   return clean;
 }
 
@@ -113,7 +114,12 @@ void SaveImageFile(const std::string& path, const std::vector<std::pair<std::str
 BackupStore::BackupStore(std::string dir) : dir_(std::move(dir)) {}
 
 std::vector<BackupEntry> BackupStore::List() const {
-  std::vector<BackupEntry> dated, other;
+  struct Dated {
+    BackupEntry entry;
+    int counter;
+  };
+  std::vector<Dated> dated;
+  std::vector<BackupEntry> other;
   std::error_code ec;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& path = it->path();
@@ -124,19 +130,27 @@ std::vector<BackupEntry> BackupStore::List() const {
     if (!it->is_regular_file(typeEc)) continue;
     BackupEntry entry;
     entry.path = path.string();
-    if (ParseName(path.stem().string(), entry)) {
-      dated.push_back(std::move(entry));
+    int counter = 1;
+    if (ParseName(path.stem().string(), entry, counter)) {
+      dated.push_back({std::move(entry), counter});
     } else {
       entry.when.clear();
       entry.label = path.stem().string();
       other.push_back(std::move(entry));
     }
   }
-  // The stamp sorts by time as text; the counter and label come after it in the name.
-  std::sort(dated.begin(), dated.end(), [](const BackupEntry& a, const BackupEntry& b) { return a.path > b.path; });
+  // The stamp sorts by time as text; within one second the counter tells the order.
+  std::sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) {
+    if (a.entry.when != b.entry.when) return a.entry.when > b.entry.when;
+    if (a.counter != b.counter) return a.counter > b.counter;
+    return a.entry.path < b.entry.path;
+  });
   std::sort(other.begin(), other.end(), [](const BackupEntry& a, const BackupEntry& b) { return a.path < b.path; });
-  dated.insert(dated.end(), other.begin(), other.end());
-  return dated;
+  std::vector<BackupEntry> all;
+  all.reserve(dated.size() + other.size());
+  for (auto& d : dated) all.push_back(std::move(d.entry));
+  all.insert(all.end(), other.begin(), other.end());
+  return all;
 }
 
 std::string BackupStore::Write(const std::vector<std::pair<std::string, std::string>>& mcuValues,
