@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kOptionSection = "Option";
 
 Notice PortClosed() { return {"串口未开", "com error"}; }
+Notice ChipError() { return {"与24C64通讯错误", "MCU 数据"}; }
 
 struct CodeSlot {
   const std::string CodeSet::*text;
@@ -71,6 +72,7 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   if (port_.Closed) return PortClosed();
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
+  downloadRunning_ = false;
 
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
@@ -139,6 +141,7 @@ std::optional<Notice> Controller::StartChunkReads(ReadPurpose purpose) {
   if (port_.Closed) return PortClosed();
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
+  downloadRunning_ = false;
   for (int i = 0; i < kChunkCount; ++i) {
     Load(queue_, BuildReadChunkRequest(static_cast<std::uint16_t>(i)), static_cast<std::uint32_t>(i));
   }
@@ -181,7 +184,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
 
   if (frame.size() != kChunkReplySize) {
     queue_.Clear();
-    return Notice{"与24C64通讯错误", "MCU 数据"};
+    return ChipError();
   }
   gauge_.SetProgress(ReadProgress(index));
   if (ChunkChecksum(frame.data() + kDataByte, kChunkSize) != frame[kChecksumByte]) {
@@ -202,9 +205,10 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
   }
   if (sent != SendQueue::kNothingLeft) return std::nullopt;
 
+  // The last reply names another chunk: the image is not known to be whole.
   if (index != kLastChunkIndex) {
     queue_.Clear();
-    return std::nullopt;
+    return ChipError();
   }
   return FinishReads();
 }
@@ -215,7 +219,7 @@ std::optional<Notice> Controller::FinishReads() {
   for (const auto& chunk : pendingChunks_) {
     if (!chunk) {
       queue_.Clear();
-      return Notice{"与24C64通讯错误", "MCU 数据"};
+      return ChipError();
     }
   }
   queue_.Clear();
@@ -268,6 +272,8 @@ std::optional<Notice> Controller::StartMemoryDownload() {
   downloadVerifying_ = verifyAfterDownload_;
   TellPass(MemoryPass::Download);
   queue_.Start(SendQueue::kModeMemoryDownload);
+  downloadRunning_ = queue_.Busy != 0;
+  chunksWritten_ = 0;
   return std::nullopt;
 }
 
@@ -283,15 +289,31 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
   gauge_.SetProgress(downloadVerifying_ ? ProgressOf(index, kHalfGauge) : ProgressOf(index));
   if (frame[kStatusByte] != 0) {
     queue_.Clear();
-    return Notice{"与24C64通讯错误", "MCU 数据"};
+    return ChipError();
   }
   if (index < kChunkCount) TellChunk(index, ChunkState::Written);
-  if (sent != SendQueue::kNothingLeft) return std::nullopt;
+  if (sent != SendQueue::kNothingLeft) {
+    ++chunksWritten_;
+    return std::nullopt;
+  }
   queue_.Clear();
-  if (index != kLastChunkIndex) return std::nullopt;
+  // The last reply names another chunk: the last chunk is not known to be written.
+  if (index != kLastChunkIndex) return ChipError();
+  ++chunksWritten_;
+  downloadRunning_ = false;
   // The unit's status 0 says it took the chunk, not that it stored it right.
   if (downloadVerifying_) return StartChunkReads(ReadPurpose::Verify);
   return Notice{"下载成功", "MCU 数据"};
+}
+
+std::optional<Notice> Controller::TakeFollowUp() {
+  if (!downloadRunning_ || queue_.Mode == SendQueue::kModeMemoryDownload) return std::nullopt;
+  downloadRunning_ = false;
+  // Nothing acknowledged: the unit still holds what it held before.
+  if (chunksWritten_ == 0) return std::nullopt;
+  return Notice{"单片机存储器数据不完整：已写入 " + std::to_string(chunksWritten_) + " 块（共 " +
+                    std::to_string(kChunkCount) + " 块），请重新下载所有数据以恢复",
+                "MCU 数据"};
 }
 
 std::optional<Notice> Controller::EraseAll() {

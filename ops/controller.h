@@ -67,6 +67,8 @@ class Controller : public ReplyHandlers {
   std::optional<Notice> OnErased(std::span<const std::uint8_t> frame) override;
   std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> frame) override;
   std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> frame) override;
+  // After a download that ended early with chunks already written: the unit's memory is incomplete.
+  std::optional<Notice> TakeFollowUp() override;
 
  private:
   // What a run of 0xFD replies is for.
@@ -92,6 +94,9 @@ class Controller : public ReplyHandlers {
   bool downloadVerifying_ = false;
   std::string backupLabel_;
   MemoryListener* memory_ = nullptr;
+  // The running download: set when it starts, reset when it completes or its end is reported.
+  bool downloadRunning_ = false;
+  int chunksWritten_ = 0;  // acknowledged with status 0
 };
 
 }  // namespace ccu

@@ -134,7 +134,9 @@ TEST_F(MemoryWindowTest, MapFollowsADownloadAndItsReadBackAndShowsTheChunkThatDi
     if (n == 30) {
       for (int i = 0; i < 64; ++i) EXPECT_EQ(window.Map().State(i), i < 30 ? ChunkState::Written : ChunkState::NotRead) << i;
     }
-    if (n == 64) EXPECT_EQ(States(window), kAll(ChunkState::Written));
+    if (n == 64) {
+      EXPECT_EQ(States(window), kAll(ChunkState::Written));
+    }
     if (n == 64 + 10) {
       for (int i = 0; i < 64; ++i) {
         EXPECT_EQ(window.Map().State(i), i < 10 ? ChunkState::Verified : ChunkState::Written) << i;
