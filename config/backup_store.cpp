@@ -95,7 +95,9 @@ std::string CleanBackupLabel(const std::string& label) {
 void SaveImageFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& mcuValues) {
   const fs::path target(path);
   // Written whole under a hidden name first: the INI writer would keep the old file's other lines.
-  const fs::path staging = target.parent_path() / ("." + target.filename().string() + ".pending");
+  std::string stagingName = ".";
+  stagingName.append(target.filename().string()).append(".pending");
+  const fs::path staging = target.parent_path() / stagingName;
   std::error_code ec;
   fs::remove(staging, ec);
   try {
@@ -162,15 +164,19 @@ std::string BackupStore::Write(const std::vector<std::pair<std::string, std::str
   const std::string stamp = Stamp(when);
   const std::string cleanLabel = CleanBackupLabel(label);
   const auto nameFor = [&](int counter) {
+    // Appended piece by piece: GCC 12 at -O3 misreads `"-" + std::to_string(n)` as an overlapping copy.
     std::string name = stamp;
-    if (counter > 1) name += "-" + std::to_string(counter);
-    if (!cleanLabel.empty()) name += "_" + cleanLabel;
-    return (fs::path(dir_) / (name + std::string(kExtension))).string();
+    if (counter > 1) name.append("-").append(std::to_string(counter));
+    if (!cleanLabel.empty()) name.append("_").append(cleanLabel);
+    name.append(kExtension);
+    return (fs::path(dir_) / name).string();
   };
 
   // The file is finished under a hidden name, then linked under its own: linking never replaces a
   // file, and a reader sees it whole or not at all.
-  const fs::path staging = fs::path(dir_) / ("." + stamp + ".pending" + std::string(kExtension));
+  std::string stagingName = ".";
+  stagingName.append(stamp).append(".pending").append(kExtension);
+  const fs::path staging = fs::path(dir_) / stagingName;
   fs::remove(staging, ec);  // left by a write that was killed; the INI writer would merge into it
   try {
     IniFile(staging.string()).WriteStrings(kSection, mcuValues);
