@@ -2,6 +2,7 @@
 //   --sim               a simulated control unit inside the tool; its port is put into the port box
 //   --screenshot FILE   after start-up, a PNG of the main window, then exit
 //   --window NAME       also show the window NAME ("memory": the memory window); --screenshot takes it
+//                       ("screen": the whole screen, boxes included)
 //   --screenshot-after-ms N   take the screenshot N ms after the first paint instead of at once
 // For scripted runs (the benchmarks):
 //   --port NAME         NAME in the port box instead of the saved one
@@ -13,6 +14,8 @@
 #include <QEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -75,8 +78,15 @@ class AfterFirstPaint : public QObject {
   bool armed_ = false;
 };
 
+// window nullptr: the whole screen, boxes and all (where the platform can grab it, as Xvfb can).
 void SaveScreenshot(QWidget* window, const QString& file) {
-  const bool saved = window->grab().save(file, "PNG");
+  QPixmap picture;
+  if (window) {
+    picture = window->grab();
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    picture = screen->grabWindow(0);
+  }
+  const bool saved = !picture.isNull() && picture.save(file, "PNG");
   if (!saved) std::fprintf(stderr, "ccu-config: cannot write %s\n", file.toLocal8Bit().constData());
   QCoreApplication::exit(saved ? 0 : 1);
 }
@@ -103,7 +113,7 @@ int main(int argc, char** argv) {
                                        "BUTTON");
   const QCommandLineOption exitOption("exit-after-ms", "Quit N ms after the main window's first paint.", "N");
   const QCommandLineOption windowOption(
-      "window", "Also show window NAME (memory: the memory window); --screenshot saves that window.", "NAME");
+      "window", "Also show window NAME (memory: the memory window); --screenshot saves that window (screen: the whole screen).", "NAME");
   const QCommandLineOption shotDelayOption("screenshot-after-ms",
                                            "Take the screenshot N ms after the first paint.", "N");
   parser.addOptions({simOption, screenshotOption, portOption, clickOption, exitOption, windowOption, shotDelayOption});
@@ -162,8 +172,10 @@ int main(int argc, char** argv) {
     const QString name = parser.value(windowOption);
     if (name == "memory") {
       shotWindow = &form1->MemoryWindow();
+    } else if (name == "screen") {
+      shotWindow = nullptr;
     } else if (name != "main") {
-      std::fprintf(stderr, "ccu-config: no window %s (main, memory)\n", name.toLocal8Bit().constData());
+      std::fprintf(stderr, "ccu-config: no window %s (main, memory, screen)\n", name.toLocal8Bit().constData());
       return 2;
     }
   }
@@ -188,6 +200,6 @@ int main(int argc, char** argv) {
                                                    [] { QCoreApplication::quit(); });
   }
   form1->show();
-  if (shotWindow != form1.get()) shotWindow->show();
+  if (shotWindow && shotWindow != form1.get()) shotWindow->show();
   return app.exec();
 }
