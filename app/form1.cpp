@@ -63,14 +63,11 @@ std::string PortDisplayName(const std::string& devicePath) {
 
 void SortPortNames(std::vector<std::string>& names) { std::sort(names.begin(), names.end(), PortNameLess); }
 
-TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& receiver, ccu::SendQueue& queue,
-               PortLister listPorts, QWidget* parent)
+TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TForm1>()),
       exeDir_(std::move(exeDir)),
-      port_(port),
-      receiver_(receiver),
-      queue_(queue),
+      session_(session),
       listPorts_(std::move(listPorts)),
       qtConfirmer_(this),
       qtChooser_(this) {
@@ -123,19 +120,21 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   sink_ = qtSink_.get();
   chooser_ = &qtChooser_;
   confirmer_ = &qtConfirmer_;
-  controller_ = std::make_unique<ccu::Controller>(port_, queue_, ConfigPath(), *ui_->CGauge1);
-  controller_->SetMemoryListener(&memoryMap_);
+  session_.SetNoticeSink(sink_);
+  session_.SetGauge(ui_->CGauge1);
+  session_.Ops().SetMemoryListener(&memoryMap_);
 
   // 2. Saved port name, title and code set; a failed caption write ends the start here.
-  const ccu::StartupSettings settings = ccu::LoadStartupSettings(ConfigPath());
+  const ccu::StartupSettings settings = session_.Config().LoadStartupSettings();
   // 3. The machine's ports.
   FillPortList(listPorts_ ? listPorts_() : std::vector<std::string>{});
   ui_->COMlist->SetBeforePopup([this] { Guarded([this] { RelistPorts(); }); });
   // 4. The saved name need not be one of them.
   ui_->COMlist->setCurrentText(Q(settings.comName));
   ShowCodes(settings.codes);
-  controller_->SetVerifyAfterDownload(settings.verifyAfterDownload);
-  N3->setChecked(settings.verifyAfterDownload);
+  const bool verify = session_.Config().ReadVerifyAfterDownload();
+  session_.Ops().SetVerifyAfterDownload(verify);
+  N3->setChecked(verify);
   // 5. Ticks begin once the event loop runs.
   Timer1->start();
   // 6. Qt fills an empty title bar with the program's name unless a display name is set; an empty
@@ -146,10 +145,14 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   CopyManifest();
 }
 
-// The memory window listens to memoryMap_, which goes before Qt deletes the children.
-TForm1::~TForm1() { delete memoryWindow_; }
-
-std::string TForm1::ConfigPath() const { return ccu::ConfigIniPath(exeDir_); }
+TForm1::~TForm1() {
+  // The memory window listens to memoryMap_, which goes before Qt deletes the children.
+  delete memoryWindow_;
+  // The session outlives the window; nothing of the window may be reached through it afterwards.
+  session_.SetNoticeSink(nullptr);
+  session_.SetGauge(nullptr);
+  session_.Ops().SetMemoryListener(nullptr);
+}
 
 void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
   form2_ = form2;
@@ -165,7 +168,10 @@ TMemoryWindow& TForm1::MemoryWindow() {
   return *memoryWindow_;
 }
 
-void TForm1::SetNoticeSink(ccu::NoticeSink* sink) { sink_ = sink ? sink : qtSink_.get(); }
+void TForm1::SetNoticeSink(ccu::NoticeSink* sink) {
+  sink_ = sink ? sink : qtSink_.get();
+  session_.SetNoticeSink(sink_);
+}
 
 void TForm1::FillPortList(std::vector<std::string> names) {
   SortPortNames(names);
@@ -250,46 +256,39 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    sink_->Show(ccu::Notice{e.what(), kErrorBoxTitle, true});
+    sink_->Show(ccu::PlatformError(e.what()));
   } catch (...) {
-    sink_->Show(ccu::Notice{"", kErrorBoxTitle, true});
+    sink_->Show(ccu::PlatformError(""));
   }
 }
 
 void TForm1::Button2Click() {
   Guarded([this] {
-    port_.OpenClose(ui_->COMlist->currentText().toStdString());
-    if (port_.Status != ccu::SerialPort::kStatusDone) {
-      sink_->Show(ccu::Notice{"串口打开错误", "com error"});
-      ui_->Button2->setText(kCaptionOpen);
-      return;
-    }
-    ui_->Button2->setText(port_.Closed == 0 ? kCaptionClose : kCaptionOpen);
+    const bool open = session_.PortButton(ui_->COMlist->currentText().toStdString());
+    ui_->Button2->setText(open ? kCaptionClose : kCaptionOpen);
   });
 }
 
 void TForm1::Button3Click() {
-  Guarded([this] { ShowNotice(controller_->StartCodeTransfer(CodesFromControls())); });
+  Guarded([this] { session_.StartCodeTransfer(CodesFromControls()); });
 }
 
 void TForm1::Button6Click() {
-  Guarded([this] { ShowNotice(controller_->StartMemoryRead()); });
+  Guarded([this] { session_.StartMemoryRead(); });
 }
 
 void TForm1::Button7Click() {
-  Guarded([this] { ShowNotice(controller_->StartMemoryDownload()); });
+  Guarded([this] { session_.StartMemoryDownload(); });
 }
 
 void TForm1::Button8Click() {
   Guarded([this] {
     // Port closed or queue busy: the erase says or does what it always did, without a question.
-    if (port_.Closed || queue_.Busy) {
-      ShowNotice(controller_->EraseAll());
-      return;
+    if (session_.IsOpen() && !session_.IsBusy()) {
+      // One misclick beside "下载所有数据" would wipe a classroom's unit.
+      if (!confirmer_->Confirm("擦除所有数据", "设备的全部存储数据将被擦除，且无法恢复。\n确定要擦除吗？")) return;
     }
-    // One misclick beside "下载所有数据" would wipe a classroom's unit.
-    if (!confirmer_->Confirm("擦除所有数据", "设备的全部存储数据将被擦除，且无法恢复。\n确定要擦除吗？")) return;
-    ShowNotice(controller_->EraseAll());
+    session_.EraseAll();
   });
 }
 
@@ -300,9 +299,9 @@ void TForm1::Button1Click() {
     const auto chosen = chooser_->ChooseOpenFile(ccu::kCodeSetFilter, ec ? std::string() : cwd);
     if (!chosen) return;
     ShowCodes(ccu::ReadInfoFromIniFile(*chosen));
-    ccu::SaveInfoToIniFile(ConfigPath(), ui_->COMlist->currentText().toStdString(),
-                           ui_->BuadList->currentText().toStdString(),
-                           ui_->ParityCheckList->currentText().toStdString(), *chosen);
+    ShowNotice(session_.Config().SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
+                                      ui_->BuadList->currentText().toStdString(),
+                                      ui_->ParityCheckList->currentText().toStdString(), *chosen));
   });
 }
 
@@ -316,7 +315,7 @@ void TForm1::Button4Click() {
 
 void TForm1::N1Click() {
   Guarded([this] {
-    if (queue_.Busy || !projecterSet_) return;
+    if (session_.IsBusy() || !projecterSet_) return;
     projecterSet_->exec();
   });
 }
@@ -329,8 +328,8 @@ void TForm1::N2Click() {
 
 void TForm1::N3Click(bool checked) {
   Guarded([this, checked] {
-    controller_->SetVerifyAfterDownload(checked);
-    ccu::SaveVerifyAfterDownload(ConfigPath(), checked);
+    session_.Ops().SetVerifyAfterDownload(checked);
+    ShowNotice(session_.Config().SaveVerifyAfterDownload(checked));
   });
 }
 
@@ -344,7 +343,7 @@ void TForm1::N4Click() {
 }
 
 void TForm1::Timer1Timer() {
-  Guarded([this] { ccu::RunTick(port_, receiver_, queue_, *controller_, *sink_); });
+  Guarded([this] { session_.Tick(); });
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

@@ -14,7 +14,7 @@
 #include "app/chunk_hex_model.h"
 #include "app/chunk_map.h"
 #include "app/form1.h"
-#include "config/ini_file.h"
+#include "config/config_ini.h"
 #include "ops/mcu_image.h"
 
 namespace {
@@ -33,11 +33,16 @@ QString BackupName(const ccu::BackupEntry& entry) {
   return Q(entry.when + " " + entry.label);
 }
 
-std::vector<std::pair<std::string, std::string>> ImageValues(const std::vector<ccu::ChunkData>& chunks) {
-  std::vector<std::pair<std::string, std::string>> values;
+std::vector<std::string> ImageValues(const std::vector<ccu::ChunkData>& chunks) {
+  std::vector<std::string> values;
   values.reserve(chunks.size());
-  for (std::size_t i = 0; i < chunks.size(); ++i) values.emplace_back(std::to_string(i), ccu::ChunkToText(chunks[i]));
+  for (const auto& chunk : chunks) values.push_back(ccu::ChunkToText(chunk));
   return values;
+}
+
+// The image in section McuData of Config.ini or of a backup file.
+ccu::StoredImage ImageIn(const ccu::ConfigIni& file) {
+  return ccu::CheckStoredImage(file.ReadMcuData(ccu::kChunkCount));
 }
 
 QTableView* MakeHexView(ChunkHexModel* model, const char* name, QWidget* parent) {
@@ -161,7 +166,7 @@ TMemoryWindow::TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent)
   connect(saveButton_, &QPushButton::clicked, this, &TMemoryWindow::SaveImageClick);
   connect(compareButton_, &QPushButton::clicked, this, &TMemoryWindow::CompareClick);
   connect(labelEdit_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { form_.Controller().SetBackupLabel(text.toStdString()); });
+          [this](const QString& text) { form_.Session().Ops().SetBackupLabel(text.toStdString()); });
   connect(backupList_, &QTreeWidget::itemDoubleClicked, this, [this] { CompareClick(); });
 
   memory_.onPassStarted = [this] { PassStarted(); };
@@ -188,13 +193,13 @@ void TMemoryWindow::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    form_.NoticeSink().Show(ccu::Notice{e.what(), kErrorBoxTitle, true});
+    form_.NoticeSink().Show(ccu::PlatformError(e.what()));
   }
 }
 
 void TMemoryWindow::RefreshBackups() {
   const std::string chosen = ChosenBackup() ? ChosenBackup()->path : std::string();
-  backups_ = ccu::BackupStore(ccu::BackupDirFor(form_.ConfigPath())).List();
+  backups_ = ccu::BackupStore(form_.Session().Config().BackupDir()).List();
   backupList_->clear();
   int row = 0;
   for (std::size_t i = 0; i < backups_.size(); ++i) {
@@ -276,30 +281,33 @@ void TMemoryWindow::LoadBackupClick() {
                                                  "”载入为要下载的映像？\nConfig.ini 中现存的映像将被替换。")) {
       return;
     }
-    const ccu::StoredImage image = ccu::LoadStoredImage(backup->path);
+    const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path));
     if (image.badIndex >= 0) {
       form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
       return;
     }
-    ccu::IniFile(form_.ConfigPath()).WriteStrings(ccu::kMcuDataSection, ImageValues(image.chunks));
+    if (auto failed = form_.Session().Config().SaveMcuData(ImageValues(image.chunks))) {
+      form_.NoticeSink().Show(*failed);
+      return;
+    }
     form_.NoticeSink().Show({"已载入备份“" + name + "”", kTitle});
   });
 }
 
 void TMemoryWindow::SaveImageClick() {
   Guarded([this] {
-    const ccu::StoredImage image = ccu::LoadStoredImage(form_.ConfigPath());
+    const ccu::StoredImage image = ImageIn(form_.Session().Config());
     if (image.badIndex >= 0) {
       form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
       return;
     }
-    const std::string dir = ccu::BackupDirFor(form_.ConfigPath());
+    const std::string dir = form_.Session().Config().BackupDir();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     auto chosen = form_.Chooser().ChooseSaveFileIn(kImageFilter, dir);
     if (!chosen || chosen->empty()) return;
     if (std::filesystem::path(*chosen).extension().empty()) *chosen += ".ini";
-    ccu::SaveImageFile(*chosen, ImageValues(image.chunks));
+    if (auto failed = ccu::SaveImageFile(*chosen, ImageValues(image.chunks))) form_.NoticeSink().Show(*failed);
     RefreshBackups();
   });
 }
@@ -308,12 +316,12 @@ void TMemoryWindow::CompareClick() {
   Guarded([this] {
     const auto backup = ChosenBackup();
     if (!backup) return;
-    const ccu::StoredImage image = ccu::LoadStoredImage(backup->path);
+    const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path));
     if (image.badIndex >= 0) {
       form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
       return;
     }
     pendingReferenceName_ = BackupName(*backup);
-    if (auto notice = form_.Controller().StartCompare(image.chunks)) form_.NoticeSink().Show(*notice);
+    form_.Session().StartCompare(image.chunks);
   });
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "config/ini_file.h"
+#include "config/config_ini.h"
 
 namespace ccu {
 namespace {
@@ -14,7 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFolderName = "backups";
-constexpr const char* kSection = "McuData";
 constexpr std::string_view kExtension = ".ini";
 // "2026-12-24_14-05-09"
 constexpr std::size_t kStampSize = 19;
@@ -92,7 +91,7 @@ std::string CleanBackupLabel(const std::string& label) {
   return clean;
 }
 
-void SaveImageFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& mcuValues) {
+std::optional<Notice> SaveImageFile(const std::string& path, const std::vector<std::string>& mcuValues) {
   const fs::path target(path);
   // Written whole under a hidden name first: the INI writer would keep the old file's other lines.
   std::string stagingName = ".";
@@ -100,17 +99,16 @@ void SaveImageFile(const std::string& path, const std::vector<std::pair<std::str
   const fs::path staging = target.parent_path() / stagingName;
   std::error_code ec;
   fs::remove(staging, ec);
-  try {
-    IniFile(staging.string()).WriteStrings(kSection, mcuValues);
-  } catch (const IniWriteError&) {
+  if (ConfigIni(staging.string()).SaveMcuData(mcuValues)) {
     fs::remove(staging, ec);
-    throw IniWriteError(path);
+    return PlatformError("Unable to write to " + path);
   }
   fs::rename(staging, target, ec);
   if (ec) {
     fs::remove(staging, ec);
-    throw IniWriteError(path);
+    return PlatformError("Unable to write to " + path);
   }
+  return std::nullopt;
 }
 
 BackupStore::BackupStore(std::string dir) : dir_(std::move(dir)) {}
@@ -155,11 +153,12 @@ std::vector<BackupEntry> BackupStore::List() const {
   return all;
 }
 
-std::string BackupStore::Write(const std::vector<std::pair<std::string, std::string>>& mcuValues,
-                               const std::string& label, std::time_t when) const {
+std::optional<Notice> BackupStore::Write(const std::vector<std::string>& mcuValues, const std::string& label,
+                                         std::time_t when, std::string* written) const {
+  const auto refused = [](const std::string& path) { return PlatformError("Unable to write to " + path); };
   std::error_code ec;
   fs::create_directories(dir_, ec);
-  if (ec) throw IniWriteError(dir_);
+  if (ec) return refused(dir_);
 
   const std::string stamp = Stamp(when);
   const std::string cleanLabel = CleanBackupLabel(label);
@@ -178,11 +177,9 @@ std::string BackupStore::Write(const std::vector<std::pair<std::string, std::str
   stagingName.append(stamp).append(".pending").append(kExtension);
   const fs::path staging = fs::path(dir_) / stagingName;
   fs::remove(staging, ec);  // left by a write that was killed; the INI writer would merge into it
-  try {
-    IniFile(staging.string()).WriteStrings(kSection, mcuValues);
-  } catch (const IniWriteError&) {
+  if (ConfigIni(staging.string()).SaveMcuData(mcuValues)) {
     fs::remove(staging, ec);
-    throw IniWriteError(nameFor(1));
+    return refused(nameFor(1));
   }
 
   for (int counter = 1; counter <= kMaxCounter; ++counter) {
@@ -190,20 +187,24 @@ std::string BackupStore::Write(const std::vector<std::pair<std::string, std::str
     fs::create_hard_link(staging, target, ec);
     if (!ec) {
       fs::remove(staging, ec);
-      return target;
+      if (written) *written = target;
+      return std::nullopt;
     }
     if (ec == std::errc::file_exists) continue;
     // A file system without hard links: a rename when the name is free.
     std::error_code existsEc;
     if (!fs::exists(target, existsEc) && !existsEc) {
       fs::rename(staging, target, ec);
-      if (!ec) return target;
+      if (!ec) {
+        if (written) *written = target;
+        return std::nullopt;
+      }
     }
     fs::remove(staging, ec);
-    throw IniWriteError(target);
+    return refused(target);
   }
   fs::remove(staging, ec);
-  throw IniWriteError(nameFor(kMaxCounter));
+  return refused(nameFor(kMaxCounter));
 }
 
 }  // namespace ccu

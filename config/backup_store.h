@@ -5,9 +5,11 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "notice/notice.h"
 
 namespace ccu {
 
@@ -26,9 +28,10 @@ std::string BackupDirFor(const std::string& configPath);
 inline constexpr std::size_t kMaxLabelBytes = 60;
 std::string CleanBackupLabel(const std::string& label);
 
-// Writes the values as section McuData of the file at path, replacing whatever file is there in one
-// step (the user chose it in a save dialog). Throws IniWriteError naming path.
-void SaveImageFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& mcuValues);
+// Writes the values (value i under key i) as section McuData of the file at path, replacing whatever
+// file is there in one step (the user chose it in a save dialog). A failure comes back as the
+// standard error box's notice, "Unable to write to <path>".
+std::optional<Notice> SaveImageFile(const std::string& path, const std::vector<std::string>& mcuValues);
 
 class BackupStore {
  public:
@@ -39,12 +42,13 @@ class BackupStore {
   // is an empty history.
   std::vector<BackupEntry> List() const;
 
-  // Writes the values as section McuData of a new file named by `when` (local time) and the label,
-  // creating the folder when needed. An existing file is never replaced: a name that is taken gets
-  // the next counter. The file appears whole or not at all. Gives the new file's path; throws
-  // IniWriteError naming that file (or the folder) when it cannot be written.
-  std::string Write(const std::vector<std::pair<std::string, std::string>>& mcuValues, const std::string& label,
-                    std::time_t when) const;
+  // Writes the values (value i under key i) as section McuData of a new file named by `when` (local
+  // time) and the label, creating the folder when needed. An existing file is never replaced: a name
+  // that is taken gets the next counter. The file appears whole or not at all. Puts the new file's
+  // path into *written; a failure comes back as the standard error box's notice naming the file
+  // (or the folder).
+  std::optional<Notice> Write(const std::vector<std::string>& mcuValues, const std::string& label, std::time_t when,
+                              std::string* written = nullptr) const;
 
  private:
   std::string dir_;

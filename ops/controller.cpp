@@ -6,14 +6,12 @@
 #include <utility>
 
 #include "config/backup_store.h"
-#include "config/ini_file.h"
 #include "link/frame.h"
+#include "ops/commands.h"
 
 namespace ccu {
 
 namespace {
-
-constexpr const char* kOptionSection = "Option";
 
 Notice PortClosed() { return {"串口未开", "com error"}; }
 Notice ChipError() { return {"与24C64通讯错误", "MCU 数据"}; }
@@ -65,8 +63,8 @@ void Load(SendQueue& queue, const std::vector<std::uint8_t>& frame, std::uint32_
 
 }  // namespace
 
-Controller::Controller(SerialPort& port, SendQueue& queue, std::string configPath, ProgressGauge& gauge)
-    : port_(port), queue_(queue), configPath_(std::move(configPath)), gauge_(gauge) {}
+Controller::Controller(SerialPort& port, SendQueue& queue, ConfigIni config, ProgressGauge& gauge)
+    : port_(port), queue_(queue), config_(std::move(config)), gauge_(gauge) {}
 
 std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   if (port_.Closed) return PortClosed();
@@ -78,29 +76,23 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
     const CodeSlot& code = kCodeSlots[slot];
     // A longer code would not fit its slot and the unit would get a truncated command.
-    if (ParseCodeText(codes.*code.text, bytes) != kParseOk || bytes.size() > kMaxCodeBytes) {
+    if (ParseCodeText(codes.*code.text, bytes) != ParseResult::Ok || bytes.size() > kMaxCodeBytes) {
       return Notice{code.errorText, "com error"};
     }
     Load(queue_, BuildRequest(code.command, bytes), slot);
   }
   const std::array<std::uint8_t, 2> link{ParityCode(codes.parity), BaudCode(codes.baudRate)};
   Load(queue_, BuildRequest(CmdSetPrjLink, link), kLinkSlot);
-  queue_.Start(SendQueue::kModeCodeTransfer);
+  StartQueue(queue_, QueueMode::CodeTransfer);
 
   // Saved at once, whatever the unit answers later, in one replacement of the file: a crash or a
   // failing write leaves the old code set or the new one, never half of each.
-  IniFile(configPath_).WriteStrings(kOptionSection, {{"Open", codes.open},
-                                                     {"Close", codes.close},
-                                                     {"Video", codes.video},
-                                                     {"Rgb", codes.rgb},
-                                                     {"BaudRate", codes.baudRate},
-                                                     {"Parity", codes.parity}});
-  return std::nullopt;
+  return config_.SaveCodeSet(codes);
 }
 
 std::optional<Notice> Controller::OnCodeAck(std::span<const std::uint8_t> frame) {
-  if (queue_.Mode != SendQueue::kModeCodeTransfer) return std::nullopt;
-  if (queue_.SendNext() == SendQueue::kSent) return std::nullopt;
+  if (ModeOf(queue_) != QueueMode::CodeTransfer) return std::nullopt;
+  if (queue_.SendNext() == SendResult::Sent) return std::nullopt;
   queue_.Clear();
   if (frame.size() > 3 && frame[3] == CmdSetPrjLink) return Notice{"下载完毕", "投影机设置"};
   return std::nullopt;
@@ -153,7 +145,7 @@ std::optional<Notice> Controller::StartChunkReads(ReadPurpose purpose) {
   TellPass(purpose == ReadPurpose::Store    ? MemoryPass::Read
            : purpose == ReadPurpose::Verify ? MemoryPass::Verify
                                             : MemoryPass::Compare);
-  queue_.Start(SendQueue::kModeMemoryRead);
+  StartQueue(queue_, QueueMode::MemoryRead);
   return std::nullopt;
 }
 
@@ -179,8 +171,8 @@ int Controller::ReadProgress(std::uint16_t index) const {
 
 std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> frame) {
   const std::uint16_t index = ReplyIndex(frame);
-  if (queue_.Mode != SendQueue::kModeMemoryRead) return std::nullopt;
-  const int sent = queue_.SendNext();  // the next request leaves before this reply is judged
+  if (ModeOf(queue_) != QueueMode::MemoryRead) return std::nullopt;
+  const SendResult sent = queue_.SendNext();  // the next request leaves before this reply is judged
 
   if (frame.size() != kChunkReplySize) {
     queue_.Clear();
@@ -203,7 +195,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
     }
     TellChunk(index, state, data);
   }
-  if (sent != SendQueue::kNothingLeft) return std::nullopt;
+  if (sent != SendResult::NothingLeft) return std::nullopt;
 
   // The last reply names another chunk: the image is not known to be whole.
   if (index != kLastChunkIndex) {
@@ -239,17 +231,16 @@ std::optional<Notice> Controller::FinishReads() {
     return Notice{ChunkList(differing) + "与备份不同", "存储映像"};
   }
 
-  std::vector<std::pair<std::string, std::string>> values;
+  std::vector<std::string> values;
   values.reserve(kChunkCount);
-  for (int i = 0; i < kChunkCount; ++i) values.emplace_back(std::to_string(i), ChunkToText(*pendingChunks_[i]));
-  try {
-    IniFile(configPath_).WriteStrings(kMcuDataSection, values);
-    // After McuData: a backup that cannot be written must not cost the image just read.
-    const std::string backup = BackupStore(BackupDirFor(configPath_)).Write(values, backupLabel_, std::time(nullptr));
-    if (memory_) memory_->OnBackupWritten(backup);
-  } catch (const IniWriteError& e) {
-    return Notice{e.what(), "ccu-config", true};
+  for (const auto& chunk : pendingChunks_) values.push_back(ChunkToText(*chunk));
+  if (auto failed = config_.SaveMcuData(values)) return failed;
+  // After McuData: a backup that cannot be written must not cost the image just read.
+  std::string backup;
+  if (auto failed = BackupStore(config_.BackupDir()).Write(values, backupLabel_, std::time(nullptr), &backup)) {
+    return failed;
   }
+  if (memory_) memory_->OnBackupWritten(backup);
   return Notice{"读取成功", "MCU 数据"};
 }
 
@@ -258,7 +249,7 @@ std::optional<Notice> Controller::StartMemoryDownload() {
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
   // Every stored value is checked before the first frame leaves.
-  const StoredImage image = LoadStoredImage(configPath_);
+  const StoredImage image = CheckStoredImage(config_.ReadMcuData(kChunkCount));
   gauge_.SetProgress(0);
   if (image.badIndex >= 0) {
     queue_.Clear();
@@ -271,16 +262,16 @@ std::optional<Notice> Controller::StartMemoryDownload() {
   expected_ = image.chunks;
   downloadVerifying_ = verifyAfterDownload_;
   TellPass(MemoryPass::Download);
-  queue_.Start(SendQueue::kModeMemoryDownload);
-  downloadRunning_ = queue_.Busy != 0;
+  StartQueue(queue_, QueueMode::MemoryDownload);
+  downloadRunning_ = queue_.Busy;
   chunksWritten_ = 0;
   return std::nullopt;
 }
 
 std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> frame) {
   const std::uint16_t index = ReplyIndex(frame);
-  if (queue_.Mode != SendQueue::kModeMemoryDownload) return std::nullopt;
-  const int sent = queue_.SendNext();  // the next chunk leaves before this reply is judged
+  if (ModeOf(queue_) != QueueMode::MemoryDownload) return std::nullopt;
+  const SendResult sent = queue_.SendNext();  // the next chunk leaves before this reply is judged
 
   if (frame.size() != kWriteReplySize) {
     queue_.Clear();
@@ -292,7 +283,7 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
     return ChipError();
   }
   if (index < kChunkCount) TellChunk(index, ChunkState::Written);
-  if (sent != SendQueue::kNothingLeft) {
+  if (sent != SendResult::NothingLeft) {
     ++chunksWritten_;
     return std::nullopt;
   }
@@ -307,7 +298,7 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
 }
 
 std::optional<Notice> Controller::TakeFollowUp() {
-  if (!downloadRunning_ || queue_.Mode == SendQueue::kModeMemoryDownload) return std::nullopt;
+  if (!downloadRunning_ || ModeOf(queue_) == QueueMode::MemoryDownload) return std::nullopt;
   downloadRunning_ = false;
   // Nothing acknowledged: the unit still holds what it held before.
   if (chunksWritten_ == 0) return std::nullopt;

@@ -11,8 +11,9 @@
 #include "app/chunk_hex_model.h"
 #include "app/chunk_map.h"
 #include "app/memory_window.h"
-#include "app_support.h"
+#include "support/app_support.h"
 #include "config/backup_store.h"
+#include "config/config_ini.h"
 #include "config/ini_file.h"
 #include "ops/mcu_image.h"
 #include "sim/sim_unit.h"
@@ -44,11 +45,13 @@ std::vector<ChunkData> ChunksOf(const sim::Memory& m) {
   return chunks;
 }
 
-std::vector<std::pair<std::string, std::string>> ValuesOf(const std::vector<ChunkData>& chunks) {
-  std::vector<std::pair<std::string, std::string>> values;
-  for (int i = 0; i < 64; ++i) values.emplace_back(std::to_string(i), ChunkToText(chunks[i]));
+std::vector<std::string> ValuesOf(const std::vector<ChunkData>& chunks) {
+  std::vector<std::string> values;
+  for (const auto& chunk : chunks) values.push_back(ChunkToText(chunk));
   return values;
 }
+
+StoredImage ImageIn(const std::string& path) { return CheckStoredImage(ConfigIni(path).ReadMcuData(64)); }
 
 void Click(QWidget* widget, QPoint at) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton,
@@ -88,7 +91,7 @@ class MemoryWindowTest : public FormTest {
     return states;
   }
 
-  void StoreImage(const sim::Memory& m) { IniFile(ConfigFile().string()).WriteStrings("McuData", ValuesOf(ChunksOf(m))); }
+  void StoreImage(const sim::Memory& m) { ASSERT_FALSE(ConfigIni(ConfigFile().string()).SaveMcuData(ValuesOf(ChunksOf(m)))); }
 
   sim::SimUnit unit;
   std::size_t fed = 0;
@@ -121,8 +124,8 @@ TEST_F(MemoryWindowTest, MapFollowsAReadChunkByChunkAndTheReadIsListedAsABackup)
   form->findChild<QPushButton*>("Button6")->click();
   RunExchanges();
   ASSERT_EQ(window.Backups().size(), 2u);
-  EXPECT_TRUE(LoadStoredImage(window.Backups()[0].path).chunks == ChunksOf(Pattern(2)));
-  EXPECT_TRUE(LoadStoredImage(window.Backups()[1].path).chunks == ChunksOf(Pattern(1)));
+  EXPECT_TRUE(ImageIn(window.Backups()[0].path).chunks == ChunksOf(Pattern(2)));
+  EXPECT_TRUE(ImageIn(window.Backups()[1].path).chunks == ChunksOf(Pattern(1)));
 }
 
 TEST_F(MemoryWindowTest, MapFollowsADownloadAndItsReadBackAndShowsTheChunkThatDiffers) {
@@ -169,7 +172,7 @@ TEST_F(MemoryWindowTest, CompareWithABackupColoursTheDifferingChunksAndAClickSho
   backup[5][3] ^= 0x10;
   backup[5][90] ^= 0x01;
   backup[62][0] ^= 0xFF;
-  const std::string path = BackupStore(BackupDirFor(ConfigFile().string())).Write(ValuesOf(backup), "before", 0);
+  ASSERT_FALSE(BackupStore(BackupDirFor(ConfigFile().string())).Write(ValuesOf(backup), "before", 0));
   StoreImage(Pattern(9));
   const std::string configBefore = ConfigBytes();
   window.RefreshBackups();
@@ -224,7 +227,7 @@ TEST_F(MemoryWindowTest, LoadingABackupAsksNamingItAndWritesMcuDataOnlyOnYes) {
 
   confirmer.answer = true;
   window.findChild<QPushButton*>("LoadBackupButton")->click();
-  EXPECT_TRUE(LoadStoredImage(ConfigFile().string()).chunks == chunks);
+  EXPECT_TRUE(ImageIn(ConfigFile().string()).chunks == chunks);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].title, "存储映像");
 }
@@ -236,7 +239,7 @@ TEST_F(MemoryWindowTest, SavingTheCurrentImageWritesTheChosenFileAndListsIt) {
   files.saveAnswer = dir + "/Room 7";
   window.findChild<QPushButton*>("SaveImageButton")->click();
   EXPECT_TRUE(boxes.shown.empty());
-  EXPECT_TRUE(LoadStoredImage(dir + "/Room 7.ini").chunks == ChunksOf(Pattern(8)));
+  EXPECT_TRUE(ImageIn(dir + "/Room 7.ini").chunks == ChunksOf(Pattern(8)));
   ASSERT_EQ(window.Backups().size(), 1u);
   EXPECT_EQ(window.Backups()[0].label, "Room 7");
 
@@ -305,15 +308,15 @@ TEST_F(FormTest, VerifyItemIsKeptInConfigIni) {
   Make();
   auto* item = Find<QMenu>("PopupMenu1")->actions()[2];
   ASSERT_EQ(item->objectName(), "N3");
-  EXPECT_TRUE(form->Controller().VerifyAfterDownload());
+  EXPECT_TRUE(session.Ops().VerifyAfterDownload());
   item->trigger();
   EXPECT_FALSE(item->isChecked());
-  EXPECT_FALSE(form->Controller().VerifyAfterDownload());
+  EXPECT_FALSE(session.Ops().VerifyAfterDownload());
   EXPECT_EQ(IniFile(ConfigFile().string()).ReadString("Opt", "VerifyAfterDownload", "-"), "0");
 
   Make();  // the next start
   EXPECT_FALSE(Find<QMenu>("PopupMenu1")->actions()[2]->isChecked());
-  EXPECT_FALSE(form->Controller().VerifyAfterDownload());
+  EXPECT_FALSE(session.Ops().VerifyAfterDownload());
 }
 
 TEST_F(FormTest, PortBoxListsTheSystemsPortsAgainEachTimeItOpens) {

@@ -8,7 +8,7 @@
 
 #include "config/backup_store.h"
 #include "config/ini_file.h"
-#include "config_support.h"
+#include "support/config_support.h"
 
 namespace ccu::test {
 namespace {
@@ -17,28 +17,30 @@ namespace fs = std::filesystem;
 
 constexpr std::time_t kWhen = 1798121109;  // 2026-12-24 14:05:09 UTC
 
-std::vector<std::pair<std::string, std::string>> Values(char digit) {
-  std::vector<std::pair<std::string, std::string>> values;
-  for (int i = 0; i < 64; ++i) values.emplace_back(std::to_string(i), std::string(256, digit));
-  return values;
+std::vector<std::string> Values(char digit) { return std::vector<std::string>(64, std::string(256, digit)); }
+
+// Writes and gives the new file's path; a failure fails the test.
+std::string Written(const BackupStore& store, const std::vector<std::string>& values, const std::string& label,
+                    std::time_t when) {
+  std::string path;
+  const auto failed = store.Write(values, label, when, &path);
+  EXPECT_FALSE(failed.has_value()) << failed->text;
+  return path;
 }
 
-class BackupStoreTest : public TempDir {
+std::string ReadBytes(const std::string& path) { return ReadFileBytes(path); }
+void WriteBytes(const std::string& path, const std::string& bytes) { WriteFileBytes(path, bytes); }
+
+class BackupStoreTest : public FolderTest {
  protected:
   void SetUp() override {
-    TempDir::SetUp();
     // Names are in local time; UTC here makes them the same on every machine.
     setenv("TZ", "UTC", 1);
     tzset();
   }
   std::string Backups() const { return Path("backups"); }
   BackupStore Store() const { return BackupStore(Backups()); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(Backups())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Names() const { return Entries(Backups()); }
 };
 
 TEST_F(BackupStoreTest, TheFolderIsBesideConfigIni) {
@@ -46,7 +48,7 @@ TEST_F(BackupStoreTest, TheFolderIsBesideConfigIni) {
 }
 
 TEST_F(BackupStoreTest, NamesTheFileByTimeAndLabelAndHoldsSectionMcuData) {
-  const std::string path = Store().Write(Values('A'), "教室 101", kWhen);
+  const std::string path = Written(Store(), Values('A'), "教室 101", kWhen);
   EXPECT_EQ(path, Backups() + "/2026-12-24_14-05-09_教室 101.ini");
   const IniFile file(path);
   EXPECT_EQ(file.ReadString("McuData", "0", "-"), std::string(256, 'A'));
@@ -56,10 +58,10 @@ TEST_F(BackupStoreTest, NamesTheFileByTimeAndLabelAndHoldsSectionMcuData) {
 }
 
 TEST_F(BackupStoreTest, ASecondFileInTheSameSecondGetsTheNextCounterAndTheFirstStays) {
-  const std::string first = Store().Write(Values('1'), "", kWhen);
+  const std::string first = Written(Store(), Values('1'), "", kWhen);
   const std::string firstBytes = ReadBytes(first);
-  const std::string second = Store().Write(Values('2'), "", kWhen);
-  const std::string third = Store().Write(Values('3'), "", kWhen + 1);
+  const std::string second = Written(Store(), Values('2'), "", kWhen);
+  const std::string third = Written(Store(), Values('3'), "", kWhen + 1);
   EXPECT_EQ(fs::path(first).filename(), "2026-12-24_14-05-09.ini");
   EXPECT_EQ(fs::path(second).filename(), "2026-12-24_14-05-09-2.ini");
   EXPECT_EQ(ReadBytes(first), firstBytes);
@@ -75,7 +77,7 @@ TEST_F(BackupStoreTest, AFileUnderTheNameIsNeverReplaced) {
   fs::create_directories(Backups());
   const std::string taken = Backups() + "/2026-12-24_14-05-09_x.ini";
   WriteBytes(taken, "[McuData]\r\n0=mine\r\n");
-  const std::string path = Store().Write(Values('B'), "x", kWhen);
+  const std::string path = Written(Store(), Values('B'), "x", kWhen);
   EXPECT_EQ(ReadBytes(taken), "[McuData]\r\n0=mine\r\n");
   EXPECT_EQ(fs::path(path).filename(), "2026-12-24_14-05-09-2_x.ini");
 }
@@ -83,19 +85,14 @@ TEST_F(BackupStoreTest, AFileUnderTheNameIsNeverReplaced) {
 TEST_F(BackupStoreTest, AnUnfinishedWriteOfAKilledRunIsNotMergedIn) {
   fs::create_directories(Backups());
   WriteBytes(Backups() + "/.2026-12-24_14-05-09.pending.ini", "[Other]\r\nKey=old\r\n");
-  const std::string path = Store().Write(Values('C'), "", kWhen);
+  const std::string path = Written(Store(), Values('C'), "", kWhen);
   EXPECT_EQ(IniFile(path).ReadString("Other", "Key", "none"), "none");
   EXPECT_EQ(Names(), (std::vector<std::string>{"2026-12-24_14-05-09.ini"}));
 }
 
 TEST_F(BackupStoreTest, AFolderThatCannotBeMadeIsAWriteError) {
   WriteBytes(Backups(), "a file where the folder should be");
-  try {
-    Store().Write(Values('D'), "", kWhen);
-    FAIL() << "no error";
-  } catch (const IniWriteError& e) {
-    EXPECT_EQ(e.path(), Backups());
-  }
+  EXPECT_EQ(Store().Write(Values('D'), "", kWhen), PlatformError("Unable to write to " + Backups()));
 }
 
 TEST_F(BackupStoreTest, ListsOtherIniFilesAfterTheDatedOnesAndSkipsTheRest) {
@@ -105,7 +102,7 @@ TEST_F(BackupStoreTest, ListsOtherIniFilesAfterTheDatedOnesAndSkipsTheRest) {
   WriteBytes(Backups() + "/notes.txt", "");
   WriteBytes(Backups() + "/.2026-12-24_14-05-09.pending.ini", "");
   WriteBytes(Backups() + "/2026-13-01_bad.ini", "");  // not a stamp: listed by its name
-  const std::string dated = Store().Write(Values('E'), "", kWhen);
+  const std::string dated = Written(Store(), Values('E'), "", kWhen);
   EXPECT_EQ(Store().List(), (std::vector<BackupEntry>{{dated, "2026-12-24 14:05:09", ""},
                                                       {Backups() + "/2026-13-01_bad.ini", "", "2026-13-01_bad"},
                                                       {Backups() + "/Room 7 before repair.ini", "", "Room 7 before repair"}}));
@@ -138,13 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BackupStoreTest, SavingAnImageFileReplacesTheChosenFileWhole) {
   const std::string target = Path("room7.ini");
   WriteBytes(target, "[Option]\r\nOpen=1\r\n[McuData]\r\n0=old\r\n");
-  SaveImageFile(target, Values('F'));
+  EXPECT_EQ(SaveImageFile(target, Values('F')), std::nullopt);
   EXPECT_EQ(IniFile(target).ReadString("Option", "Open", "none"), "none");
   EXPECT_EQ(IniFile(target).ReadString("McuData", "0", "-"), std::string(256, 'F'));
   EXPECT_EQ(fs::path(target).parent_path(), fs::path(Dir()).parent_path());
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(Dir())) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, (std::vector<std::string>{"room7.ini"}));
+  EXPECT_EQ(Entries(Dir()), (std::vector<std::string>{"room7.ini"}));
 }
 
 }  // namespace

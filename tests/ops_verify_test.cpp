@@ -4,8 +4,9 @@
 #include <functional>
 
 #include "config/backup_store.h"
+#include "config/config_ini.h"
 #include "ops/memory_map.h"
-#include "ops_fixture.h"
+#include "support/ops_fixture.h"
 #include "sim/sim_unit.h"
 
 namespace ccu::test {
@@ -24,6 +25,8 @@ sim::Memory MemoryOf(int seed) {
   }
   return m;
 }
+
+StoredImage ImageIn(const std::string& path) { return CheckStoredImage(ConfigIni(path).ReadMcuData(64)); }
 
 std::vector<ChunkData> ChunksOf(const sim::Memory& m) {
   std::vector<ChunkData> chunks(64);
@@ -210,11 +213,11 @@ TEST_F(UnitTest, EveryGoodReadIsKeptAsANewBackup) {
   // Newest first.
   for (std::size_t k = 0; k < 2; ++k) {
     EXPECT_EQ(backups[k].label, "教室 101");
-    const StoredImage image = LoadStoredImage(backups[k].path);
+    const StoredImage image = ImageIn(backups[k].path);
     ASSERT_EQ(image.badIndex, -1);
     EXPECT_TRUE(image.chunks == ChunksOf(memories[1 - k])) << backups[k].path;
   }
-  EXPECT_TRUE(LoadStoredImage(configPath).chunks == ChunksOf(memories[1]));
+  EXPECT_TRUE(ImageIn(configPath).chunks == ChunksOf(memories[1]));
 }
 
 TEST_F(UnitTest, AFailedReadKeepsNoBackup) {
@@ -237,7 +240,7 @@ TEST_F(UnitTest, ABackupThatCannotBeWrittenSaysSoAndKeepsTheRead) {
   RunExchanges();
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0], (Notice{"Unable to write to " + (dir / "backups").string(), "ccu-config", true}));
-  EXPECT_TRUE(LoadStoredImage(configPath).chunks == ChunksOf(memory));
+  EXPECT_TRUE(ImageIn(configPath).chunks == ChunksOf(memory));
 }
 
 }  // namespace
