@@ -11,47 +11,20 @@
 #include "app/chunk_hex_model.h"
 #include "app/chunk_map.h"
 #include "app/memory_window.h"
-#include "support/app_support.h"
 #include "config/backup_store.h"
 #include "config/config_ini.h"
 #include "config/ini_file.h"
 #include "ops/mcu_image.h"
 #include "sim/sim_unit.h"
+#include "support/app_support.h"
+#include "support/memory_images.h"
+#include "support/notices.h"
+#include "support/unit_behind_fake.h"
 
 namespace ccu::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FakeConfirmer : public Confirmer {
- public:
-  bool answer = false;
-  std::vector<std::pair<std::string, std::string>> asked;  // title, text
-  bool Confirm(const std::string& title, const std::string& text) override {
-    asked.emplace_back(title, text);
-    return answer;
-  }
-};
-
-sim::Memory Pattern(int seed) {
-  sim::Memory m{};
-  for (std::size_t i = 0; i < m.size(); ++i) m[i] = static_cast<std::uint8_t>(i * 11 + (i >> 7) * 3 + seed);
-  return m;
-}
-
-std::vector<ChunkData> ChunksOf(const sim::Memory& m) {
-  std::vector<ChunkData> chunks(64);
-  for (int i = 0; i < 64; ++i) std::copy_n(m.begin() + i * 128, 128, chunks[i].begin());
-  return chunks;
-}
-
-std::vector<std::string> ValuesOf(const std::vector<ChunkData>& chunks) {
-  std::vector<std::string> values;
-  for (const auto& chunk : chunks) values.push_back(ChunkToText(chunk));
-  return values;
-}
-
-StoredImage ImageIn(const std::string& path) { return CheckStoredImage(ConfigIni(path).ReadMcuData(64)); }
 
 void Click(QWidget* widget, QPoint at) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton,
@@ -69,20 +42,12 @@ class MemoryWindowTest : public FormTest {
     return form->MemoryWindow();
   }
 
-  // Feeds every request to the unit and runs ticks until the queue is idle or a box came.
-  // during(n) runs before the unit takes request n.
-  void RunExchanges(const std::function<void(std::size_t)>& during = nullptr) {
-    for (int step = 0; step < 2000; ++step) {
-      while (fed < device.writes.size()) {
-        if (during) during(fed);
-        for (const auto& reply : unit.Feed(device.writes[fed])) device.Deliver(reply);
-        ++fed;
-      }
-      const std::size_t shown = boxes.shown.size();
-      form->Timer1Timer();
-      if (boxes.shown.size() > shown || (!queue.Busy && fed == device.writes.size())) return;
-    }
-    ADD_FAILURE() << "the exchange did not end";
+  // Runs the exchange with the unit until a box or the queue's end.
+  void RunExchanges(const std::function<void(std::size_t)>& before = nullptr) {
+    const std::size_t shown = boxes.shown.size();
+    line.Run(
+        device, [&] { form->Timer1Timer(); }, [&] { return !queue.Busy; },
+        [&] { return boxes.shown.size() > shown; }, before);
   }
 
   std::vector<ChunkState> States(TMemoryWindow& window) const {
@@ -91,10 +56,12 @@ class MemoryWindowTest : public FormTest {
     return states;
   }
 
-  void StoreImage(const sim::Memory& m) { ASSERT_FALSE(ConfigIni(ConfigFile().string()).SaveMcuData(ValuesOf(ChunksOf(m)))); }
+  void StoreImage(const sim::Memory& m) {
+    ASSERT_FALSE(ConfigIni(ConfigFile().string()).SaveMcuData(ChunkTexts(ChunksOf(m))));
+  }
 
-  sim::SimUnit unit;
-  std::size_t fed = 0;
+  UnitBehindFake line;
+  sim::SimUnit& unit{line.unit};
   FakeConfirmer confirmer;
 };
 
@@ -104,7 +71,7 @@ TEST_F(MemoryWindowTest, MapFollowsAReadChunkByChunkAndTheReadIsListedAsABackup)
   TMemoryWindow& window = MakeWindow();
   EXPECT_EQ(States(window), kAll(ChunkState::NotRead));
   EXPECT_TRUE(window.Backups().empty());
-  unit.SetMemory(Pattern(1));
+  unit.SetMemory(MemoryPattern(1));
   window.findChild<QLineEdit*>("BackupLabelEdit")->setText("教室 101");
   form->findChild<QPushButton*>("Button6")->click();
   RunExchanges([&](std::size_t n) {
@@ -112,7 +79,7 @@ TEST_F(MemoryWindowTest, MapFollowsAReadChunkByChunkAndTheReadIsListedAsABackup)
     // Replies 0..19 are in.
     for (int i = 0; i < 64; ++i) EXPECT_EQ(window.Map().State(i), i < 20 ? ChunkState::Read : ChunkState::NotRead) << i;
   });
-  EXPECT_EQ(boxes.shown, (std::vector<Notice>{{"读取成功", "MCU 数据"}}));
+  EXPECT_EQ(boxes.shown, (std::vector<Notice>{kReadDone}));
   EXPECT_EQ(States(window), kAll(ChunkState::Read));
   ASSERT_EQ(window.Backups().size(), 1u);
   EXPECT_EQ(window.Backups()[0].label, "教室 101");
@@ -120,17 +87,17 @@ TEST_F(MemoryWindowTest, MapFollowsAReadChunkByChunkAndTheReadIsListedAsABackup)
 
   // A second read, a second backup; the first stays.
   boxes.shown.clear();
-  unit.SetMemory(Pattern(2));
+  unit.SetMemory(MemoryPattern(2));
   form->findChild<QPushButton*>("Button6")->click();
   RunExchanges();
   ASSERT_EQ(window.Backups().size(), 2u);
-  EXPECT_TRUE(ImageIn(window.Backups()[0].path).chunks == ChunksOf(Pattern(2)));
-  EXPECT_TRUE(ImageIn(window.Backups()[1].path).chunks == ChunksOf(Pattern(1)));
+  EXPECT_TRUE(ImageIn(window.Backups()[0].path).chunks == ChunksOf(MemoryPattern(2)));
+  EXPECT_TRUE(ImageIn(window.Backups()[1].path).chunks == ChunksOf(MemoryPattern(1)));
 }
 
 TEST_F(MemoryWindowTest, MapFollowsADownloadAndItsReadBackAndShowsTheChunkThatDiffers) {
   TMemoryWindow& window = MakeWindow();
-  StoreImage(Pattern(3));
+  StoreImage(MemoryPattern(3));
   unit.faults.corruptWriteChunk = 17;
   form->findChild<QPushButton*>("Button7")->click();
   RunExchanges([&](std::size_t n) {
@@ -156,7 +123,7 @@ TEST_F(MemoryWindowTest, MapFollowsADownloadAndItsReadBackAndShowsTheChunkThatDi
   }
   EXPECT_EQ(marked, (std::vector<int>{127}));
   const QModelIndex last = window.UnitHex().index(7, 15);
-  const std::uint8_t sent = Pattern(3)[17 * 128 + 127];
+  const std::uint8_t sent = MemoryPattern(3)[17 * 128 + 127];
   EXPECT_EQ(window.UnitHex().data(last, Qt::DisplayRole).toString(),
             QString::asprintf("%02X", static_cast<std::uint8_t>(sent ^ sim::kCorruptBit)));
   EXPECT_EQ(window.OtherHex().data(last, Qt::DisplayRole).toString(), QString::asprintf("%02X", sent));
@@ -166,14 +133,14 @@ TEST_F(MemoryWindowTest, MapFollowsADownloadAndItsReadBackAndShowsTheChunkThatDi
 
 TEST_F(MemoryWindowTest, CompareWithABackupColoursTheDifferingChunksAndAClickShowsTheirBytes) {
   TMemoryWindow& window = MakeWindow();
-  const sim::Memory memory = Pattern(4);
+  const sim::Memory memory = MemoryPattern(4);
   unit.SetMemory(memory);
   std::vector<ChunkData> backup = ChunksOf(memory);
   backup[5][3] ^= 0x10;
   backup[5][90] ^= 0x01;
   backup[62][0] ^= 0xFF;
-  ASSERT_FALSE(BackupStore(BackupDirFor(ConfigFile().string())).Write(ValuesOf(backup), "before", 0));
-  StoreImage(Pattern(9));
+  ASSERT_FALSE(BackupStore(BackupDirFor(ConfigFile().string())).Write(ChunkTexts(backup), "before", 0));
+  StoreImage(MemoryPattern(9));
   const std::string configBefore = ConfigBytes();
   window.RefreshBackups();
   ASSERT_EQ(window.Backups().size(), 1u);
@@ -210,9 +177,9 @@ TEST_F(MemoryWindowTest, CompareWithABackupColoursTheDifferingChunksAndAClickSho
 
 TEST_F(MemoryWindowTest, LoadingABackupAsksNamingItAndWritesMcuDataOnlyOnYes) {
   TMemoryWindow& window = MakeWindow();
-  const auto chunks = ChunksOf(Pattern(6));
-  BackupStore(BackupDirFor(ConfigFile().string())).Write(ValuesOf(chunks), "教室 9", 0);
-  StoreImage(Pattern(7));
+  const auto chunks = ChunksOf(MemoryPattern(6));
+  BackupStore(BackupDirFor(ConfigFile().string())).Write(ChunkTexts(chunks), "教室 9", 0);
+  StoreImage(MemoryPattern(7));
   window.RefreshBackups();
   window.SelectBackup(0);
   const std::string name = window.Backups()[0].when + " 教室 9";
@@ -234,12 +201,12 @@ TEST_F(MemoryWindowTest, LoadingABackupAsksNamingItAndWritesMcuDataOnlyOnYes) {
 
 TEST_F(MemoryWindowTest, SavingTheCurrentImageWritesTheChosenFileAndListsIt) {
   TMemoryWindow& window = MakeWindow();
-  StoreImage(Pattern(8));
+  StoreImage(MemoryPattern(8));
   const std::string dir = BackupDirFor(ConfigFile().string());
   files.saveAnswer = dir + "/Room 7";
   window.findChild<QPushButton*>("SaveImageButton")->click();
   EXPECT_TRUE(boxes.shown.empty());
-  EXPECT_TRUE(ImageIn(dir + "/Room 7.ini").chunks == ChunksOf(Pattern(8)));
+  EXPECT_TRUE(ImageIn(dir + "/Room 7.ini").chunks == ChunksOf(MemoryPattern(8)));
   ASSERT_EQ(window.Backups().size(), 1u);
   EXPECT_EQ(window.Backups()[0].label, "Room 7");
 
@@ -279,7 +246,7 @@ TEST_F(EraseTest, NoSendsNothingAndYesSendsTheEraseRequest) {
 
 TEST_F(EraseTest, ClosedPortOrBusyQueueIsNotAskedAbout) {
   Find<QPushButton>("Button8")->click();
-  EXPECT_EQ(boxes.shown, (std::vector<Notice>{{"串口未开", "com error"}}));
+  EXPECT_EQ(boxes.shown, (std::vector<Notice>{kPortClosed}));
   OpenPort();
   Find<QPushButton>("Button6")->click();  // a read holds the queue
   Find<QPushButton>("Button8")->click();

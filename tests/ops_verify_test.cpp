@@ -6,61 +6,32 @@
 #include "config/backup_store.h"
 #include "config/config_ini.h"
 #include "ops/memory_map.h"
-#include "support/ops_fixture.h"
 #include "sim/sim_unit.h"
+#include "support/memory_images.h"
+#include "support/notices.h"
+#include "support/ops_fixture.h"
+#include "support/unit_behind_fake.h"
 
 namespace ccu::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-const Notice kDownloadDone{"下载成功", "MCU 数据"};
-const Notice kReadDone{"读取成功", "MCU 数据"};
-
-sim::Memory MemoryOf(int seed) {
-  sim::Memory m{};
-  for (int i = 0; i < 64; ++i) {
-    const Bytes chunk = ChunkPattern(i, seed);
-    std::copy(chunk.begin(), chunk.end(), m.begin() + i * 128);
-  }
-  return m;
-}
-
-StoredImage ImageIn(const std::string& path) { return CheckStoredImage(ConfigIni(path).ReadMcuData(64)); }
-
-std::vector<ChunkData> ChunksOf(const sim::Memory& m) {
-  std::vector<ChunkData> chunks(64);
-  for (int i = 0; i < 64; ++i) std::copy_n(m.begin() + i * 128, 128, chunks[i].begin());
-  return chunks;
-}
-
 class UnitTest : public OpsTest {
  protected:
   UnitTest() { controller.SetMemoryListener(&map); }
 
-  // Every request the controller writes goes to the unit; its replies come back on the next tick.
-  // Runs until the queue is idle or a box was shown; gives the number of requests. before(n) runs
-  // before the unit takes request n (from 0).
+  // Runs the exchange with the unit until a box or the queue's end; gives the requests so far.
   std::size_t RunExchanges(const std::function<void(std::size_t)>& before = nullptr) {
-    std::size_t& handled = fed_;
-    for (int step = 0; step < 1000; ++step) {
-      while (handled < device.writes.size()) {
-        if (before) before(handled);
-        for (const auto& reply : unit.Feed(device.writes[handled])) device.Deliver(reply);
-        ++handled;
-      }
-      const std::size_t boxes = sink.shown.size();
-      Tick();
-      if (sink.shown.size() > boxes || (!queue.Busy && handled == device.writes.size())) break;
-    }
-    return handled;
+    const std::size_t boxes = sink.shown.size();
+    line.Run(
+        device, [&] { Tick(); }, [&] { return !queue.Busy; }, [&] { return sink.shown.size() > boxes; }, before);
+    return line.fed;
   }
 
-  sim::SimUnit unit;
+  UnitBehindFake line;
+  sim::SimUnit& unit{line.unit};
   MemoryMap map;
-
- private:
-  std::size_t fed_ = 0;  // requests the unit has taken, over the whole test
 };
 
 struct VerifyCase {
@@ -129,7 +100,7 @@ TEST_F(UnitTest, ReadBackKeepsTheChecksOfTheRead) {
   OpenPort();
   controller.StartMemoryDownload();
   RunExchanges();
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{{"出错", "ERR"}}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kError}));
   EXPECT_EQ(device.writes.size(), 64u + 11u);  // the request for chunk 10 left before chunk 9 was judged
 }
 
@@ -164,7 +135,7 @@ TEST_F(UnitTest, MapFollowsTheDownloadAndItsReadBack) {
 }
 
 TEST_F(UnitTest, CompareColoursTheDifferingChunksAndWritesNothing) {
-  const sim::Memory memory = MemoryOf(3);
+  const sim::Memory memory = MemoryPattern(3);
   unit.SetMemory(memory);
   std::vector<ChunkData> backup = ChunksOf(memory);
   backup[3][0] ^= 0xFF;
@@ -188,8 +159,8 @@ TEST_F(UnitTest, CompareColoursTheDifferingChunksAndWritesNothing) {
 }
 
 TEST_F(UnitTest, CompareNeedsAnOpenPortAndAnIdleQueue) {
-  const auto backup = ChunksOf(MemoryOf(1));
-  EXPECT_EQ(controller.StartCompare(backup), (Notice{"串口未开", "com error"}));
+  const auto backup = ChunksOf(MemoryPattern(1));
+  EXPECT_EQ(controller.StartCompare(backup), kPortClosed);
   OpenPort();
   controller.StartMemoryRead();
   EXPECT_EQ(controller.StartCompare(backup), std::nullopt);
@@ -199,7 +170,7 @@ TEST_F(UnitTest, CompareNeedsAnOpenPortAndAnIdleQueue) {
 // Two reads, two backups: each one the unit's memory at its time, and neither replaced.
 TEST_F(UnitTest, EveryGoodReadIsKeptAsANewBackup) {
   OpenPort();
-  std::vector<sim::Memory> memories{MemoryOf(6), MemoryOf(7)};
+  std::vector<sim::Memory> memories{MemoryPattern(6), MemoryPattern(7)};
   controller.SetBackupLabel("教室 101");
   for (const auto& memory : memories) {
     unit.SetMemory(memory);
@@ -225,7 +196,7 @@ TEST_F(UnitTest, AFailedReadKeepsNoBackup) {
   OpenPort();
   controller.StartMemoryRead();
   RunExchanges();
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{{"出错", "ERR"}}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kError}));
   EXPECT_TRUE(BackupStore(BackupDirFor(configPath)).List().empty());
 }
 
@@ -233,7 +204,7 @@ TEST_F(UnitTest, AFailedReadKeepsNoBackup) {
 // reliability_disk_test): the error box, and McuData holds the read all the same.
 TEST_F(UnitTest, ABackupThatCannotBeWrittenSaysSoAndKeepsTheRead) {
   std::ofstream(dir / "backups") << "not a folder";
-  const sim::Memory memory = MemoryOf(8);
+  const sim::Memory memory = MemoryPattern(8);
   unit.SetMemory(memory);
   OpenPort();
   controller.StartMemoryRead();
