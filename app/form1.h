@@ -9,17 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "app/confirmer.h"
 #include "app/file_chooser.h"
 #include "app/qt_notice_sink.h"
 #include "config/config_ini.h"
 #include "config/ui/projecter_set.h"
 #include "notice/notice.h"
 #include "ops/session.h"
+#include "ops/memory_map.h"
 
 class QMenu;
 class QAction;
 class QTimer;
 class TForm2;
+class TMemoryWindow;
 class TrafficMonitor;
 namespace Ui {
 class TForm1;
@@ -41,18 +44,26 @@ class TForm1 : public QWidget, public PresetTarget {
   using PortLister = std::function<std::vector<std::string>()>;
 
   // exeDir (ending in '/') holds Prj232Code and the manifest; Config.ini is the session's. The
-  // session must outlive the window. Throws ccu::IniWriteError when the start-up caption write fails.
+  // session must outlive the window. listPorts fills the port box at start-up and again each time
+  // its list is opened. Throws ccu::IniWriteError when the start-up caption write fails.
   TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts = SystemSerialPorts,
          QWidget* parent = nullptr);
   ~TForm1() override;
 
   ccu::Session& Session() { return session_; }
-  // nullptr until "通讯监视" was chosen once.
-  TrafficMonitor* Monitor() const { return trafficMonitor_; }
   // The two dialogs, created after the window; the pop-up menu opens them.
   void SetDialogs(TForm2* form2, TProjecterSet* projecterSet);
   // nullptr: the Qt file dialogs.
   void SetFileChooser(FileChooser* chooser);
+  FileChooser& Chooser() { return *chooser_; }
+  // Yes/No questions; nullptr: the Qt question box.
+  void SetConfirmer(Confirmer* confirmer);
+  Confirmer& Confirm() { return *confirmer_; }
+  // The memory window ("存储映像"), created when first asked for, and the map it shows.
+  TMemoryWindow& MemoryWindow();
+  // The traffic monitor ("通讯监视"), created when first asked for; it records while it is shown.
+  TrafficMonitor& MonitorWindow();
+  ccu::MemoryMap& MemoryMap() { return memoryMap_; }
   // Where notices go; nullptr: the Qt boxes. Tests decorate QtSink() to count boxes.
   void SetNoticeSink(ccu::NoticeSink* sink);
   ccu::NoticeSink& NoticeSink() { return *sink_; }
@@ -82,7 +93,9 @@ class TForm1 : public QWidget, public PresetTarget {
   void Button8Click();  // "擦除所有数据"
   void N1Click();       // "投影机预设值"
   void N2Click();       // "其他设置"
-  void N3Click();       // "通讯监视"
+  void N3Click(bool checked);  // "写入后校验"
+  void N4Click();       // "存储映像"
+  void N5Click();       // "通讯监视"
   void Timer1Timer();   // the 10 ms tick
 
  protected:
@@ -92,6 +105,8 @@ class TForm1 : public QWidget, public PresetTarget {
 
  private:
   void FillPortList(std::vector<std::string> names);
+  // The port box's list again, from the system and the simulated port; the text stays as it is.
+  void RelistPorts();
   void ApplySizeLimits();
   void CopyManifest();
   void ShowNotice(const std::optional<ccu::Notice>& notice);
@@ -106,6 +121,15 @@ class TForm1 : public QWidget, public PresetTarget {
   QAction* N1 = nullptr;
   QAction* N2 = nullptr;
   QAction* N3 = nullptr;
+  QAction* N4 = nullptr;
+  QAction* N5 = nullptr;
+  PortLister listPorts_;
+  // Ports the system does not list (the simulated unit's), kept through every re-listing.
+  std::vector<std::string> extraPorts_;
+  QtConfirmer qtConfirmer_;
+  Confirmer* confirmer_ = nullptr;
+  ccu::MemoryMap memoryMap_;
+  TMemoryWindow* memoryWindow_ = nullptr;
   TrafficMonitor* trafficMonitor_ = nullptr;  // made at its first opening, hidden when closed
   std::unique_ptr<QtNoticeSink> qtSink_;
   ccu::NoticeSink* sink_ = nullptr;

@@ -175,6 +175,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
       link.session.StartMemoryRead();
       break;
     case Command::Download:
+      link.session.Ops().SetVerifyAfterDownload(request.verify);
       link.session.StartMemoryDownload();
       break;
     case Command::Codes:

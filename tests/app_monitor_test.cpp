@@ -16,14 +16,17 @@ namespace {
 
 class MonitorTest : public FormTest {
  protected:
+  FakeConfirmer yes;  // the question before an erase
+
   TrafficMonitor& Open() {
     Make();
+    yes.answer = true;
+    form->SetConfirmer(&yes);
     OpenPort();
-    form->N3Click();
-    TrafficMonitor* monitor = form->Monitor();
-    EXPECT_NE(monitor, nullptr);
-    EXPECT_TRUE(monitor->isVisible());
-    return *monitor;
+    form->N5Click();
+    TrafficMonitor& monitor = form->MonitorWindow();
+    EXPECT_TRUE(monitor.isVisible());
+    return monitor;
   }
   void Deliver(const Bytes& bytes) {
     device.Deliver(bytes);
@@ -56,9 +59,10 @@ TEST_F(MonitorTest, IsAPopUpItemWithItsTitle) {
   }
   ASSERT_NE(item, nullptr);
   item->trigger();
-  ASSERT_NE(form->Monitor(), nullptr);
-  EXPECT_EQ(form->Monitor()->windowTitle(), "通讯监视");
-  EXPECT_NE(form->Monitor()->findChild<QTableView*>("TrafficView"), nullptr);
+  TrafficMonitor& monitor = form->MonitorWindow();
+  EXPECT_TRUE(monitor.isVisible());
+  EXPECT_EQ(monitor.windowTitle(), "通讯监视");
+  EXPECT_NE(monitor.findChild<QTableView*>("TrafficView"), nullptr);
 }
 
 TEST_F(MonitorTest, ShowsTheTenFramesOfACodeTransferAndItsBox) {
@@ -106,7 +110,7 @@ TEST_F(MonitorTest, ClosedItRecordsNothingAndReopenedItStartsAfresh) {
   form->Button8Click();
   Deliver(Reply(0xEE, {0x00}));
   EXPECT_EQ(monitor.Log().Size(), 1u);
-  form->N3Click();
+  form->N5Click();
   EXPECT_TRUE(Rows(monitor).empty());
   form->Button8Click();
   EXPECT_EQ(Rows(monitor), (std::vector<std::string>{"发|CmdEraseAll|4|75 01 00 EE"}));

@@ -212,6 +212,11 @@ sim::Faults BadStatus(std::uint16_t chunk) {
   f.badStatusChunk = chunk;
   return f;
 }
+sim::Faults CorruptWrite(std::uint16_t chunk) {
+  sim::Faults f;
+  f.corruptWriteChunk = chunk;
+  return f;
+}
 sim::Faults ShortReply(std::uint16_t chunk) {
   sim::Faults f;
   f.shortReplyChunk = chunk;
@@ -243,8 +248,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"SilentOptionsWrite", Silent(), {"options", "CheckBox1=1"}, "设备未连接"},
                       FailureCase{"ReadChecksumWrong", BadChecksum(30), {"read", "FILE"}, "出错"},
                       FailureCase{"ReadReplyShort", ShortReply(12), {"read", "FILE"}, "与24C64通讯错误"},
-                      FailureCase{"DownloadStatusBad", BadStatus(5), {"download", "IMAGE"}, "与24C64通讯错误"}),
+                      FailureCase{"DownloadStatusBad", BadStatus(5), {"download", "IMAGE"}, "与24C64通讯错误"},
+                      FailureCase{"DownloadStoredWrongly", CorruptWrite(17), {"download", "IMAGE"},
+                                  "写入后校验失败：第 17 块与存储的数据不同"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+TEST_F(CliProgramTest, DownloadReadsTheUnitBackUnlessNoVerify) {
+  WriteText(File("image.ini"), ImageFile(Pattern()));
+  const ProgramResult verified = Cli({"download", File("image.ini")});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_EQ(Requests(), 128u);  // 64 writes, then 64 reads
+
+  // A unit that stores a chunk wrongly but says it is fine: only the read-back can tell.
+  server->SetFaults(CorruptWrite(40));
+  const ProgramResult trusted = Cli({"download", File("image.ini"), "--no-verify"});
+  EXPECT_EQ(trusted.status, 0) << trusted.err;
+  EXPECT_EQ(trusted.err, "ccu-cli: 下载成功\n");
+  EXPECT_EQ(Requests(), 128u + 64u);
+  EXPECT_NE(server->Snapshot().memory(), Pattern());
+}
 
 TEST_F(CliProgramTest, ACodesFileIsCheckedBeforeAnythingIsSent) {
   WriteText(File("codes.ini"), "[Option]\r\nOpen=0x05\r\nClose=02\r\nVideo=03\r\nRgb=04\r\nBaudRate=9600\r\nParity=0\r\n");
