@@ -65,8 +65,12 @@ std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, QueueMo
 void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink,
              FrameObserver* frames) {
   if (ReceiveReplies(port, receiver, queue, handlers, sink, frames)) return;
-  receiver.EndOfTick();
-  if (frames) frames->OnQuietTick();
+  // Only a counter still running can drop a partial frame, so an idle tick asks nothing more of a
+  // watcher than it asked before there was one.
+  if (receiver.Quiet > 0) {
+    receiver.EndOfTick();
+    if (frames) frames->OnQuietTick();
+  }
   if (queue.TickTimeout()) {
     if (frames) frames->OnReplyTimeout();
     ShowWithFollowUp(NoConnection(), handlers, sink);
