@@ -101,6 +101,17 @@ TEST_F(MonitorTest, ATimeOutIsARowBeforeItsBox) {
                                                      "|提示框||通讯错误: 设备未连接"}));
 }
 
+TEST_F(MonitorTest, AReplyCutShortIsARowWhenTheQuietCounterDropsIt) {
+  TrafficMonitor& monitor = Open();
+  form->Button6Click();
+  Deliver({0x7E, 0x84, 0x00, 0xFD, 0x00, 0x00, 0x11, 0x22});  // the tick of the bytes counts as the first
+  for (int tick = 2; tick < FrameReceiver::kQuietTicks; ++tick) form->Timer1Timer();
+  EXPECT_EQ(Rows(monitor).size(), 1u);  // the tool's receiver still waits for the rest too
+  form->Timer1Timer();
+  EXPECT_EQ(Rows(monitor),
+            (std::vector<std::string>{"发|CmdReadMcuData|6|75 03 00 FD 00 00", "收|无帧字节|8|7E 84 00 FD 00 00 11 22"}));
+}
+
 TEST_F(MonitorTest, ClosedItRecordsNothingAndReopenedItStartsAfresh) {
   TrafficMonitor& monitor = Open();
   form->Button8Click();
