@@ -1,7 +1,6 @@
 #include "cli/cli_run.h"
 
 #include <QEventLoop>
-#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "cli/progress_bar.h"
 #include "config/config_ini.h"
+#include "link/qt/port_names.h"
 #include "link/qt/qt_serial_device.h"
 #include "ops/mcu_image.h"
 #include "ops/session.h"
@@ -26,7 +26,6 @@ namespace {
 constexpr int kTickMs = 10;
 // The erase and the options have no reply time-out of their own; a script must not wait for ever.
 constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
-constexpr const char* kNoAnswer = "设备未连接";  // the queue's time-out box
 
 void Say(std::FILE* err, const std::string& text) { std::fprintf(err, "ccu-cli: %s\n", text.c_str()); }
 
@@ -75,17 +74,6 @@ int RunTicks(Link& link, const std::function<std::optional<int>()>& step) {
   return status;
 }
 
-std::vector<std::string> PortNames() {
-  std::vector<std::string> names;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    std::string path = info.systemLocation().toStdString();
-    if (path.starts_with("/dev/")) path = path.substr(5);
-    names.push_back(path);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool Readable(const std::string& file) {
   std::error_code ec;
   return std::filesystem::is_regular_file(file, ec);
@@ -120,7 +108,9 @@ const char* SuccessText(Command command) {
 
 int Run(const Request& request, std::FILE* out, std::FILE* err) {
   if (request.command == Command::Ports) {
-    for (const std::string& name : PortNames()) std::fprintf(out, "%s\n", name.c_str());
+    std::vector<std::string> names = SystemSerialPorts();
+    SortPortNames(names);  // as the port box lists them
+    for (const std::string& name : names) std::fprintf(out, "%s\n", name.c_str());
     return kExitDone;
   }
   if ((request.command == Command::Download || request.command == Command::Codes) && !Readable(request.file)) {
@@ -218,13 +208,13 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
       ticks = 0;
     }
     if (queued && !link.session.IsBusy()) {
-      // Ended without a box: the unit's last reply carried another chunk than the last.
+      // Ended without a box. The operations box every ending today; a script must still not wait.
       bar.Finish();
       Say(err, "the unit ended the exchange early");
       return kExitFailed;
     }
     if (!queued && ticks >= kDirectReplyTicks) {
-      Say(err, kNoAnswer);
+      Say(err, NoConnection().text);  // what the queue's time-out says
       return kExitFailed;
     }
     return std::nullopt;
