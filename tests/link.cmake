@@ -6,7 +6,9 @@ ccu_add_test(link_test
           ${_link}/link_tick_test.cpp
   LIBS ccu_link)
 
-# Replaces malloc to count allocations, so it gets an executable of its own.
-ccu_add_test(link_alloc_test SOURCES ${_link}/link_alloc_test.cpp LIBS ccu_link_qt util)
+if(NOT CCU_CORE_ONLY)
+  # Replaces malloc to count allocations, so it gets an executable of its own.
+  ccu_add_test(link_alloc_test SOURCES ${_link}/link_alloc_test.cpp LIBS ccu_link_qt util)
 
-ccu_add_test(link_qt_serial_device_test SOURCES ${_link}/link_qt_serial_device_test.cpp LIBS ccu_link_qt util)
+  ccu_add_test(link_qt_serial_device_test SOURCES ${_link}/link_qt_serial_device_test.cpp LIBS ccu_link_qt util)
+endif()
