@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSerialPortInfo>
 #include <QTimer>
+#include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
@@ -126,7 +127,9 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   ShowCodes(settings.codes);
   // 5. Ticks begin once the event loop runs.
   Timer1->start();
-  // 6.
+  // 6. Qt fills an empty title bar with the program's name unless a display name is set; an empty
+  // display name keeps it empty and adds nothing to the titles of the other windows.
+  if (settings.caption.empty()) QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
   setWindowTitle(Q(settings.caption));
   // 7.
   CopyManifest();

@@ -31,13 +31,24 @@ std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, std::in
   }
 }
 
+namespace {
+
+void ShowWithFollowUp(const Notice& notice, ReplyHandlers& handlers, NoticeSink& sink) {
+  // Taken before the first box: the ticks that box runs must not find it and show it first.
+  const auto followUp = handlers.TakeFollowUp();
+  sink.Show(notice);
+  if (followUp) sink.Show(*followUp);
+}
+
+}  // namespace
+
 void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink) {
   port.Poll();
   const std::uint32_t count = port.ReadCount;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!receiver.Feed(port.Buffer[i])) continue;
     if (auto notice = DispatchReply(receiver.Frame(), queue.Mode, handlers)) {
-      sink.Show(*notice);
+      ShowWithFollowUp(*notice, handlers, sink);
       // The box ran its own ticks, which polled into port.Buffer: the rest of this poll is gone.
       receiver.Reset();
       return;
@@ -45,7 +56,7 @@ void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyH
     receiver.Reset();
   }
   receiver.EndOfTick();
-  if (auto notice = queue.TickTimeout()) sink.Show(*notice);
+  if (auto notice = queue.TickTimeout()) ShowWithFollowUp(*notice, handlers, sink);
 }
 
 }  // namespace ccu

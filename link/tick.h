@@ -25,6 +25,10 @@ class ReplyHandlers {
   virtual std::optional<Notice> OnErased(std::span<const std::uint8_t> frame) = 0;         // 0xEE, always
   virtual std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> frame) = 0;      // 0xFD, mode 1
   virtual std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> frame) = 0;   // 0xFB, mode 2
+  // Asked once an operation has ended with a box (a handler's notice or the queue's time-out),
+  // before that box is shown: a second box to show right after it, such as what an unfinished
+  // operation has left behind.
+  virtual std::optional<Notice> TakeFollowUp() { return std::nullopt; }
 };
 
 // Hands a complete frame to its handler by command byte and queue mode; unknown commands and
@@ -32,8 +36,9 @@ class ReplyHandlers {
 std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, std::int32_t mode, ReplyHandlers& handlers);
 
 // One tick. A handler's notice is shown through sink (the box may run further ticks inside), then
-// the receiver is reset and the tick returns at once: the rest of the poll is discarded and the
-// quiet counter and time-out are skipped for this tick.
+// its follow-up if there is one, then the receiver is reset and the tick returns at once: the rest
+// of the poll is discarded and the quiet counter and time-out are skipped for this tick. The
+// time-out's notice is followed up the same way.
 void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink);
 
 }  // namespace ccu
