@@ -17,12 +17,18 @@ ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes);
 // permission for this process, or none for anybody (root passes the permission check).
 bool IsReadOnlyFile(const std::string& path);
 
-enum class CreateOutcome { Created, Exists, Failed };
+// Refused: the folder takes no new files (no permission), though a file in it may be writable.
+enum class CreateOutcome { Created, Exists, Refused, Failed };
 
 // Creates path, which must not exist yet, holding bytes, and flushes it to disk. With like, the new
 // file takes that file's permissions (and owner, where the process may set it). A failed write
 // removes the new file again.
 CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, const std::string* like);
+
+// Overwrites the regular file path with bytes where no new file can be made beside it. The space
+// is reserved first, so a full disk refuses the write before the old content is touched; then the
+// new content, flushed, and the file cut to it. False when any step fails.
+bool WriteInPlace(const std::string& path, std::string_view bytes);
 
 // Puts the file replacement in the place of target in one step: whoever reads target sees the old
 // file or the new one, never a part. An existing target's attributes stay. False when it cannot be

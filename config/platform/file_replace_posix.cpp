@@ -68,7 +68,10 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
   struct stat old {};
   const bool haveOld = like != nullptr && stat(like->c_str(), &old) == 0;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST ? CreateOutcome::Exists : CreateOutcome::Failed;
+  if (fd < 0) {
+    if (errno == EEXIST) return CreateOutcome::Exists;
+    return (errno == EACCES || errno == EPERM) ? CreateOutcome::Refused : CreateOutcome::Failed;
+  }
   bool ok = WriteAll(fd, bytes);
   if (ok && haveOld) {
     ok = fchmod(fd, old.st_mode & 07777) == 0;
@@ -83,6 +86,21 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
     return CreateOutcome::Failed;
   }
   return CreateOutcome::Created;
+}
+
+bool WriteInPlace(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && !bytes.empty()) {
+    const int r = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+    ok = r == 0 || r == EOPNOTSUPP || r == EINVAL;
+  }
+  ok = ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes);
+  ok = ok && fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  return ok;
 }
 
 bool MoveIntoPlace(const std::string& replacement, const std::string& target, bool /*targetExists*/) {

@@ -29,6 +29,23 @@ class Handle {
 
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    DWORD n = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &n, nullptr) || n == 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool SetSize(HANDLE file, std::size_t size) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
 }  // namespace
 
 ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes) {
@@ -67,17 +84,10 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
   Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok()) {
     const DWORD error = GetLastError();
-    return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? CreateOutcome::Exists
-                                                                          : CreateOutcome::Failed;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return CreateOutcome::Exists;
+    return error == ERROR_ACCESS_DENIED ? CreateOutcome::Refused : CreateOutcome::Failed;
   }
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-    DWORD n = 0;
-    ok = WriteFile(file.get(), bytes.data() + done, chunk, &n, nullptr) && n > 0;
-    done += n;
-  }
+  bool ok = WriteAll(file.get(), bytes);
   ok = ok && FlushFileBuffers(file.get());
   ok = file.Close() && ok;
   if (!ok) {
@@ -85,6 +95,20 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
     return CreateOutcome::Failed;
   }
   return CreateOutcome::Created;
+}
+
+bool WriteInPlace(const std::string& path, std::string_view bytes) {
+  Handle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok() || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
+  LARGE_INTEGER old{};
+  bool ok = GetFileSizeEx(file.get(), &old) != 0;
+  // Growing the file first is what reserves the space.
+  if (ok && static_cast<LONGLONG>(bytes.size()) > old.QuadPart) ok = SetSize(file.get(), bytes.size());
+  ok = ok && SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) && WriteAll(file.get(), bytes);
+  ok = ok && FlushFileBuffers(file.get()) && SetSize(file.get(), bytes.size()) && FlushFileBuffers(file.get());
+  ok = file.Close() && ok;
+  return ok;
 }
 
 bool MoveIntoPlace(const std::string& replacement, const std::string& target, bool targetExists) {
