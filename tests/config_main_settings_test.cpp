@@ -1,5 +1,4 @@
 // Config.ini as the main window uses it, and the export of code sets.
-#include <sys/stat.h>
 
 #include <string>
 
@@ -133,7 +132,10 @@ TEST_F(MainSettings, SaveInfoLeavesPreFileTheFileCannotHold) {
                 "Parity=\xC5\xBC\xD0\xA3\xD1\xE9\r\n");
 
   WriteBytes(Config(), before);
-  ASSERT_EQ(chmod(Config().c_str(), 0444), 0);
+  // Read-only (the attribute on Windows).
+  std::filesystem::permissions(Config(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                             std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
   try {
     SaveInfoToIniFile(Config(), "COM7", "19200", "偶校验", "/home/Straße/codes.ini");
     FAIL() << "no error";
@@ -141,6 +143,7 @@ TEST_F(MainSettings, SaveInfoLeavesPreFileTheFileCannotHold) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + Config());
   }
   EXPECT_EQ(ReadBytes(Config()), before);
+  std::filesystem::permissions(Config(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 struct TargetCase {

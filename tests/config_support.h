@@ -2,22 +2,26 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <grp.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "config/main_settings.h"
+#include "config/platform/utf8_path.h"
 #include "config/preset_library.h"
+#include "support/windows_skip.h"
 
 namespace ccu {
 // Readable values in failure messages.
@@ -34,13 +38,13 @@ inline void PrintTo(const PresetFields& f, std::ostream* os) {
 namespace ccu::test {
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(platform::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << path;
 }
 
 inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -55,10 +59,20 @@ struct CaseName {
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ccu-config-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    dir_ = root_.string() + "/";
+    root_ = MakeTempFolder("ccu-config-");
+    ASSERT_FALSE(root_.empty());
+    dir_ = platform::Utf8FromPath(root_.generic_u8string()) + "/";
+  }
+
+  // A new folder of its own under the system's temporary folder; empty when none could be made.
+  static std::filesystem::path MakeTempFolder(const std::string& prefix) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto folder = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(folder, ec)) return folder;
+    }
+    return {};
   }
   void TearDown() override {
     std::error_code ec;
@@ -82,13 +96,17 @@ class TempDir : public ::testing::Test {
   // Names in the folder, to see that nothing (a temporary file) was left behind.
   std::vector<std::string> Entries(const std::string& folder) const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-      names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(platform::PathFromUtf8(folder)))
+      names.push_back(platform::Utf8FromPath(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }
 
+#ifdef _WIN32
+  static bool IsRoot() { return false; }
+#else
   static bool IsRoot() { return geteuid() == 0; }
+#endif
 
   // Permissions stop root only where the kernel says so; a folder root could write into is shown
   // to the program as the unprivileged user nobody sees it. Runs `body` in a child process, as
@@ -96,6 +114,10 @@ class TempDir : public ::testing::Test {
   static constexpr int kNobody = 65534;
   static constexpr int kCannotSwitchUser = 77;
   static int RunUnprivileged(const std::function<int()>& body) {
+#ifdef _WIN32
+    (void)body;
+    return kCannotSwitchUser;
+#else
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -112,6 +134,7 @@ class TempDir : public ::testing::Test {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
   }
   // The folder (and the folders above it) open to the unprivileged user.
   void OpenToOthers() const { std::filesystem::permissions(root_, std::filesystem::perms(0755)); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,9 +96,13 @@ inline std::string ReadFileBytes(const std::filesystem::path& path) {
 }
 
 inline std::string MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ccu-ops-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto folder = std::filesystem::temp_directory_path() / ("ccu-ops-" + std::to_string(random()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(folder, ec)) return folder.string();
+  }
+  throw std::runtime_error("no temporary folder");
 }
 
 class OpsTest : public ::testing::Test {

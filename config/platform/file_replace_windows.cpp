@@ -78,8 +78,7 @@ bool IsReadOnlyFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// The new file's attributes need no copying: ReplaceFileW gives the replaced file's to it.
-CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, const std::string* /*like*/) {
+CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, const std::string* like) {
   const std::wstring wide = Widen(path);
   Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok()) {
@@ -90,6 +89,14 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
   bool ok = WriteAll(file.get(), bytes);
   ok = ok && FlushFileBuffers(file.get());
   ok = file.Close() && ok;
+  // ReplaceFileW gives the replaced file's attributes to the new one on NTFS, but not every file
+  // system (nor Wine) does; set here, they move with the file.
+  if (ok && like != nullptr) {
+    const DWORD old = GetFileAttributesW(Widen(*like).c_str());
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) ok = SetFileAttributesW(wide.c_str(), old & kKept);
+  }
   if (!ok) {
     DeleteFileW(wide.c_str());
     return CreateOutcome::Failed;
