@@ -589,5 +589,73 @@ TEST(TextCodec, ConvertsBothWays) {
             "a" + kFffd + "b" + kFffd + kFffd);
 }
 
+// The user-defined areas of GBK (A140-A7A0, AAA1-AFFE, F8A1-FEFE and single cells such as A2E3 and
+// FE50) hold no character on either system: code page 936 maps them to private-use characters
+// that mean something only with one PC's own fonts, glibc refuses them. The tool refuses them
+// everywhere: the lead byte reads as U+FFFD and the next byte as what it is on its own.
+struct UserAreaCase {
+  const char* name;
+  std::string gbk;
+  std::string utf8;
+};
+
+void PrintTo(const UserAreaCase& c, std::ostream* os) { *os << c.name; }
+
+class UserDefinedArea : public ::testing::TestWithParam<UserAreaCase> {};
+
+TEST_P(UserDefinedArea, CodeReadsAsReplacement) { EXPECT_EQ(GbkToUtf8(GetParam().gbk), GetParam().utf8); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, UserDefinedArea,
+    ::testing::Values(UserAreaCase{"A140", "\xA1\x40", kFffd + "@"},
+                      UserAreaCase{"A7A0", "\xA7\xA0", kFffd + kFffd},
+                      UserAreaCase{"AAA1", "\xAA\xA1", kFffd + kFffd},
+                      UserAreaCase{"AFFE", "\xAF\xFE", kFffd + kFffd},
+                      UserAreaCase{"F8A1", "\xF8\xA1", kFffd + kFffd},
+                      UserAreaCase{"FEFE", "\xFE\xFE", kFffd + kFffd},
+                      UserAreaCase{"A2E3", "\xA2\xE3", kFffd + kFffd},
+                      UserAreaCase{"FE50", "\xFE\x50", kFffd + "P"},
+                      UserAreaCase{"BetweenCharacters", "k=\xA1\x40" + kZhongKongGbk, "k=" + kFffd + "@中控"}),
+    CaseName());
+
+bool HasPrivateUseCharacter(const std::string& utf8) {
+  for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+    const auto b0 = static_cast<unsigned char>(utf8[i]), b1 = static_cast<unsigned char>(utf8[i + 1]);
+    if (b0 == 0xEE || (b0 == 0xEF && b1 >= 0x80 && b1 <= 0xA3)) return true;  // U+E000..U+F8FF
+  }
+  return false;
+}
+
+TEST(UserDefinedAreas, NoCodeReadsAsAPrivateUseCharacter) {
+  std::string all;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      all += static_cast<char>(lead);
+      all += static_cast<char>(trail);
+      all += ' ';  // keeps a refused code from taking the next one's lead byte
+    }
+  }
+  EXPECT_FALSE(HasPrivateUseCharacter(GbkToUtf8(all)));
+  std::size_t codes = 0;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+      codes += HasPrivateUseCharacter(GbkToUtf8(code)) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(codes, 0u);
+}
+
+TEST(UserDefinedAreas, PrivateUseCharacterIsNotWritten) {
+  for (char32_t u : {U'\uE000', U'\uE4C6', U'\uE815', U'\uF8FF'}) {
+    std::string utf8{static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (u & 0x3F))};
+    EXPECT_EQ(Utf8ToGbk(utf8), std::nullopt) << std::hex << static_cast<unsigned>(u);
+    EXPECT_EQ(Utf8ToGbk("中" + utf8), std::nullopt) << std::hex << static_cast<unsigned>(u);
+  }
+  // Just above the private-use area the compatibility ideographs have codes of their own.
+  EXPECT_EQ(Utf8ToGbk("\uF92C"), "\xFD\x9C");
+}
+
 }  // namespace
 }  // namespace ccu::test
