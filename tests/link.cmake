@@ -6,7 +6,7 @@ ccu_add_test(link_test
           ${_link}/link_tick_test.cpp
   LIBS ccu_link)
 
-if(NOT CCU_CORE_ONLY)
+if(CCU_QT_TESTS)
   # Replaces malloc to count allocations, so it gets an executable of its own.
   ccu_add_test(link_alloc_test SOURCES ${_link}/link_alloc_test.cpp LIBS ccu_link_qt util)
 
