@@ -66,14 +66,11 @@ std::string PortDisplayName(const std::string& devicePath) {
 
 void SortPortNames(std::vector<std::string>& names) { std::sort(names.begin(), names.end(), PortNameLess); }
 
-TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& receiver, ccu::SendQueue& queue,
-               PortLister listPorts, QWidget* parent)
+TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TForm1>()),
       exeDir_(std::move(exeDir)),
-      port_(port),
-      receiver_(receiver),
-      queue_(queue),
+      session_(session),
       qtChooser_(this) {
   // 1. The window and its controls.
   ui_->setupUi(this);
@@ -116,10 +113,11 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   qtSink_ = std::make_unique<QtNoticeSink>(this, Timer1);
   sink_ = qtSink_.get();
   chooser_ = &qtChooser_;
-  controller_ = std::make_unique<ccu::Controller>(port_, queue_, ConfigPath(), *ui_->CGauge1);
+  session_.SetNoticeSink(sink_);
+  session_.SetGauge(ui_->CGauge1);
 
   // 2. Saved port name, title and code set; a failed caption write ends the start here.
-  const ccu::StartupSettings settings = ccu::LoadStartupSettings(ConfigPath());
+  const ccu::StartupSettings settings = session_.Config().LoadStartupSettings();
   // 3. The machine's ports.
   FillPortList(listPorts ? listPorts() : std::vector<std::string>{});
   // 4. The saved name need not be one of them.
@@ -135,9 +133,11 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   CopyManifest();
 }
 
-TForm1::~TForm1() = default;
-
-std::string TForm1::ConfigPath() const { return ccu::ConfigIniPath(exeDir_); }
+TForm1::~TForm1() {
+  // The session outlives the window; nothing of the window may be reached through it afterwards.
+  session_.SetNoticeSink(nullptr);
+  session_.SetGauge(nullptr);
+}
 
 void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
   form2_ = form2;
@@ -146,7 +146,10 @@ void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
 
 void TForm1::SetFileChooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &qtChooser_; }
 
-void TForm1::SetNoticeSink(ccu::NoticeSink* sink) { sink_ = sink ? sink : qtSink_.get(); }
+void TForm1::SetNoticeSink(ccu::NoticeSink* sink) {
+  sink_ = sink ? sink : qtSink_.get();
+  session_.SetNoticeSink(sink_);
+}
 
 void TForm1::FillPortList(std::vector<std::string> names) {
   SortPortNames(names);
@@ -219,38 +222,33 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    sink_->Show(ccu::Notice{e.what(), kErrorBoxTitle, true});
+    sink_->Show(ccu::PlatformError(e.what()));
   } catch (...) {
-    sink_->Show(ccu::Notice{"", kErrorBoxTitle, true});
+    sink_->Show(ccu::PlatformError(""));
   }
 }
 
 void TForm1::Button2Click() {
   Guarded([this] {
-    port_.OpenClose(ui_->COMlist->currentText().toStdString());
-    if (port_.Status != ccu::SerialPort::kStatusDone) {
-      sink_->Show(ccu::Notice{"串口打开错误", "com error"});
-      ui_->Button2->setText(kCaptionOpen);
-      return;
-    }
-    ui_->Button2->setText(port_.Closed == 0 ? kCaptionClose : kCaptionOpen);
+    const bool open = session_.PortButton(ui_->COMlist->currentText().toStdString());
+    ui_->Button2->setText(open ? kCaptionClose : kCaptionOpen);
   });
 }
 
 void TForm1::Button3Click() {
-  Guarded([this] { ShowNotice(controller_->StartCodeTransfer(CodesFromControls())); });
+  Guarded([this] { session_.StartCodeTransfer(CodesFromControls()); });
 }
 
 void TForm1::Button6Click() {
-  Guarded([this] { ShowNotice(controller_->StartMemoryRead()); });
+  Guarded([this] { session_.StartMemoryRead(); });
 }
 
 void TForm1::Button7Click() {
-  Guarded([this] { ShowNotice(controller_->StartMemoryDownload()); });
+  Guarded([this] { session_.StartMemoryDownload(); });
 }
 
 void TForm1::Button8Click() {
-  Guarded([this] { ShowNotice(controller_->EraseAll()); });
+  Guarded([this] { session_.EraseAll(); });
 }
 
 void TForm1::Button1Click() {
@@ -260,9 +258,9 @@ void TForm1::Button1Click() {
     const auto chosen = chooser_->ChooseOpenFile(ccu::kCodeSetFilter, ec ? std::string() : cwd);
     if (!chosen) return;
     ShowCodes(ccu::ReadInfoFromIniFile(*chosen));
-    ccu::SaveInfoToIniFile(ConfigPath(), ui_->COMlist->currentText().toStdString(),
-                           ui_->BuadList->currentText().toStdString(),
-                           ui_->ParityCheckList->currentText().toStdString(), *chosen);
+    ShowNotice(session_.Config().SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
+                                      ui_->BuadList->currentText().toStdString(),
+                                      ui_->ParityCheckList->currentText().toStdString(), *chosen));
   });
 }
 
@@ -276,7 +274,7 @@ void TForm1::Button4Click() {
 
 void TForm1::N1Click() {
   Guarded([this] {
-    if (queue_.Busy || !projecterSet_) return;
+    if (session_.IsBusy() || !projecterSet_) return;
     projecterSet_->exec();
   });
 }
@@ -288,7 +286,7 @@ void TForm1::N2Click() {
 }
 
 void TForm1::Timer1Timer() {
-  Guarded([this] { ccu::RunTick(port_, receiver_, queue_, *controller_, *sink_); });
+  Guarded([this] { session_.Tick(); });
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

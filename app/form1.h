@@ -11,13 +11,10 @@
 
 #include "app/file_chooser.h"
 #include "app/qt_notice_sink.h"
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "config/ui/projecter_set.h"
-#include "link/frame_receiver.h"
-#include "link/notice.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "ops/controller.h"
+#include "notice/notice.h"
+#include "ops/session.h"
 
 class QMenu;
 class QAction;
@@ -37,22 +34,19 @@ std::string PortDisplayName(const std::string& devicePath);
 // Sorted as text, letter case not counting: COM1, COM10, COM2.
 void SortPortNames(std::vector<std::string>& names);
 
-// Title of the standard error box, the one that shows platform errors such as a failed INI write.
-inline constexpr const char* kErrorBoxTitle = "ccu-config";
-
 class TForm1 : public QWidget, public PresetTarget {
   Q_OBJECT
 
  public:
   using PortLister = std::function<std::vector<std::string>()>;
 
-  // exeDir (ending in '/') holds Config.ini, Prj232Code and the manifest. The link objects must
-  // outlive the window. Throws ccu::IniWriteError when the start-up caption write fails.
-  TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& receiver, ccu::SendQueue& queue,
-         PortLister listPorts = SystemSerialPorts, QWidget* parent = nullptr);
+  // exeDir (ending in '/') holds Prj232Code and the manifest; Config.ini is the session's. The
+  // session must outlive the window. Throws ccu::IniWriteError when the start-up caption write fails.
+  TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts = SystemSerialPorts,
+         QWidget* parent = nullptr);
   ~TForm1() override;
 
-  ccu::Controller& Controller() { return *controller_; }
+  ccu::Session& Session() { return session_; }
   // The two dialogs, created after the window; the pop-up menu opens them.
   void SetDialogs(TForm2* form2, TProjecterSet* projecterSet);
   // nullptr: the Qt file dialogs.
@@ -75,7 +69,6 @@ class TForm1 : public QWidget, public PresetTarget {
   void ApplyPreset(const ccu::PresetFields& fields, const std::optional<std::string>& mainParity) override;
 
   const std::string& ExeDir() const { return exeDir_; }
-  std::string ConfigPath() const;
 
  public slots:
   void Button1Click();  // "导入"
@@ -104,9 +97,7 @@ class TForm1 : public QWidget, public PresetTarget {
 
   std::unique_ptr<Ui::TForm1> ui_;
   std::string exeDir_;
-  ccu::SerialPort& port_;
-  ccu::FrameReceiver& receiver_;
-  ccu::SendQueue& queue_;
+  ccu::Session& session_;
   QTimer* Timer1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* N1 = nullptr;
@@ -115,7 +106,6 @@ class TForm1 : public QWidget, public PresetTarget {
   ccu::NoticeSink* sink_ = nullptr;
   QtFileChooser qtChooser_;
   FileChooser* chooser_ = nullptr;
-  std::unique_ptr<ccu::Controller> controller_;
   TForm2* form2_ = nullptr;
   TProjecterSet* projecterSet_ = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "config/ui/projecter_set.h"
 #include "ops/ui/form2.h"
 
@@ -66,18 +66,13 @@ TEST(QtNoticeSinkBox, ShowsTextTitleAndOneOkButton) {
 
 class ReentrancyTest : public FormTest {
  protected:
-  struct RecordingOptionsView : OptionsView {
-    std::vector<OptionsState> shown;
-    void ShowOptions(const OptionsState& state) override { shown.push_back(state); }
-  };
-
   // The window with its real boxes, counted on the way.
   void MakeWithRealBoxes() {
     Make();
-    counted = std::make_unique<CountingSink>(&form->QtSink());
+    counted = std::make_unique<RecordingNoticeSink>(&form->QtSink());
     form->SetNoticeSink(counted.get());
   }
-  std::unique_ptr<CountingSink> counted;
+  std::unique_ptr<RecordingNoticeSink> counted;
   int Ticks() const { return device.bytesWaitingCalls; }  // one poll per tick while the port is open
 };
 
@@ -93,7 +88,7 @@ Bytes OptionsReply(std::uint8_t delay) {
 TEST_F(ReentrancyTest, RepliesAreReceivedWhileABoxIsOpen) {
   MakeWithRealBoxes();
   RecordingOptionsView view;
-  form->Controller().SetOptionsView(&view);
+  session.SetOptionsView(&view);
   OpenPort();
   device.Deliver(Reply(0xE1, {0x00}));
 
@@ -147,7 +142,7 @@ TEST_F(ReentrancyTest, ReplyTimeOutShowsExactlyOneBox) {
   OpenPort();
   TypeValidCodes();
   form->Button3Click();
-  ASSERT_EQ(queue.Busy, 1);
+  ASSERT_TRUE(queue.Busy);
   ASSERT_EQ(device.writes.size(), 1u);
 
   int ticksAtBox = -1;
@@ -163,7 +158,7 @@ TEST_F(ReentrancyTest, ReplyTimeOutShowsExactlyOneBox) {
   EXPECT_LE(ticksAtBox, 101);
   ASSERT_EQ(counted->shown.size(), 1u);
   EXPECT_EQ(counted->shown[0], (Notice{"设备未连接", "通讯错误"}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(device.writes.size(), 1u);
 }
 
@@ -172,7 +167,7 @@ class MenuTest : public FormTest {
   void MakeWithDialogs() {
     Make();
     form2 = new TForm2(form.get());
-    form2->SetController(&form->Controller());
+    form2->SetSession(&session);
     projecterSet = new TProjecterSet(exe.Dir(), *form, boxes, form.get());
     form->SetDialogs(form2, projecterSet);
   }
@@ -191,7 +186,7 @@ TEST_F(MenuTest, PresetDialogOnlyWhileTheQueueIsIdle) {
   TypeValidCodes();
   TypeValidCodes();
   form->Button3Click();
-  ASSERT_EQ(queue.Busy, 1);
+  ASSERT_TRUE(queue.Busy);
   {
     ModalCloser closer;
     form->N1Click();
@@ -199,7 +194,7 @@ TEST_F(MenuTest, PresetDialogOnlyWhileTheQueueIsIdle) {
   }
   // The unit never answers: the time-out ends the transfer, and the menu item works again.
   for (int tick = 0; tick < SendQueue::kReplyTimeoutTicks; ++tick) form->Timer1Timer();
-  ASSERT_EQ(queue.Busy, 0);
+  ASSERT_FALSE(queue.Busy);
   EXPECT_EQ(boxes.shown, (std::vector<Notice>{{"设备未连接", "通讯错误"}}));
   {
     ModalCloser closer;
@@ -213,7 +208,7 @@ TEST_F(MenuTest, OptionsDialogAlwaysOpens) {
   OpenPort();
   TypeValidCodes();
   form->Button3Click();
-  ASSERT_EQ(queue.Busy, 1);
+  ASSERT_TRUE(queue.Busy);
   ModalCloser closer;
   form->N2Click();
   EXPECT_EQ(closer.titles, std::vector<QString>{"其他设置"});

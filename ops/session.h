@@ -1,0 +1,99 @@
+// The link to one unit and the operations on it, wired once: the port, the receiver, the send
+// queue and the controller, with the tick that drives them. The main window, the options dialog,
+// the tools, the tests and the benchmarks all hold one Session and call its tick from their timer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "config/config_ini.h"
+#include "link/frame_receiver.h"
+#include "link/send_queue.h"
+#include "link/serial_device.h"
+#include "link/serial_port.h"
+#include "notice/notice.h"
+#include "ops/controller.h"
+#include "ops/tick.h"
+
+namespace ccu {
+
+// Watches a session. A notice is what ends or refuses an operation (a queued one has ended when
+// the queue is idle again), so a front end without windows learns from OnNotice how its command
+// went. Set none and nothing is called.
+class SessionObserver : public FrameObserver {
+ public:
+  void OnReplyFrame(std::span<const std::uint8_t>) override {}
+  // Before the notice is shown.
+  virtual void OnNotice(const Notice&) {}
+};
+
+class Session {
+ public:
+  // device and config outlive nothing here: the session keeps the device by reference.
+  Session(SerialDevice& device, ConfigIni config, NoticeSink* sink = nullptr, ProgressGauge* gauge = nullptr);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Where notices go; nullptr drops them (nothing to show them on yet).
+  void SetNoticeSink(NoticeSink* sink) { shown_.sink = sink; }
+  // CGauge1; nullptr: progress goes nowhere.
+  void SetGauge(ProgressGauge* gauge) { gauge_.target = gauge; }
+  // The options dialog, filled by 0xE0 replies.
+  void SetOptionsView(OptionsView* view) { controller_.SetOptionsView(view); }
+  void SetObserver(SessionObserver* observer) { shown_.observer = observer; }
+
+  // Timer1Timer.
+  void Tick() { RunTick(port_, receiver_, queue_, controller_, shown_, shown_.observer); }
+  // The port button: opens the named port, or closes the open one. A failed open shows "串口打开错误".
+  // Returns whether a port is open now.
+  bool PortButton(const std::string& name);
+  bool IsOpen() const { return !port_.Closed; }
+  // A queued operation runs; commands that would start another exchange do nothing meanwhile.
+  bool IsBusy() const { return queue_.Busy; }
+
+  // The commands; each shows its refusal or failure, the end comes later through the tick.
+  void StartCodeTransfer(const CodeSet& codes) { Show(controller_.StartCodeTransfer(codes)); }
+  void ReadOptions() { controller_.ReadOptions(); }
+  void WriteOptions(const OptionsState& state) { controller_.WriteOptions(state); }
+  void StartMemoryRead() { Show(controller_.StartMemoryRead()); }
+  void StartMemoryDownload() { Show(controller_.StartMemoryDownload()); }
+  void EraseAll() { Show(controller_.EraseAll()); }
+
+  const ConfigIni& Config() const { return config_; }
+  // The parts, for tests and tools that look inside.
+  SerialPort& Port() { return port_; }
+  FrameReceiver& Receiver() { return receiver_; }
+  SendQueue& Queue() { return queue_; }
+  Controller& Ops() { return controller_; }
+
+ private:
+  struct GaugeSlot : ProgressGauge {
+    ProgressGauge* target = nullptr;
+    void SetProgress(int percent) override {
+      if (target) target->SetProgress(percent);
+    }
+  };
+  struct ShownNotices : NoticeSink {
+    NoticeSink* sink = nullptr;
+    SessionObserver* observer = nullptr;
+    void Show(const Notice& notice) override {
+      if (observer) observer->OnNotice(notice);
+      if (sink) sink->Show(notice);
+    }
+  };
+  void Show(const std::optional<Notice>& notice) {
+    if (notice) shown_.Show(*notice);
+  }
+
+  ConfigIni config_;
+  GaugeSlot gauge_;
+  ShownNotices shown_;
+  SerialPort port_;
+  FrameReceiver receiver_;
+  SendQueue queue_;
+  Controller controller_;
+};
+
+}  // namespace ccu
