@@ -7,8 +7,9 @@ endif()
 # Unicode Win32 calls (the W functions) throughout, and no min/max macros from windows.h.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 
-if(MINGW)
+if(MINGW AND CMAKE_CROSSCOMPILING)
   # Without the MinGW runtime DLLs beside them the programs cannot start (Wine exits with 53).
+  # A build with Qt's MinGW kit links them as Qt does; windeployqt copies them beside the program.
   add_link_options(-static)
 endif()
 
