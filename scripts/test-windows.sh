@@ -17,7 +17,8 @@ echo "== test the core under Wine"
 export WINEPREFIX="$PWD/$dir/wine-prefix" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 # One Wine server for the whole run: without it every test starts its own and ctest waits about
-# 2.5 s for each to linger out.
+# 2.5 s for each to linger out. A server left running in this prefix (a run by hand) is ended first.
+wineserver -k >/dev/null 2>&1 || true
 wineserver -p
 trap 'wineserver -k || true' EXIT
 # The first program in a prefix starts Wine's background services (and creates the prefix, about
