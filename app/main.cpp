@@ -4,9 +4,12 @@
 //                       port SIM, served through the serial device inside the tool
 //   --sim-in-process    the latter also where pseudo-terminals exist
 //   --screenshot FILE   after start-up, a PNG of the main window, then exit
+//   --window NAME       also show the window NAME ("memory": the memory window); --screenshot takes it
+//                       ("screen": the whole screen, boxes included)
+//   --screenshot-after-ms N   take the screenshot N ms after the first paint instead of at once
 // For scripted runs (the benchmarks):
 //   --port NAME         NAME in the port box instead of the saved one
-//   --click BUTTON      press the named button of the main window once the loop runs (repeatable)
+//   --click BUTTON      press the named button of the main or memory window once the loop runs (repeatable)
 //   --exit-after-ms N   quit N ms after the main window's first paint
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +17,8 @@
 #include <QEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -24,6 +29,7 @@
 #include <string>
 
 #include "app/form1.h"
+#include "app/memory_window.h"
 #include "config/app_paths.h"
 #include "config/ui/projecter_set.h"
 #include "link/qt/qt_serial_device.h"
@@ -76,8 +82,15 @@ class AfterFirstPaint : public QObject {
   bool armed_ = false;
 };
 
+// window nullptr: the whole screen, boxes and all (where the platform can grab it, as Xvfb can).
 void SaveScreenshot(QWidget* window, const QString& file) {
-  const bool saved = window->grab().save(file, "PNG");
+  QPixmap picture;
+  if (window) {
+    picture = window->grab();
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    picture = screen->grabWindow(0);
+  }
+  const bool saved = !picture.isNull() && picture.save(file, "PNG");
   if (!saved) std::fprintf(stderr, "ccu-config: cannot write %s\n", file.toLocal8Bit().constData());
   QCoreApplication::exit(saved ? 0 : 1);
 }
@@ -100,12 +113,17 @@ int main(int argc, char** argv) {
                                             "Save a PNG of the main window after start-up and exit.", "FILE");
   const QCommandLineOption portOption("port", "Put NAME into the port box instead of the saved port.",
                                       "NAME");
-  const QCommandLineOption clickOption("click", "Press the main window's button BUTTON once running.",
+  const QCommandLineOption clickOption("click", "Press the button BUTTON (main or memory window) once running.",
                                        "BUTTON");
   const QCommandLineOption exitOption("exit-after-ms", "Quit N ms after the main window's first paint.", "N");
   const QCommandLineOption simInProcessOption(
       "sim-in-process", "Serve the simulated unit inside the tool, on the port SIM, without a pseudo-terminal.");
-  parser.addOptions({simOption, simInProcessOption, screenshotOption, portOption, clickOption, exitOption});
+  const QCommandLineOption windowOption(
+      "window", "Also show window NAME (memory: the memory window); --screenshot saves that window (screen: the whole screen).", "NAME");
+  const QCommandLineOption shotDelayOption("screenshot-after-ms",
+                                           "Take the screenshot N ms after the first paint.", "N");
+  parser.addOptions({simOption, simInProcessOption, screenshotOption, portOption, clickOption, exitOption,
+                     windowOption, shotDelayOption});
   parser.process(app);
   const bool screenshot = parser.isSet(screenshotOption);
   // A scripted run has nobody to close a box: its start-up error goes to stderr only.
@@ -151,7 +169,9 @@ int main(int argc, char** argv) {
   try {
     const std::string exeDir = ccu::ExecutableDir();
     session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Beside(exeDir));
-    form1 = std::make_unique<TForm1>(exeDir, *session, [&systemPorts] { return systemPorts.get(); });
+    // The list made beside Qt's start fills the box once; each opening of the list asks the system again.
+    auto ports = [&systemPorts]() { return systemPorts.valid() ? systemPorts.get() : SystemSerialPorts(); };
+    form1 = std::make_unique<TForm1>(exeDir, *session, ports);
     // Hidden until asked for, owned by the main window, never destroyed before it.
     auto* form2 = new TForm2(form1.get());
     form2->SetSession(session.get());
@@ -165,6 +185,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!simPort.empty()) form1->AddSimulatedPort(simPort);
+  QWidget* shotWindow = form1.get();
+  if (parser.isSet(windowOption)) {
+    const QString name = parser.value(windowOption);
+    if (name == "memory") {
+      shotWindow = &form1->MemoryWindow();
+    } else if (name == "screen") {
+      shotWindow = nullptr;
+    } else if (name != "main") {
+      std::fprintf(stderr, "ccu-config: no window %s (main, memory, screen)\n", name.toLocal8Bit().constData());
+      return 2;
+    }
+  }
   if (parser.isSet(portOption)) form1->SelectPort(parser.value(portOption).toStdString());
   for (const QString& name : parser.values(clickOption)) {
     auto* button = form1->findChild<QAbstractButton*>(name);
@@ -178,12 +210,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<AfterFirstPaint> afterPaint;
   if (screenshot) {
     const QString file = parser.value(screenshotOption);
-    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), 0,
-                                                   [&form1, file] { SaveScreenshot(form1.get(), file); });
+    const int delay = parser.isSet(shotDelayOption) ? parser.value(shotDelayOption).toInt() : 0;
+    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), delay,
+                                                   [shotWindow, file] { SaveScreenshot(shotWindow, file); });
   } else if (parser.isSet(exitOption)) {
     afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), parser.value(exitOption).toInt(),
                                                    [] { QCoreApplication::quit(); });
   }
   form1->show();
+  if (shotWindow && shotWindow != form1.get()) shotWindow->show();
   return app.exec();
 }

@@ -1,4 +1,4 @@
-// Memory image read, download and code transfer at line rate: the tool's own link and operations
+// Memory image read, download (alone and with its read-back) and code transfer at line rate: the tool's own link and operations
 // (Qt serial device, SerialPort, FrameReceiver, SendQueue, Controller, RunTick) driven by a real
 // 10 ms QTimer in an event loop, against the simulated unit on a pseudo-terminal at 38400 8N1.
 // Each operation starts from the event loop as a button press would, and ends at its closing
@@ -145,8 +145,8 @@ double TickBoundSeconds(const std::vector<double>& exchangeBytes) {
 }
 
 struct Series {
-  std::vector<double> read, download, transfer;
-  std::vector<double> readPress, downloadPress, transferPress;  // handler times, ms
+  std::vector<double> read, download, verified, transfer;
+  std::vector<double> readPress, downloadPress, verifiedPress, transferPress;  // handler times, ms
   std::string failure;
 };
 
@@ -166,16 +166,24 @@ void RunOnce(Tool& tool, sim::PtyServer& server, const std::string& configPath, 
 
   sim::Memory erased;
   erased.fill(0xFF);
-  server.Modify([&](sim::SimUnit& u) { u.SetMemory(erased); });
-  if (auto s = Run(tool, [&] { tool.session.StartMemoryDownload(); }, "下载成功", got)) {
-    if (server.Snapshot().memory() != image) out.failure = "download: the unit's memory is not the stored image";
-    out.download.push_back(s->wallSeconds);
-    out.downloadPress.push_back(s->handlerMs);
-  } else {
-    out.failure = "download ended with: " + got;
-    return;
+  // The download alone, then with its read-back, each onto an erased unit.
+  for (const bool verify : {false, true}) {
+    server.Modify([&](sim::SimUnit& u) { u.SetMemory(erased); });
+    tool.session.Ops().SetVerifyAfterDownload(verify);
+    const std::uint64_t requestsBefore = server.Snapshot().RequestCount();
+    const char* what = verify ? "download with verify" : "download";
+    if (auto s = Run(tool, [&] { tool.session.StartMemoryDownload(); }, "下载成功", got)) {
+      if (server.Snapshot().memory() != image) out.failure = std::string(what) + ": the unit's memory is not the stored image";
+      const std::uint64_t exchanges = server.Snapshot().RequestCount() - requestsBefore;
+      if (exchanges != (verify ? 128u : 64u)) out.failure = std::string(what) + ": " + std::to_string(exchanges) + " exchanges";
+      (verify ? out.verified : out.download).push_back(s->wallSeconds);
+      (verify ? out.verifiedPress : out.downloadPress).push_back(s->handlerMs);
+    } else {
+      out.failure = std::string(what) + " ended with: " + got;
+      return;
+    }
+    Pause(50);
   }
-  Pause(50);
 
   // Another projector every other run (same lengths): the six keys really change, as when the user
   // sends new codes; unchanged keys would not be written at all.
@@ -247,6 +255,7 @@ int main(int argc, char** argv) {
 
   const double readBytes = kChunkCount * (6.0 + 135.0);
   const double downloadBytes = kChunkCount * (135.0 + 7.0);
+  const double verifiedBytes = downloadBytes + readBytes;  // the download, then the read-back
   const double transferBytes = TransferWireBytes();
   std::vector<double> transferExchanges;
   {
@@ -283,6 +292,15 @@ int main(int argc, char** argv) {
     Report("line/memory_download [wall/wire]", w / WireSeconds(downloadBytes), "x", kTarget,
            note(w, downloadBytes, tickBound(142, kChunkCount)));
   }
+  if (!paced.verified.empty()) {
+    const double w = Median(paced.verified);
+    std::vector<double> each(kChunkCount, 142.0);
+    each.insert(each.end(), kChunkCount, 141.0);
+    char extra[80];
+    std::snprintf(extra, sizeof extra, "; whole-tick bound %.3f s", TickBoundSeconds(each));
+    Report("line/memory_download_verify [wall/wire]", w / WireSeconds(verifiedBytes), "x", kTarget,
+           note(w, verifiedBytes, extra));
+  }
   if (!paced.transfer.empty()) {
     const double w = Median(paced.transfer);
     char extra[120];
@@ -300,6 +318,8 @@ int main(int argc, char** argv) {
   press("memory_read", paced.readPress, bare.readPress, "loads 64 requests, sends the first");
   press("memory_download", paced.downloadPress, bare.downloadPress,
         "checks the stored image in Config.ini, loads 64 frames, sends the first");
+  press("memory_download_verify", paced.verifiedPress, bare.verifiedPress,
+        "as the download; the read-back starts inside the tick of the last acknowledgement");
   press("code_transfer", paced.transferPress, bare.transferPress,
         "parses the codes, sends the first frame, saves six keys in Config.ini");
 
@@ -311,6 +331,11 @@ int main(int argc, char** argv) {
     const double w = Median(bare.download);
     Info("line/bare_pty/memory_download [wall/wire]", w / WireSeconds(downloadBytes), "x",
          note(w, downloadBytes, "; requests not paced"));
+  }
+  if (!bare.verified.empty()) {
+    const double w = Median(bare.verified);
+    Info("line/bare_pty/memory_download_verify [wall/wire]", w / WireSeconds(verifiedBytes), "x",
+         note(w, verifiedBytes, "; requests not paced"));
   }
   if (!bare.transfer.empty()) {
     const double w = Median(bare.transfer);

@@ -60,6 +60,8 @@ class Session {
   void StartMemoryRead() { Show(controller_.StartMemoryRead()); }
   void StartMemoryDownload() { Show(controller_.StartMemoryDownload()); }
   void EraseAll() { Show(controller_.EraseAll()); }
+  // Reads the unit and compares it with a backup (Controller::StartCompare).
+  void StartCompare(const std::vector<ChunkData>& reference) { Show(controller_.StartCompare(reference)); }
 
   const ConfigIni& Config() const { return config_; }
   // The parts, for tests and tools that look inside.
