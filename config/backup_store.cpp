@@ -13,6 +13,7 @@ namespace ccu {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::JoinPath;
 using platform::PathFromUtf8;
 using platform::Utf8FromPath;
 
@@ -70,7 +71,7 @@ bool ParseName(const std::string& stem, BackupEntry& entry, int& counter) {
 }  // namespace
 
 std::string BackupDirFor(const std::string& configPath) {
-  return Utf8FromPath(PathFromUtf8(configPath).parent_path() / kFolderName);
+  return JoinPath(Utf8FromPath(PathFromUtf8(configPath).parent_path()), kFolderName);
 }
 
 std::string CleanBackupLabel(const std::string& label) {
@@ -99,7 +100,7 @@ std::optional<Notice> SaveImageFile(const std::string& path, const std::vector<s
   // Written whole under a hidden name first: the INI writer would keep the old file's other lines.
   std::string stagingName = ".";
   stagingName.append(Utf8FromPath(target.filename())).append(".pending");
-  const fs::path staging = target.parent_path() / PathFromUtf8(stagingName);
+  const fs::path staging = PathFromUtf8(JoinPath(Utf8FromPath(target.parent_path()), stagingName));
   std::error_code ec;
   fs::remove(staging, ec);
   if (ConfigIni(Utf8FromPath(staging)).SaveMcuData(mcuValues)) {
@@ -132,7 +133,7 @@ std::vector<BackupEntry> BackupStore::List() const {
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc)) continue;
     BackupEntry entry;
-    entry.path = Utf8FromPath(path);
+    entry.path = JoinPath(dir_, name);
     int counter = 1;
     if (ParseName(Utf8FromPath(path.stem()), entry, counter)) {
       dated.push_back({std::move(entry), counter});
@@ -171,14 +172,14 @@ std::optional<Notice> BackupStore::Write(const std::vector<std::string>& mcuValu
     if (counter > 1) name.append("-").append(std::to_string(counter));
     if (!cleanLabel.empty()) name.append("_").append(cleanLabel);
     name.append(kExtension);
-    return Utf8FromPath(PathFromUtf8(dir_) / PathFromUtf8(name));
+    return JoinPath(dir_, name);
   };
 
   // The file is finished under a hidden name, then linked under its own: linking never replaces a
   // file, and a reader sees it whole or not at all.
   std::string stagingName = ".";
   stagingName.append(stamp).append(".pending").append(kExtension);
-  const fs::path staging = PathFromUtf8(dir_) / PathFromUtf8(stagingName);
+  const fs::path staging = PathFromUtf8(JoinPath(dir_, stagingName));
   fs::remove(staging, ec);  // left by a write that was killed; the INI writer would merge into it
   if (ConfigIni(Utf8FromPath(staging)).SaveMcuData(mcuValues)) {
     fs::remove(staging, ec);

@@ -17,4 +17,18 @@ inline std::string Utf8FromPath(const std::filesystem::path& path) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
+// dir and name joined with the separator dir already uses ('/', or on Windows a backslash), so that a
+// path reads the way the caller wrote the folder; fs::path's '/' always puts the system's own.
+inline std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+#ifdef _WIN32
+  const std::size_t last = dir.find_last_of("/\\");
+  const char separator = last != std::string::npos ? dir[last] : '/';
+#else
+  const char separator = '/';
+#endif
+  if (dir.back() == separator) return dir + name;
+  return dir + separator + name;
+}
+
 }  // namespace ccu::platform
