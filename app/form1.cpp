@@ -16,6 +16,7 @@
 #include "app/memory_window.h"
 #include "app/port_combo_box.h"
 #include "config/code_set_file.h"
+#include "config/platform/utf8_path.h"
 #include "ops/ui/form2.h"
 #include "ui_form1.h"
 
@@ -192,12 +193,12 @@ void TForm1::CopyManifest() {
   std::error_code ec;
   std::string exeName;
   try {
-    exeName = std::filesystem::path(ccu::ExecutablePath()).filename().string();
+    exeName = ccu::platform::Utf8FromPath(ccu::platform::PathFromUtf8(ccu::ExecutablePath()).filename());
   } catch (const std::exception&) {
     return;
   }
-  const std::filesystem::path target = exeDir_ + exeName + ".manifest";
-  const std::filesystem::path source = exeDir_ + "Prj232Code/Quellaris.exe.manifest";
+  const std::filesystem::path target = ccu::platform::PathFromUtf8(exeDir_ + exeName + ".manifest");
+  const std::filesystem::path source = ccu::platform::PathFromUtf8(exeDir_ + "Prj232Code/Quellaris.exe.manifest");
   if (std::filesystem::exists(target, ec) || ec) return;
   if (!std::filesystem::exists(source, ec)) return;
   std::filesystem::copy_file(source, target, ec);
@@ -280,7 +281,7 @@ void TForm1::Button8Click() {
 void TForm1::Button1Click() {
   Guarded([this] {
     std::error_code ec;
-    const std::string cwd = std::filesystem::current_path(ec).string();
+    const std::string cwd = ccu::platform::Utf8FromPath(std::filesystem::current_path(ec));
     const auto chosen = chooser_->ChooseOpenFile(ccu::kCodeSetFilter, ec ? std::string() : cwd);
     if (!chosen) return;
     ShowCodes(ccu::ReadInfoFromIniFile(*chosen));

@@ -17,7 +17,10 @@
 #include "link/qt/qt_serial_device.h"
 #include "ops/mcu_image.h"
 #include "ops/session.h"
+#include "sim/line_device.h"
+#ifndef _WIN32
 #include "sim/pty_server.h"
+#endif
 
 namespace ccu::cli {
 
@@ -44,12 +47,12 @@ class CapturedOptions final : public OptionsView {
 
 // The session, wired as the window wires it: boxes are recorded, the gauge is the bar.
 struct Link {
-  Link(const std::string& configPath, ProgressGauge& gauge) : session(device, ConfigIni(configPath), &sink, &gauge) {
+  Link(SerialDevice& device, const std::string& configPath, ProgressGauge& gauge)
+      : session(device, ConfigIni(configPath), &sink, &gauge) {
     session.SetOptionsView(&options);
   }
   void Tick() { session.Tick(); }
 
-  QtSerialDevice device;
   RecordingSink sink;
   CapturedOptions options;
   Session session;
@@ -136,24 +139,33 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
     }
   }
 
-  // Declared first so that it outlives the port open on it.
-  std::unique_ptr<sim::PtyServer> simulated;
+  // The simulated unit as ccu-config --sim serves it: on a pseudo-terminal where there is one,
+  // else behind the device. Declared first so that it outlives the port open on it.
   std::string portName = request.port;
+#ifndef _WIN32
+  std::unique_ptr<sim::PtyServer> simulated;
   if (request.sim) {
     try {
       simulated = std::make_unique<sim::PtyServer>();
       simulated->Start();
-    } catch (const std::exception& e) {
-      Say(err, std::string("no simulated unit: ") + e.what());
-      return kExitFailed;
+      portName = simulated->SlavePath();
+    } catch (const std::exception&) {
+      simulated.reset();
     }
-    portName = simulated->SlavePath();
   }
+#endif
+  QtSerialDevice systemDevice;
+  std::unique_ptr<sim::LineDevice> simLine;
+  if (request.sim && portName.empty()) {
+    simLine = std::make_unique<sim::LineDevice>(systemDevice);
+    portName = sim::LineDevice::kPortName;
+  }
+  SerialDevice& device = simLine ? static_cast<SerialDevice&>(*simLine) : systemDevice;
 
   const bool queued = request.command == Command::Read || request.command == Command::Download ||
                       request.command == Command::Codes;
   ProgressBar bar(err, request.command != Command::Codes && queued && IsTerminal(err));
-  Link link(scratchConfig, bar);
+  Link link(device, scratchConfig, bar);
   if (!link.session.PortButton(portName)) {
     for (const Notice& box : link.sink.shown) Say(err, box.text);  // "串口打开错误"
     return kExitFailed;

@@ -5,6 +5,7 @@
 
 #include "support/app_support.h"
 #include "link/qt/qt_serial_device.h"
+#include "sim/line_device.h"
 #include "sim/pty_server.h"
 #include "support/pty_pair.h"
 
@@ -105,6 +106,36 @@ TEST(SimulatedUnit, PortInTheBoxAndTransferAnswered) {
   EXPECT_EQ(boxes.shown[0], (Notice{"下载完毕", "投影机设置"}));
   EXPECT_EQ(server.Snapshot().codes.open, (Bytes{0xA1, 0xB2}));
   server.Stop();
+}
+
+// What --sim gives where no pseudo-terminal can be had (Windows), or with --sim-in-process: the
+// unit served behind the device on the port SIM, the machine's ports still there beside it.
+TEST(SimulatedUnit, InsideTheToolWithoutAPseudoTerminal) {
+  TempDir exe;
+  QtSerialDevice system;
+  sim::LineDevice device(system);
+  Session session(device, ConfigIni::Beside(exe.Dir()));
+  SerialPort& port = session.Port();
+  RecordingNoticeSink boxes;
+  TForm1 form(exe.Dir(), session, [] { return std::vector<std::string>{"ttyS0"}; });
+  form.SetNoticeSink(&boxes);
+  form.AddSimulatedPort(sim::LineDevice::kPortName);
+  auto* list = form.findChild<QComboBox*>("COMlist");
+  EXPECT_EQ(list->currentText().toStdString(), "SIM");
+  EXPECT_EQ(list->count(), 2);
+
+  form.Button2Click();
+  ASSERT_FALSE(port.Closed);
+  form.findChild<QLineEdit*>("OpenEdit")->setText("A1 B2");
+  form.findChild<QLineEdit*>("CloseEdit")->setText("C3");
+  form.findChild<QLineEdit*>("VideoEdit")->setText("0 01");
+  form.findChild<QLineEdit*>("RgbEdit")->setText("02");
+  form.Button3Click();
+  EXPECT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0], (Notice{"下载完毕", "投影机设置"}));
+  EXPECT_EQ(device.Unit().codes.open, (Bytes{0xA1, 0xB2}));
+  EXPECT_EQ(device.Unit().codes.video, (Bytes{0x00, 0x01}));
 }
 
 }  // namespace

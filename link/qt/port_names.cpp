@@ -30,8 +30,12 @@ std::vector<std::string> SystemSerialPorts() {
 }
 
 std::string PortDisplayName(const std::string& devicePath) {
-  static constexpr std::string_view kDev = "/dev/";
-  if (devicePath.size() > kDev.size() && devicePath.starts_with(kDev)) return devicePath.substr(kDev.size());
+  // Windows' device namespace, in which COM10 and above must be opened, is Qt's business.
+  for (const std::string_view prefix : {std::string_view("/dev/"), std::string_view("\\\\.\\")}) {
+    if (devicePath.size() > prefix.size() && devicePath.starts_with(prefix)) {
+      return devicePath.substr(prefix.size());
+    }
+  }
   return devicePath;
 }
 

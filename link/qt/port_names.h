@@ -7,10 +7,11 @@
 namespace ccu {
 
 // The machine's serial ports in no particular order: the names under /dev that open them (ttyS0,
-// ttyUSB0, pts/3). The port box is narrow, and the serial device takes a name without a leading
-// '/' as one under /dev; a full path typed in works as well.
+// ttyUSB0, pts/3), on Windows the names Windows gives (COM3, COM10). The port box is narrow, and
+// the serial device takes a name without a leading '/' as one under /dev (Qt turns COM10 into
+// \\.\COM10 itself); a full path typed in works as well.
 std::vector<std::string> SystemSerialPorts();
-// "/dev/pts/3" -> "pts/3"; any other text unchanged.
+// "/dev/pts/3" -> "pts/3", "\\.\COM10" -> "COM10"; any other text unchanged.
 std::string PortDisplayName(const std::string& devicePath);
 // Sorted as text, letter case not counting: COM1, COM10, COM2.
 void SortPortNames(std::vector<std::string>& names);
