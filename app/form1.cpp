@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QSerialPortInfo>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QWindow>
@@ -35,7 +36,38 @@ const char* const kCaptionClose = "关闭串口";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool PortNameLess(const std::string& a, const std::string& b) {
+  const bool less = std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+  const bool greater = std::lexicographical_compare(
+      b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+  if (less || greater) return less;
+  return a < b;  // same but for case: a fixed order all the same
+}
+
 }  // namespace
+
+std::vector<std::string> SystemSerialPorts() {
+  std::vector<std::string> names;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    names.push_back(PortDisplayName(info.systemLocation().toStdString()));
+  }
+  return names;
+}
+
+std::string PortDisplayName(const std::string& devicePath) {
+  // Windows' device namespace, in which COM10 and above must be opened, is Qt's business.
+  for (const std::string_view prefix : {std::string_view("/dev/"), std::string_view("\\\\.\\")}) {
+    if (devicePath.size() > prefix.size() && devicePath.starts_with(prefix)) {
+      return devicePath.substr(prefix.size());
+    }
+  }
+  return devicePath;
+}
+
+void SortPortNames(std::vector<std::string>& names) { std::sort(names.begin(), names.end(), PortNameLess); }
 
 TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, QWidget* parent)
     : QWidget(parent),

@@ -11,7 +11,6 @@
 
 #include "app/confirmer.h"
 #include "app/file_chooser.h"
-#include "link/qt/port_names.h"
 #include "app/qt_notice_sink.h"
 #include "config/config_ini.h"
 #include "config/ui/projecter_set.h"
@@ -29,10 +28,15 @@ namespace Ui {
 class TForm1;
 }
 
-// The port box lists the machine's ports as the serial link names them.
-using ccu::PortDisplayName;
-using ccu::SortPortNames;
-using ccu::SystemSerialPorts;
+// The machine's serial ports as the port box shows them, in no particular order: the names under
+// /dev that open them (ttyS0, ttyUSB0, pts/3), on Windows the names Windows gives (COM3, COM10).
+// The box is narrow, and the serial device takes a name without a leading '/' as one under /dev
+// (Qt turns COM10 into \\.\COM10 itself); a full path typed in works as well.
+std::vector<std::string> SystemSerialPorts();
+// "/dev/pts/3" -> "pts/3", "\\.\COM10" -> "COM10"; any other text unchanged.
+std::string PortDisplayName(const std::string& devicePath);
+// Sorted as text, letter case not counting: COM1, COM10, COM2.
+void SortPortNames(std::vector<std::string>& names);
 
 class TForm1 : public QWidget, public PresetTarget {
   Q_OBJECT

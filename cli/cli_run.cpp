@@ -1,6 +1,7 @@
 #include "cli/cli_run.h"
 
 #include <QEventLoop>
+#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -9,11 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/progress_bar.h"
 #include "config/config_ini.h"
-#include "link/qt/port_names.h"
 #include "link/qt/qt_serial_device.h"
 #include "ops/mcu_image.h"
 #include "ops/session.h"
@@ -77,6 +78,21 @@ int RunTicks(Link& link, const std::function<std::optional<int>()>& step) {
   return status;
 }
 
+// The machine's ports by the names --port takes, as the port box names them: without the /dev/ or
+// \\.\ in front.
+std::vector<std::string> PortNames() {
+  std::vector<std::string> names;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    std::string name = info.systemLocation().toStdString();
+    for (const std::string_view prefix : {std::string_view("/dev/"), std::string_view("\\\\.\\")}) {
+      if (name.size() > prefix.size() && name.starts_with(prefix)) name = name.substr(prefix.size());
+    }
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool Readable(const std::string& file) {
   std::error_code ec;
   return std::filesystem::is_regular_file(file, ec);
@@ -111,9 +127,7 @@ const char* SuccessText(Command command) {
 
 int Run(const Request& request, std::FILE* out, std::FILE* err) {
   if (request.command == Command::Ports) {
-    std::vector<std::string> names = SystemSerialPorts();
-    SortPortNames(names);  // as the port box lists them
-    for (const std::string& name : names) std::fprintf(out, "%s\n", name.c_str());
+    for (const std::string& name : PortNames()) std::fprintf(out, "%s\n", name.c_str());
     return kExitDone;
   }
   if ((request.command == Command::Download || request.command == Command::Codes) && !Readable(request.file)) {
