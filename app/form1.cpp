@@ -13,6 +13,7 @@
 
 #include "config/app_paths.h"
 #include "config/code_set_file.h"
+#include "link/tick.h"
 #include "ops/ui/form2.h"
 #include "ui_form1.h"
 
@@ -43,6 +44,19 @@ bool PortNameLess(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+// Sets the timer right before the box: the box's own loop is where the following ticks run.
+class TForm1::TimedSink final : public ccu::NoticeSink {
+ public:
+  explicit TimedSink(TForm1& form) : form_(form) {}
+  void Show(const ccu::Notice& notice) override {
+    form_.SyncTimer();
+    form_.sink_->Show(notice);
+  }
+
+ private:
+  TForm1& form_;
+};
 
 std::vector<std::string> SystemSerialPorts() {
   std::vector<std::string> names;
@@ -109,6 +123,7 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
 
   qtSink_ = std::make_unique<QtNoticeSink>(this, Timer1);
   sink_ = qtSink_.get();
+  boxes_ = std::make_unique<TimedSink>(*this);
   chooser_ = &qtChooser_;
   controller_ = std::make_unique<ccu::Controller>(port_, queue_, ConfigPath(), *ui_->CGauge1);
 
@@ -119,8 +134,7 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   // 4. The saved name need not be one of them.
   ui_->COMlist->setCurrentText(Q(settings.comName));
   ShowCodes(settings.codes);
-  // 5. Ticks begin once the event loop runs.
-  Timer1->start();
+  // 5. Nothing is pending yet: Timer1 starts with the first exchange or the first byte.
   // 6.
   setWindowTitle(Q(settings.caption));
   // 7.
@@ -202,8 +216,18 @@ void TForm1::ApplyPreset(const ccu::PresetFields& fields, const std::optional<st
   if (mainParity) ui_->ParityCheckList->setCurrentText(Q(*mainParity));
 }
 
+ccu::NoticeSink& TForm1::NoticeSink() { return *boxes_; }
+
 void TForm1::ShowNotice(const std::optional<ccu::Notice>& notice) {
-  if (notice) sink_->Show(*notice);
+  if (notice) boxes_->Show(*notice);
+}
+
+void TForm1::SyncTimer() {
+  if (!ccu::TicksPending(receiver_, queue_)) {
+    Timer1->stop();
+  } else if (!Timer1->isActive()) {
+    Timer1->start();  // a running timer keeps its phase
+  }
 }
 
 void TForm1::Guarded(const std::function<void()>& command) {
@@ -211,17 +235,19 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    sink_->Show(ccu::Notice{e.what(), kErrorBoxTitle, true});
+    boxes_->Show(ccu::Notice{e.what(), kErrorBoxTitle, true});
   } catch (...) {
-    sink_->Show(ccu::Notice{"", kErrorBoxTitle, true});
+    boxes_->Show(ccu::Notice{"", kErrorBoxTitle, true});
   }
+  // Any command may have started an exchange, and any tick or arrival ended one.
+  SyncTimer();
 }
 
 void TForm1::Button2Click() {
   Guarded([this] {
     port_.OpenClose(ui_->COMlist->currentText().toStdString());
     if (port_.Status != ccu::SerialPort::kStatusDone) {
-      sink_->Show(ccu::Notice{"串口打开错误", "com error"});
+      boxes_->Show(ccu::Notice{"串口打开错误", "com error"});
       ui_->Button2->setText(kCaptionOpen);
       return;
     }
@@ -280,7 +306,11 @@ void TForm1::N2Click() {
 }
 
 void TForm1::Timer1Timer() {
-  Guarded([this] { ccu::RunTick(port_, receiver_, queue_, *controller_, *sink_); });
+  Guarded([this] { ccu::RunTick(port_, receiver_, queue_, *controller_, *boxes_); });
+}
+
+void TForm1::BytesArrived() {
+  Guarded([this] { ccu::ReceiveAndDispatch(port_, receiver_, queue_, *controller_, *boxes_); });
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

@@ -1,5 +1,6 @@
 // Form1, the main window: the code edits, the projector link boxes, the port box and button, the
-// file and memory buttons, the gauge, the pop-up menu and the 10 ms timer that drives the link.
+// file and memory buttons, the gauge, the pop-up menu and the 10 ms timer that counts the link's
+// time-outs; bytes are handled as the device reports them.
 #pragma once
 
 #include <QWidget>
@@ -58,7 +59,7 @@ class TForm1 : public QWidget, public PresetTarget {
   void SetFileChooser(FileChooser* chooser);
   // Where notices go; nullptr: the Qt boxes. Tests decorate QtSink() to count boxes.
   void SetNoticeSink(ccu::NoticeSink* sink);
-  ccu::NoticeSink& NoticeSink() { return *sink_; }
+  ccu::NoticeSink& NoticeSink();
   QtNoticeSink& QtSink() { return *qtSink_; }
 
   // The simulated unit's port (its device path): added to the port box and chosen.
@@ -87,6 +88,7 @@ class TForm1 : public QWidget, public PresetTarget {
   void N1Click();       // "投影机预设值"
   void N2Click();       // "其他设置"
   void Timer1Timer();   // the 10 ms tick
+  void BytesArrived();  // the device has bytes between two ticks
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -98,6 +100,8 @@ class TForm1 : public QWidget, public PresetTarget {
   void ApplySizeLimits();
   void CopyManifest();
   void ShowNotice(const std::optional<ccu::Notice>& notice);
+  // Timer1 runs while ticks have something to count and stands still otherwise.
+  void SyncTimer();
   // Runs a command; an error it raises is shown in the standard error box and the program goes on.
   void Guarded(const std::function<void()>& command);
 
@@ -112,6 +116,8 @@ class TForm1 : public QWidget, public PresetTarget {
   QAction* N2 = nullptr;
   std::unique_ptr<QtNoticeSink> qtSink_;
   ccu::NoticeSink* sink_ = nullptr;
+  class TimedSink;
+  std::unique_ptr<TimedSink> boxes_;  // every box of the window goes through it, on to sink_
   QtFileChooser qtChooser_;
   FileChooser* chooser_ = nullptr;
   std::unique_ptr<ccu::Controller> controller_;

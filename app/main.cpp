@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
     form2->SetController(&form1->Controller());
     auto* projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
     form1->SetDialogs(form2, projecterSet);
+    device.SetBytesReady([window = form1.get()] { window->BytesArrived(); });
   } catch (const std::exception& e) {
     ShowStartupError(e.what(), interactive);
     return 1;

@@ -31,21 +31,32 @@ std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, std::in
   }
 }
 
-void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink) {
+bool ReceiveAndDispatch(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers,
+                        NoticeSink& sink) {
   port.Poll();
   const std::uint32_t count = port.ReadCount;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!receiver.Feed(port.Buffer[i])) continue;
     if (auto notice = DispatchReply(receiver.Frame(), queue.Mode, handlers)) {
       sink.Show(*notice);
-      // The box ran its own ticks, which polled into port.Buffer: the rest of this poll is gone.
+      // The box ran its own ticks and arrivals, which polled into port.Buffer: the rest of this
+      // poll is gone.
       receiver.Reset();
-      return;
+      return true;
     }
     receiver.Reset();
   }
+  return false;
+}
+
+void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink) {
+  if (ReceiveAndDispatch(port, receiver, queue, handlers, sink)) return;
   receiver.EndOfTick();
   if (auto notice = queue.TickTimeout()) sink.Show(*notice);
+}
+
+bool TicksPending(const FrameReceiver& receiver, const SendQueue& queue) {
+  return queue.Busy != 0 || receiver.Fill != 0 || receiver.Quiet > 0;
 }
 
 }  // namespace ccu

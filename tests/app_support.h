@@ -158,6 +158,11 @@ class FormTest : public ::testing::Test {
     form = std::make_unique<TForm1>(exe.Dir(), port, receiver, queue, std::move(ports));
     form->SetNoticeSink(&boxes);
     form->SetFileChooser(&files);
+    // Reported from the event loop, as the Qt device reports its bytes.
+    device.post = [this](std::function<void()> notify) {
+      QMetaObject::invokeMethod(form.get(), std::move(notify), Qt::QueuedConnection);
+    };
+    device.SetBytesReady([this] { form->BytesArrived(); });
     return *form;
   }
 
