@@ -1,7 +1,8 @@
 // The tool as a user runs it, as a process: its start-up time and peak memory against the minimal
-// Qt Widgets program (bench/minimal_window.cpp) in alternating runs, and its CPU time while it
-// sits idle with the port open to an idle ccu-sim. Under Qt's offscreen platform and, when Xvfb is
-// installed, under an X server of our own.
+// Qt Widgets program (bench/minimal_window.cpp) showing one label in the same Chinese font, in
+// alternating runs; and its wake-ups and CPU time while it sits idle with the port open to an idle
+// ccu-sim, beside the minimal window running a bare 10 ms timer. Under Qt's offscreen platform and,
+// when Xvfb is installed, under an X server of our own.
 //
 //   bench_apps --tool ccu-config --minimal minimal_window --sim ccu-sim [--startup] [--idle]
 //
@@ -41,9 +42,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kStartupTarget = 1.3;
-constexpr double kMemoryTarget = 1.3;
-constexpr double kIdleTargetPercent = 0.5;
+constexpr double kStartupTarget = 1.2;       // against the minimal window with a Chinese label
+constexpr double kMemoryTarget = 1.2;
+constexpr double kIdleTargetPercent = 0.05;  // of a core
+constexpr double kIdleTargetWakeups = 2.0;   // a second
 constexpr int kSettleMs = 3000;  // start-up and the port click are over by then
 
 int EnvInt(const char* name, int fallback) {
@@ -232,6 +234,27 @@ std::optional<double> StatCpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Times the process's threads have been switched out so far, all its threads: each one a wake-up
+// that ended, whether it gave up the core (voluntary) or was preempted.
+std::optional<double> ContextSwitches(pid_t pid) {
+  std::error_code ec;
+  double n = 0;
+  bool any = false;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "status");
+    for (std::string line; std::getline(in, line);) {
+      for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        if (line.rfind(key, 0) == 0) {
+          n += std::stod(line.substr(std::strlen(key)));
+          any = true;
+        }
+      }
+    }
+  }
+  if (!any) return std::nullopt;
+  return n;
+}
+
 bool HasOpen(pid_t pid, const std::string& path) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
@@ -296,16 +319,17 @@ void Startup(const std::string& tool, const std::string& minimal, const std::vec
     if (!ok) continue;
     char note[240];
     std::snprintf(note, sizeof note,
-                  "median of %d rounds; ccu-config %.0f ms, minimal %.0f ms (exec to exit right after first paint)", runs,
-                  Median(toolMs), Median(minMs));
-    Report("startup/" + p.name + "/time [ccu-config/minimal]", Median(timeRatio), "x", kStartupTarget, note);
-    std::snprintf(note, sizeof note, "median of %d rounds; ccu-config %.1f MB, minimal %.1f MB (ru_maxrss)", runs,
-                  Median(toolMb), Median(minMb));
-    Report("startup/" + p.name + "/peak_memory [ccu-config/minimal]", Median(memRatio), "x", kMemoryTarget, note);
-    std::snprintf(note, sizeof note, "same rounds; minimal with one Chinese label %.0f ms", Median(labelMs));
-    Info("startup/" + p.name + "/time [ccu-config/minimal+label]", Median(labelTime), "x", note);
-    std::snprintf(note, sizeof note, "same rounds; minimal with one Chinese label %.1f MB", Median(labelMb));
-    Info("startup/" + p.name + "/peak_memory [ccu-config/minimal+label]", Median(labelMem), "x", note);
+                  "median of %d rounds; ccu-config %.0f ms, minimal with a Chinese label %.0f ms (exec to exit right "
+                  "after first paint)",
+                  runs, Median(toolMs), Median(labelMs));
+    Report("startup/" + p.name + "/time [ccu-config/minimal+label]", Median(labelTime), "x", kStartupTarget, note);
+    std::snprintf(note, sizeof note, "median of %d rounds; ccu-config %.1f MB, minimal with a Chinese label %.1f MB (ru_maxrss)",
+                  runs, Median(toolMb), Median(labelMb));
+    Report("startup/" + p.name + "/peak_memory [ccu-config/minimal+label]", Median(labelMem), "x", kMemoryTarget, note);
+    std::snprintf(note, sizeof note, "same rounds; the empty minimal window, no text, no font loaded: %.0f ms", Median(minMs));
+    Info("startup/" + p.name + "/time [ccu-config/minimal]", Median(timeRatio), "x", note);
+    std::snprintf(note, sizeof note, "same rounds; the empty minimal window %.1f MB", Median(minMb));
+    Info("startup/" + p.name + "/peak_memory [ccu-config/minimal]", Median(memRatio), "x", note);
   }
 }
 
@@ -314,7 +338,7 @@ void Idle(const std::string& tool, const std::string& minimal, const std::string
   const int seconds = EnvInt("BENCH_IDLE_SECONDS", 60);
   const int rounds = EnvInt("BENCH_IDLE_RUNS", 3);
   const std::string lifeMs = std::to_string((seconds + 30) * 1000 + kSettleMs);  // a safety net only
-  std::map<std::string, std::vector<double>> toolShare, timerShare;
+  std::map<std::string, std::vector<double>> toolShare, timerShare, toolWakeups, timerWakeups;
   std::map<std::string, std::string> failure;
 
   for (int round = 0; round < rounds; ++round) {
@@ -323,7 +347,7 @@ void Idle(const std::string& tool, const std::string& minimal, const std::string
       const Platform* p;
       std::unique_ptr<Sim> sim;
       pid_t tool = -1, timer = -1;
-      double toolCpu0 = 0, timerCpu0 = 0;
+      double toolCpu0 = 0, timerCpu0 = 0, toolSwitches0 = 0, timerSwitches0 = 0;
     };
     std::vector<Running> running;
     for (const Platform& p : platforms) {
@@ -343,17 +367,27 @@ void Idle(const std::string& tool, const std::string& minimal, const std::string
       if (!HasOpen(r.tool, r.sim->Path())) failure[r.p->name] = "ccu-config did not open the port " + r.sim->Path();
       r.toolCpu0 = CpuSeconds(r.tool).value_or(-1);
       r.timerCpu0 = CpuSeconds(r.timer).value_or(-1);
+      r.toolSwitches0 = ContextSwitches(r.tool).value_or(-1);
+      r.timerSwitches0 = ContextSwitches(r.timer).value_or(-1);
     }
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     for (Running& r : running) {
       const auto toolCpu = CpuSeconds(r.tool);
       const auto timerCpu = CpuSeconds(r.timer);
-      if (!toolCpu || r.toolCpu0 < 0) failure[r.p->name] = "ccu-config ended before the measurement did";
+      const auto toolSwitches = ContextSwitches(r.tool);
+      const auto timerSwitches = ContextSwitches(r.timer);
+      if (!toolCpu || r.toolCpu0 < 0 || !toolSwitches || r.toolSwitches0 < 0) {
+        failure[r.p->name] = "ccu-config ended before the measurement did";
+      }
       if (failure.count(r.p->name) == 0) {
         if (!HasOpen(r.tool, r.sim->Path())) failure[r.p->name] = "ccu-config closed the port";
         toolShare[r.p->name].push_back(100.0 * (*toolCpu - r.toolCpu0) / wall);
         if (timerCpu && r.timerCpu0 >= 0) timerShare[r.p->name].push_back(100.0 * (*timerCpu - r.timerCpu0) / wall);
+        toolWakeups[r.p->name].push_back((*toolSwitches - r.toolSwitches0) / wall);
+        if (timerSwitches && r.timerSwitches0 >= 0) {
+          timerWakeups[r.p->name].push_back((*timerSwitches - r.timerSwitches0) / wall);
+        }
       }
       for (pid_t pid : {r.tool, r.timer}) {
         if (pid > 0) {
@@ -370,9 +404,17 @@ void Idle(const std::string& tool, const std::string& minimal, const std::string
     }
     const double toolPct = Median(toolShare[p.name]);
     const double timerPct = Median(timerShare[p.name]);
+    const double toolWake = Median(toolWakeups[p.name]);
+    const double timerWake = Median(timerWakeups[p.name]);
     char note[200];
+    std::snprintf(note, sizeof note,
+                  "median of %d rounds of %d s; port open to an idle ccu-sim; context switches of all threads", rounds,
+                  seconds);
+    Report("idle/" + p.name + "/ccu-config_wakeups [per s]", toolWake, "/s", kIdleTargetWakeups, note);
     std::snprintf(note, sizeof note, "median of %d rounds of %d s; port open to an idle ccu-sim", rounds, seconds);
     Report("idle/" + p.name + "/ccu-config_cpu [% of a core]", toolPct, "%", kIdleTargetPercent, note);
+    std::snprintf(note, sizeof note, "same rounds; minimal window with a 10 ms timer doing nothing");
+    Info("idle/" + p.name + "/bare_10ms_timer_wakeups [per s]", timerWake, "/s", note);
     std::snprintf(note, sizeof note, "same rounds; minimal window with a 10 ms timer doing nothing; ccu-config/it %.2f",
                   timerPct > 0 ? toolPct / timerPct : 0.0);
     Info("idle/" + p.name + "/bare_10ms_timer_cpu [% of a core]", timerPct, "%", note);
