@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSerialPortInfo>
 #include <QTimer>
+#include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
@@ -135,7 +136,9 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   ui_->COMlist->setCurrentText(Q(settings.comName));
   ShowCodes(settings.codes);
   // 5. Nothing is pending yet: Timer1 starts with the first exchange or the first byte.
-  // 6.
+  // 6. Qt fills an empty title bar with the program's name unless a display name is set; an empty
+  // display name keeps it empty and adds nothing to the titles of the other windows.
+  if (settings.caption.empty()) QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
   setWindowTitle(Q(settings.caption));
   // 7.
   CopyManifest();

@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "config/text_codec.h"
 
 // The file is worked on as the bytes it holds: section and key names are ASCII, and '=', CR and
 // LF never occur inside a GBK or UTF-8 character, so lines and keys can be found without decoding.
+// A UTF-16 file (one that starts with FF FE or FE FF) is worked on the same way in 16-bit units.
 // Only the value asked for is converted. A write edits the bytes in place, so lines it does not
 // touch keep their bytes, line ends, comments and even text that is not valid in any encoding.
 //
@@ -27,9 +29,15 @@
 //   after ']' is ignored); "name=value" is a key, spaces around the name do not count; a line that
 //   starts with ';' is a comment; other lines, and keys before the first section, belong to no key;
 // - of sections with the same name only the first is read or written, and of keys with the same
-//   name in it only the first.
-// Unlike them, a value is kept exactly, spaces and quotes included: in a code text a trailing space
-// is part of the code.
+//   name in it only the first;
+// - a value loses the spaces and tabs after '=', then one pair of matching quotes (" or ')
+//   around the whole of it, as the profile functions read it.
+// Unlike them, the spaces that end a value are kept: in a code text a trailing space is part of
+// the code ("1 2 3 " is valid, "1 2 3" is not), and our own writes end codes that way. Of the
+// blanks that end an unquoted value, the spaces before the first tab stay and the rest goes
+// ("CC\t" reads as CC, "1 2 3 \t" as "1 2 3 "). A quoted value ends at its closing quote, so blanks
+// after it are dropped: "CC"  reads as CC, and '1 2 3 ' as 1 2 3 with its space. A value that would not read back as
+// written (blanks in front, a tab at the end, quotes around it) is written inside double quotes.
 //
 // A new key goes directly after the last key of its section (so before the blank lines and
 // comments that end it), or after the header when the section has no key. A new section goes at
@@ -39,38 +47,85 @@
 namespace ccu {
 namespace {
 
-constexpr std::string_view kNewFileEol = "\r\n";
+// The document's code units: bytes for GBK and UTF-8, 16-bit units for UTF-16. Section and key
+// names, '=', ';', '[', ']', quotes, blanks and line ends are ASCII and are one unit in each.
+template <typename C>
+using Text = std::basic_string<C>;
+template <typename C>
+using View = std::basic_string_view<C>;
 
 struct Line {
-  std::size_t begin;  // first byte of the text
+  std::size_t begin;  // first unit of the text
   std::size_t end;    // one past the text, where the line end starts
   std::size_t next;   // one past the line end
 };
 
-bool NextLine(std::string_view bytes, std::size_t& pos, Line& line) {
-  if (pos >= bytes.size()) return false;
-  std::size_t end = bytes.find_first_of("\r\n", pos);
-  if (end == std::string_view::npos) end = bytes.size();
+template <typename C>
+bool IsEol(C c) {
+  return c == C('\r') || c == C('\n');
+}
+
+template <typename C>
+bool NextLine(View<C> units, std::size_t& pos, Line& line) {
+  if (pos >= units.size()) return false;
+  std::size_t end = pos;
+  while (end < units.size() && !IsEol(units[end])) ++end;
   std::size_t next = end;
-  if (next < bytes.size()) {
-    next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
+  if (next < units.size()) {
+    next += (units[next] == C('\r') && next + 1 < units.size() && units[next + 1] == C('\n')) ? 2 : 1;
   }
   line = {pos, end, next};
   pos = next;
   return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+template <typename C>
+bool IsBlank(C c) {
+  return c == C(' ') || c == C('\t');
+}
 
-std::string_view Trim(std::string_view s) {
+template <typename C>
+View<C> Trim(View<C> s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string_view Trim(std::string_view s) { return Trim<char>(s); }
 
-bool NamesEqual(std::string_view a, std::string_view b) {
+template <typename C>
+bool IsQuote(C c) {
+  return c == C('"') || c == C('\'');
+}
+
+// The value as read from the units after '=' (the rules above).
+template <typename C>
+View<C> ValueOf(View<C> raw) {
+  while (!raw.empty() && IsBlank(raw.front())) raw.remove_prefix(1);
+  View<C> core = raw;
+  while (!core.empty() && IsBlank(core.back())) core.remove_suffix(1);
+  if (core.size() >= 2 && IsQuote(core.front()) && core.back() == core.front()) {
+    return core.substr(1, core.size() - 2);
+  }
+  // The trailing blanks keep their spaces up to the first tab among them.
+  const std::size_t firstTab = raw.find(C('\t'), core.size());
+  return firstTab == View<C>::npos ? raw : raw.substr(0, firstTab);
+}
+
+// The units that read back as value.
+template <typename C>
+Text<C> StoredForm(Text<C> value) {
+  if (ValueOf<C>(value) == View<C>(value)) return value;
+  return C('"') + value + C('"');
+}
+
+template <typename C>
+C AsciiLower(C c) {
+  return (c >= C('A') && c <= C('Z')) ? static_cast<C>(c - C('A') + C('a')) : c;
+}
+
+template <typename C>
+bool NamesEqual(View<C> a, View<C> b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
@@ -80,41 +135,77 @@ bool NamesEqual(std::string_view a, std::string_view b) {
 
 enum class LineKind { Other, Section, Key };
 
+template <typename C>
 struct Classified {
   LineKind kind = LineKind::Other;
-  std::string_view name;
-  std::size_t valueBegin = 0;  // Key only: offset in the file of the byte after '='
+  View<C> name;
+  std::size_t valueBegin = 0;  // Key only: offset in the file of the unit after '='
 };
 
-Classified Classify(std::string_view bytes, const Line& line) {
-  const std::string_view text = bytes.substr(line.begin, line.end - line.begin);
+template <typename C>
+Classified<C> Classify(View<C> units, const Line& line) {
+  const View<C> text = units.substr(line.begin, line.end - line.begin);
   std::size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
-  if (i == text.size() || text[i] == ';') return {};
-  if (text[i] == '[') {
-    const std::size_t close = text.find(']', i + 1);
-    if (close == std::string_view::npos) return {};
+  if (i == text.size() || text[i] == C(';')) return {};
+  if (text[i] == C('[')) {
+    const std::size_t close = text.find(C(']'), i + 1);
+    if (close == View<C>::npos) return {};
     return {LineKind::Section, Trim(text.substr(i + 1, close - i - 1)), 0};
   }
-  const std::size_t eq = text.find('=', i);
-  if (eq == std::string_view::npos) return {};
-  const std::string_view name = Trim(text.substr(i, eq - i));
+  const std::size_t eq = text.find(C('='), i);
+  if (eq == View<C>::npos) return {};
+  const View<C> name = Trim(text.substr(i, eq - i));
   if (name.empty()) return {};
   return {LineKind::Key, name, line.begin + eq + 1};
 }
 
+// The file's line end for new lines: its first one, CR LF in a file that has none.
+template <typename C>
+Text<C> FirstEol(View<C> units, std::size_t from) {
+  std::size_t at = from;
+  while (at < units.size() && !IsEol(units[at])) ++at;
+  if (at == units.size() || (units[at] == C('\r') && at + 1 < units.size() && units[at + 1] == C('\n'))) {
+    return {C('\r'), C('\n')};
+  }
+  return Text<C>(1, units[at]);
+}
+
+// The file as it lies on disk. A UTF-16 file (it starts with its byte order mark) is held as its
+// 16-bit units, so a line that is not touched goes back unit for unit, unpaired surrogates and
+// all; an odd byte at the end belongs to no unit and stays after them.
 struct Document {
   std::string bytes;
   TextEncoding encoding = TextEncoding::Gbk;
   bool exists = false;
+  std::u16string units;  // UTF-16 only
+  std::string oddTail;   // UTF-16 only
 
+  bool Wide() const { return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be; }
   std::size_t BodyStart() const { return encoding == TextEncoding::Utf8Bom ? kUtf8Bom.size() : 0; }
 
-  std::string_view Eol() const {
-    const std::size_t at = bytes.find_first_of("\r\n", BodyStart());
-    if (at == std::string::npos) return kNewFileEol;
-    if (bytes[at] == '\n') return "\n";
-    return (at + 1 < bytes.size() && bytes[at + 1] == '\n') ? "\r\n" : "\r";
+  void SplitUnits() {
+    const bool big = encoding == TextEncoding::Utf16Be;
+    units.clear();
+    std::size_t i = 2;  // after the mark
+    for (; i + 1 < bytes.size(); i += 2) {
+      const auto hi = static_cast<unsigned char>(bytes[big ? i : i + 1]);
+      const auto lo = static_cast<unsigned char>(bytes[big ? i + 1 : i]);
+      units += static_cast<char16_t>((hi << 8) | lo);
+    }
+    oddTail = bytes.substr(std::min(i, bytes.size()));
+  }
+
+  std::string JoinUnits(std::u16string_view text) const {
+    const bool big = encoding == TextEncoding::Utf16Be;
+    std::string out = std::string(big ? kUtf16BeBom : kUtf16LeBom);
+    out.reserve(2 + text.size() * 2 + oddTail.size());
+    for (const char16_t u : text) {
+      const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+      out += big ? hi : lo;
+      out += big ? lo : hi;
+    }
+    return out + oddTail;
   }
 };
 
@@ -146,28 +237,32 @@ LoadResult Load(const std::string& path, Document& doc) {
   close(fd);
   doc.exists = true;
   doc.encoding = DetectEncoding(doc.bytes);
+  if (doc.Wide()) doc.SplitUnits();
   return LoadResult::Ok;
 }
 
+template <typename C>
 struct KeyLine {
   Line line;
   std::size_t valueBegin;
-  std::string_view name;
+  View<C> name;
 };
 
+template <typename C>
 struct SectionScan {
   bool found = false;
   Line header{};
-  std::vector<KeyLine> keys;  // in file order, duplicates included
+  std::vector<KeyLine<C>> keys;  // in file order, duplicates included
 };
 
 // The first section named `section`, with its key lines. Stops at the section that follows it.
-SectionScan ScanSection(std::string_view bytes, std::size_t from, std::string_view section) {
-  SectionScan scan;
+template <typename C>
+SectionScan<C> ScanSection(View<C> units, std::size_t from, View<C> section) {
+  SectionScan<C> scan;
   std::size_t pos = from;
   Line line;
-  while (NextLine(bytes, pos, line)) {
-    const Classified c = Classify(bytes, line);
+  while (NextLine(units, pos, line)) {
+    const Classified<C> c = Classify(units, line);
     if (c.kind == LineKind::Section) {
       if (scan.found) break;
       if (NamesEqual(c.name, section)) {
@@ -181,8 +276,9 @@ SectionScan ScanSection(std::string_view bytes, std::size_t from, std::string_vi
   return scan;
 }
 
-const KeyLine* FindKey(const SectionScan& scan, std::string_view key) {
-  for (const KeyLine& k : scan.keys) {
+template <typename C>
+const KeyLine<C>* FindKey(const SectionScan<C>& scan, View<C> key) {
+  for (const KeyLine<C>& k : scan.keys) {
     if (NamesEqual(k.name, key)) return &k;
   }
   return nullptr;
@@ -193,6 +289,118 @@ bool IsAscii(std::string_view s) {
 }
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// UTF-8 from the program to the document's units, and back.
+template <typename C>
+std::optional<Text<C>> ToUnits(std::string_view utf8, const Document& doc) {
+  if constexpr (std::is_same_v<C, char16_t>) {
+    return Utf8ToUtf16(utf8);
+  } else {
+    return EncodeText(utf8, doc.encoding);
+  }
+}
+
+template <typename C>
+std::string FromUnits(View<C> units, const Document& doc) {
+  if constexpr (std::is_same_v<C, char16_t>) {
+    return Utf16ToUtf8(units);
+  } else {
+    return DecodeText(units, doc.encoding);
+  }
+}
+
+template <typename C>
+std::vector<std::string> ReadFrom(const Document& doc, View<C> units, const std::string& section,
+                                  const std::vector<std::string>& keys, const std::string& def) {
+  std::vector<std::string> values(keys.size(), def);
+  const auto sectionUnits = ToUnits<C>(Trim(section), doc);
+  if (!sectionUnits) return values;
+  const SectionScan<C> scan = ScanSection<C>(units, doc.BodyStart(), *sectionUnits);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto keyUnits = ToUnits<C>(Trim(keys[i]), doc);
+    const KeyLine<C>* found = keyUnits ? FindKey<C>(scan, *keyUnits) : nullptr;
+    if (found == nullptr) continue;
+    values[i] = FromUnits<C>(ValueOf<C>(units.substr(found->valueBegin, found->line.end - found->valueBegin)), doc);
+  }
+  return values;
+}
+
+// The new units of the document, or nothing when a name or value cannot be stored as given.
+template <typename C>
+std::optional<Text<C>> Edited(const Document& doc, const Text<C>& old, std::string_view sectionName,
+                              const std::vector<std::pair<std::string, std::string>>& values) {
+  const auto sectionUnits = ToUnits<C>(sectionName, doc);
+  // The second byte of a GBK character can be ']' (E5 5D), which would end the header early.
+  if (!sectionUnits || sectionUnits->find(C(']')) != Text<C>::npos) return std::nullopt;
+
+  struct Pending {
+    Text<C> key;
+    Text<C> value;
+  };
+  std::vector<Pending> pending;
+  for (const auto& [rawKey, rawValue] : values) {
+    auto keyUnits = ToUnits<C>(Trim(rawKey), doc);
+    auto valueUnits = ToUnits<C>(rawValue, doc);
+    if (!keyUnits || !valueUnits) return std::nullopt;
+    bool merged = false;  // the same key twice in one call: the later value counts
+    for (Pending& p : pending) {
+      if (NamesEqual<C>(p.key, *keyUnits)) {
+        p.value = StoredForm<C>(std::move(*valueUnits));
+        merged = true;
+      }
+    }
+    if (!merged) pending.push_back({std::move(*keyUnits), StoredForm<C>(std::move(*valueUnits))});
+  }
+  if (pending.empty()) return old;
+
+  const View<C> oldView = old;
+  const Text<C> eol = FirstEol<C>(oldView, doc.BodyStart());
+  const SectionScan<C> scan = ScanSection<C>(oldView, doc.BodyStart(), *sectionUnits);
+  const auto keyLine = [](const Pending& p) { return p.key + C('=') + p.value; };
+
+  Text<C> out;
+  out.reserve(old.size() + 256);
+  if (!scan.found) {
+    out = old;
+    if (out.size() > doc.BodyStart() && !IsEol(out.back())) out += eol;
+    out += C('[');
+    out += *sectionUnits;
+    out += C(']');
+    out += eol;
+    for (const Pending& p : pending) out += keyLine(p) + eol;
+    return out;
+  }
+  // Replacements in file order, then the insertion of the new keys after the anchor line.
+  struct Edit {
+    std::size_t at, erase;
+    Text<C> text;
+  };
+  std::vector<Edit> edits;
+  Text<C> inserted;
+  const Line& anchor = scan.keys.empty() ? scan.header : scan.keys.back().line;
+  const bool anchorEnded = anchor.next > anchor.end;
+  const Text<C> anchorEol = anchorEnded ? old.substr(anchor.end, anchor.next - anchor.end) : eol;
+  for (const Pending& p : pending) {
+    if (const KeyLine<C>* k = FindKey<C>(scan, p.key)) {
+      edits.push_back({k->valueBegin, k->line.end - k->valueBegin, p.value});
+    } else if (anchorEnded) {
+      inserted += keyLine(p) + anchorEol;
+    } else {
+      // The anchor is the last line and has no line end: the file keeps ending without one.
+      inserted += anchorEol + keyLine(p);
+    }
+  }
+  if (!inserted.empty()) edits.push_back({anchorEnded ? anchor.next : anchor.end, 0, std::move(inserted)});
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+  std::size_t copied = 0;
+  for (const Edit& e : edits) {
+    out.append(old, copied, e.at - copied);
+    out += e.text;
+    copied = e.at + e.erase;
+  }
+  out.append(old, copied, Text<C>::npos);
+  return out;
+}
 
 void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed);
 
@@ -210,21 +418,10 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 
 std::vector<std::string> IniFile::ReadStrings(const std::string& section, const std::vector<std::string>& keys,
                                               const std::string& def) const {
-  std::vector<std::string> values(keys.size(), def);
   Document doc;
-  if (Load(path_, doc) != LoadResult::Ok) return values;
-  const auto sectionBytes = EncodeText(Trim(section), doc.encoding);
-  if (!sectionBytes) return values;
-  const SectionScan scan = ScanSection(doc.bytes, doc.BodyStart(), *sectionBytes);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const auto keyBytes = EncodeText(Trim(keys[i]), doc.encoding);
-    const KeyLine* found = keyBytes ? FindKey(scan, *keyBytes) : nullptr;
-    if (found == nullptr) continue;
-    const std::string_view value =
-        std::string_view(doc.bytes).substr(found->valueBegin, found->line.end - found->valueBegin);
-    values[i] = DecodeText(value, doc.encoding);
-  }
-  return values;
+  if (Load(path_, doc) != LoadResult::Ok) return std::vector<std::string>(keys.size(), def);
+  if (doc.Wide()) return ReadFrom<char16_t>(doc, doc.units, section, keys, def);
+  return ReadFrom<char>(doc, doc.bytes, section, keys, def);
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
@@ -243,91 +440,29 @@ void IniFile::WriteStrings(const std::string& section,
   const std::string_view sectionName = Trim(section);
   if (HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos)
     throw IniWriteError(path_);
-  const auto sectionBytes = EncodeText(sectionName, doc.encoding);
-  // The second byte of a GBK character can be ']' (E5 5D), which would end the header early.
-  if (!sectionBytes || sectionBytes->find(']') != std::string::npos) throw IniWriteError(path_);
-
-  struct Pending {
-    std::string key;
-    std::string value;
-  };
-  std::vector<Pending> pending;
   for (const auto& [rawKey, rawValue] : values) {
     const std::string_view keyName = Trim(rawKey);
     if (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
         keyName.front() == ';' || keyName.front() == '[' || HasLineBreak(rawValue)) {
       throw IniWriteError(path_);
     }
-    auto keyBytes = EncodeText(keyName, doc.encoding);
-    auto valueBytes = EncodeText(rawValue, doc.encoding);
-    if (!keyBytes || !valueBytes) throw IniWriteError(path_);
-    bool merged = false;  // the same key twice in one call: the later value counts
-    for (Pending& p : pending) {
-      if (NamesEqual(p.key, *keyBytes)) {
-        p.value = std::move(*valueBytes);
-        merged = true;
-      }
-    }
-    if (!merged) pending.push_back({std::move(*keyBytes), std::move(*valueBytes)});
   }
-  if (pending.empty()) return;
-
-  const std::string& old = doc.bytes;
-  const std::string_view eol = doc.Eol();
-  const SectionScan scan = ScanSection(old, doc.BodyStart(), *sectionBytes);
+  if (values.empty()) return;
 
   std::string out;
-  out.reserve(old.size() + 256);
-  if (!scan.found) {
-    out = old;
-    if (out.size() > doc.BodyStart() && out.back() != '\n' && out.back() != '\r') out += eol;
-    out += '[';
-    out += *sectionBytes;
-    out += ']';
-    out += eol;
-    for (const Pending& p : pending) {
-      out += p.key + '=' + p.value;
-      out += eol;
-    }
+  if (doc.Wide()) {
+    const auto units = Edited<char16_t>(doc, doc.units, sectionName, values);
+    if (!units) throw IniWriteError(path_);
+    out = doc.JoinUnits(*units);
   } else {
-    // Replacements in file order, then the insertion of the new keys after the anchor line.
-    struct Edit {
-      std::size_t at, erase;
-      std::string text;
-    };
-    std::vector<Edit> edits;
-    std::string inserted;
-    const Line& anchor = scan.keys.empty() ? scan.header : scan.keys.back().line;
-    const bool anchorEnded = anchor.next > anchor.end;
-    const std::string_view anchorEol =
-        anchorEnded ? std::string_view(old).substr(anchor.end, anchor.next - anchor.end) : eol;
-    for (const Pending& p : pending) {
-      if (const KeyLine* k = FindKey(scan, p.key)) {
-        edits.push_back({k->valueBegin, k->line.end - k->valueBegin, p.value});
-      } else if (anchorEnded) {
-        inserted += p.key + '=' + p.value;
-        inserted += anchorEol;
-      } else {
-        // The anchor is the last line and has no line end: the file keeps ending without one.
-        inserted += anchorEol;
-        inserted += p.key + '=' + p.value;
-      }
-    }
-    if (!inserted.empty()) edits.push_back({anchorEnded ? anchor.next : anchor.end, 0, std::move(inserted)});
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
-    std::size_t copied = 0;
-    for (const Edit& e : edits) {
-      out.append(old, copied, e.at - copied);
-      out += e.text;
-      copied = e.at + e.erase;
-    }
-    out.append(old, copied, std::string::npos);
+    const auto bytes = Edited<char>(doc, doc.bytes, sectionName, values);
+    if (!bytes) throw IniWriteError(path_);
+    out = *bytes;
+    // A GBK file that would now look like UTF-8 (or the other way) would be misread from then on;
+    // ASCII alone reads the same either way.
+    if (DetectEncoding(out) != doc.encoding && !IsAscii(out)) throw IniWriteError(path_);
   }
-
-  // A GBK file that would now look like UTF-8 (or the other way) would be misread from then on;
-  // ASCII alone reads the same either way.
-  if (DetectEncoding(out) != doc.encoding && !IsAscii(out)) throw IniWriteError(path_);
-  if (doc.exists && out == old) return;
+  if (doc.exists && out == doc.bytes) return;
   ReplaceAtomically(path_, out, doc.exists);
 }
 
@@ -373,6 +508,23 @@ void RemoveStaleTemporaries(const std::filesystem::path& dir, const std::string&
   }
 }
 
+// Where no temporary file can be made: the space is reserved first, so a full disk refuses the
+// write before the old content is touched; then the new content, flushed, and the file cut to it.
+void WriteInPlace(const std::filesystem::path& target, const std::string& path, const std::string& bytes) {
+  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw IniWriteError(path);
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && !bytes.empty()) {
+    const int r = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+    ok = r == 0 || r == EOPNOTSUPP || r == EINVAL;
+  }
+  ok = ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes);
+  ok = ok && fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (!ok) throw IniWriteError(path);
+}
+
 // Writes a temporary file beside the target, flushes it to disk and renames it over the target,
 // so the target is always either the old file or the new one, never a part of either.
 void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed) {
@@ -408,7 +560,14 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) throw IniWriteError(path);
+  if (fd < 0) {
+    // A shared install folder may refuse new files while Config.ini itself is writable.
+    if (haveOld && (errno == EACCES || errno == EPERM)) {
+      WriteInPlace(target, path, bytes);
+      return;
+    }
+    throw IniWriteError(path);
+  }
 
   bool ok = WriteAll(fd, bytes);
   if (ok && haveOld) {

@@ -1,7 +1,11 @@
-// INI (profile) files in the Windows format: GBK (code page 936) text on disk, UTF-8 here.
-// Section and key names match without regard to case; values come back exactly as written.
+// INI (profile) files in the Windows format: GBK (code page 936) text on disk, or UTF-8, or UTF-16
+// with its byte order mark; UTF-8 here.
+// Section and key names match without regard to case; a value written comes back as written.
 // Every write replaces the file atomically (temporary file, flush, rename) and leaves every line it
-// did not change byte for byte as it was.
+// did not change byte for byte as it was. Where the folder takes no new files but the file itself
+// is writable (a shared install folder), the file is rewritten in place instead.
+// Values are read as the Windows profile functions read them, with one difference: spaces at the
+// end of a value are kept (see ini_file.cpp for the exact rule).
 #pragma once
 
 #include <stdexcept>
@@ -38,7 +42,7 @@ class IniFile {
 
   // Sets one key, creating the file and the section when missing. Throws IniWriteError, with the
   // file left as it was, also when the text cannot be stored as given: a line break in a value, or
-  // a character the file's encoding (GBK unless the file is UTF-8) cannot hold.
+  // a character the file's encoding (GBK unless the file is UTF-8 or UTF-16) cannot hold.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
   // Sets several keys of one section in a single atomic write, in the given order.

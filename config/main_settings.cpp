@@ -4,17 +4,25 @@
 
 namespace ccu {
 
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 std::string ParityFromIniValue(const std::string& value) {
-  if (value == "0") return kParityNone;
-  if (value == "1") return kParityOdd;
-  if (value == "2") return kParityEven;
+  const std::string_view digit = TrimBlanks(value);
+  if (digit == "0") return kParityNone;
+  if (digit == "1") return kParityOdd;
+  if (digit == "2") return kParityEven;
   return value;
 }
 
 std::optional<std::string> ParityToIniDigit(const std::string& text) {
-  if (text == kParityNone) return "0";
-  if (text == kParityOdd) return "1";
-  if (text == kParityEven) return "2";
+  const std::string_view name = TrimBlanks(text);
+  if (name == kParityNone) return "0";
+  if (name == kParityOdd) return "1";
+  if (name == kParityEven) return "2";
   return std::nullopt;
 }
 
@@ -32,10 +40,16 @@ CodeSet ReadInfoFromIniFile(const std::string& path) {
 
 void SaveInfoToIniFile(const std::string& configPath, const std::string& comText, const std::string& baudText,
                        const std::string& parityText, const std::string& preFile) {
-  // One replacement of the file: either all four keys are stored or none.
-  IniFile(configPath)
-      .WriteStrings("COM",
-                    {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}, {"PreFile", preFile}});
+  // One replacement of the file: either the keys are stored or none.
+  IniFile ini(configPath);
+  try {
+    ini.WriteStrings("COM",
+                     {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}, {"PreFile", preFile}});
+  } catch (const IniWriteError&) {
+    // No operation reads PreFile: a path the file's encoding cannot hold must not cost the other
+    // three keys. It keeps its old value; a file that takes no write at all raises here again.
+    ini.WriteStrings("COM", {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}});
+  }
 }
 
 StartupSettings LoadStartupSettings(const std::string& configPath) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ccu {
 
@@ -24,15 +25,21 @@ inline constexpr const char* kParityOdd = "奇校验";
 inline constexpr const char* kParityEven = "偶校验";
 inline constexpr const char* kDefaultCaption = "中控";
 
-// "0" -> "无校验", "1" -> "奇校验", "2" -> "偶校验"; any other text unchanged.
+// Spaces and tabs around a text; the parity and baud texts are matched without them.
+std::string_view TrimBlanks(std::string_view s);
+
+// "0" -> "无校验", "1" -> "奇校验", "2" -> "偶校验" (blanks around the digit aside); any other text
+// unchanged.
 std::string ParityFromIniValue(const std::string& value);
-// The other way, for exported files: nothing for a text that is none of the three names.
+// The other way, for exported files (blanks around the name aside): nothing for a text that is
+// none of the three names.
 std::optional<std::string> ParityToIniDigit(const std::string& text);
 
 // Section Option of any INI file, with the defaults ("9600", "无校验", "0" for each code).
 CodeSet ReadInfoFromIniFile(const std::string& path);
 
-// Section COM of Config.ini: COM, BaudRate, Parity, PreFile, in this order. Throws IniWriteError.
+// Section COM of Config.ini: COM, BaudRate, Parity, PreFile, in this order. A PreFile the file
+// cannot hold (a character its encoding lacks) is left as it was. Throws IniWriteError.
 void SaveInfoToIniFile(const std::string& configPath, const std::string& comText, const std::string& baudText,
                        const std::string& parityText, const std::string& preFile);
 

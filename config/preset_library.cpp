@@ -209,7 +209,8 @@ PresetFields ReadSendToPrj(const std::string& configPath) {
 PresetFields ReadModelFile(const std::string& modelPath) {
   const IniFile ini(modelPath);  // a vanished file or a folder reads as all defaults
   PresetFields f;
-  const std::string parity = ini.ReadString("Option", "Parity", "None");
+  const std::string stored = ini.ReadString("Option", "Parity", "None");
+  const std::string_view parity = TrimBlanks(stored);
   if (parity == "0") {
     f.parity = "None(无)";
   } else if (parity == "1") {
@@ -228,9 +229,10 @@ PresetFields ReadModelFile(const std::string& modelPath) {
 }
 
 std::optional<std::string> MainParityFromPreset(const std::string& presetParity) {
-  if (presetParity == "None(无)") return kParityNone;
-  if (presetParity == "Odd(奇)") return kParityOdd;
-  if (presetParity == "Even(偶)") return kParityEven;
+  const std::string_view name = TrimBlanks(presetParity);
+  if (name == "None(无)") return kParityNone;
+  if (name == "Odd(奇)") return kParityOdd;
+  if (name == "Even(偶)") return kParityEven;
   return std::nullopt;
 }
 

@@ -89,6 +89,8 @@ bool IsValidUtf8(std::string_view text) {
 
 TextEncoding DetectEncoding(std::string_view fileBytes) {
   if (fileBytes.starts_with(kUtf8Bom)) return TextEncoding::Utf8Bom;
+  if (fileBytes.starts_with(kUtf16LeBom)) return TextEncoding::Utf16Le;
+  if (fileBytes.starts_with(kUtf16BeBom)) return TextEncoding::Utf16Be;
   bool wide = false;
   for (std::size_t i = 0; i < fileBytes.size();) {
     const std::size_t len = Utf8SequenceAt(fileBytes, i);
@@ -154,11 +156,95 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   return out;
 }
 
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t len = Utf8SequenceAt(utf8, i);
+    if (len == 0) return std::nullopt;
+    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<std::uint8_t>(utf8[i + k])); };
+    char32_t cp = len == 1   ? b(0)
+                  : len == 2 ? ((b(0) & 0x1F) << 6) | (b(1) & 0x3F)
+                  : len == 3 ? ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F)
+                             : ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size() * 3);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t cp = units[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      out += kReplacementChar;
+      continue;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool IsWide(TextEncoding encoding) { return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be; }
+
+}  // namespace
+
 std::string DecodeText(std::string_view bytes, TextEncoding encoding) {
+  if (IsWide(encoding)) {
+    const bool big = encoding == TextEncoding::Utf16Be;
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const auto hi = static_cast<std::uint8_t>(bytes[big ? i : i + 1]);
+      const auto lo = static_cast<std::uint8_t>(bytes[big ? i + 1 : i]);
+      units += static_cast<char16_t>((hi << 8) | lo);
+    }
+    std::string out = Utf16ToUtf8(units);
+    if (bytes.size() % 2 != 0) out += kReplacementChar;
+    return out;
+  }
   return encoding == TextEncoding::Gbk ? GbkToUtf8(bytes) : SanitizeUtf8(bytes);
 }
 
 std::optional<std::string> EncodeText(std::string_view utf8, TextEncoding encoding) {
+  if (IsWide(encoding)) {
+    const auto units = Utf8ToUtf16(utf8);
+    if (!units) return std::nullopt;
+    const bool big = encoding == TextEncoding::Utf16Be;
+    std::string out;
+    for (const char16_t u : *units) {
+      const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+      out += big ? hi : lo;
+      out += big ? lo : hi;
+    }
+    return out;
+  }
   if (encoding == TextEncoding::Gbk) return Utf8ToGbk(utf8);
   if (!IsValidUtf8(utf8)) return std::nullopt;
   return std::string(utf8);

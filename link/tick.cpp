@@ -31,6 +31,18 @@ std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, std::in
   }
 }
 
+namespace {
+
+void ShowWithFollowUp(const Notice& notice, ReplyHandlers& handlers, NoticeSink& sink) {
+  // Taken before the first box: the ticks and arrivals that box runs must not find it and show it
+  // first.
+  const auto followUp = handlers.TakeFollowUp();
+  sink.Show(notice);
+  if (followUp) sink.Show(*followUp);
+}
+
+}  // namespace
+
 bool ReceiveAndDispatch(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers,
                         NoticeSink& sink) {
   port.Poll();
@@ -38,7 +50,7 @@ bool ReceiveAndDispatch(SerialPort& port, FrameReceiver& receiver, SendQueue& qu
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!receiver.Feed(port.Buffer[i])) continue;
     if (auto notice = DispatchReply(receiver.Frame(), queue.Mode, handlers)) {
-      sink.Show(*notice);
+      ShowWithFollowUp(*notice, handlers, sink);
       // The box ran its own ticks and arrivals, which polled into port.Buffer: the rest of this
       // poll is gone.
       receiver.Reset();
@@ -52,7 +64,7 @@ bool ReceiveAndDispatch(SerialPort& port, FrameReceiver& receiver, SendQueue& qu
 void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink) {
   if (ReceiveAndDispatch(port, receiver, queue, handlers, sink)) return;
   receiver.EndOfTick();
-  if (auto notice = queue.TickTimeout()) sink.Show(*notice);
+  if (auto notice = queue.TickTimeout()) ShowWithFollowUp(*notice, handlers, sink);
 }
 
 bool TicksPending(const FrameReceiver& receiver, const SendQueue& queue) {

@@ -25,6 +25,10 @@ class ReplyHandlers {
   virtual std::optional<Notice> OnErased(std::span<const std::uint8_t> frame) = 0;         // 0xEE, always
   virtual std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> frame) = 0;      // 0xFD, mode 1
   virtual std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> frame) = 0;   // 0xFB, mode 2
+  // Asked once an operation has ended with a box (a handler's notice or the queue's time-out),
+  // before that box is shown: a second box to show right after it, such as what an unfinished
+  // operation has left behind.
+  virtual std::optional<Notice> TakeFollowUp() { return std::nullopt; }
 };
 
 // Hands a complete frame to its handler by command byte and queue mode; unknown commands and
@@ -33,13 +37,13 @@ std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, std::in
 
 // The receiving half of a tick, also run on its own as bytes arrive between ticks: one poll, each
 // byte fed in arrival order, each complete frame dispatched at once. A handler's notice is shown
-// through sink (the box may run further ticks and arrivals inside), then the receiver is reset and
-// the rest of the poll is discarded; the result is true then.
+// through sink (the box may run further ticks and arrivals inside), then its follow-up if there is
+// one, then the receiver is reset and the rest of the poll is discarded; the result is true then.
 bool ReceiveAndDispatch(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers,
                         NoticeSink& sink);
 
 // One tick: ReceiveAndDispatch, then the quiet counter and the time-out, both skipped for a tick
-// that a handler's notice ended.
+// that a handler's notice ended. The time-out's notice is followed up the same way.
 void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink);
 
 // Whether ticks have anything to count: a queued operation's time-out, a frame partly received or

@@ -47,16 +47,28 @@ std::string FormatCodeText(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
+namespace {
+
+// A text typed with a blank before or after it, or read so from a file, still names its item.
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
 std::uint8_t ParityCode(const std::string& parityText) {
-  if (parityText == "奇校验") return 0;
-  if (parityText == "偶校验") return 1;
+  const std::string_view text = TrimBlanks(parityText);
+  if (text == "奇校验") return 0;
+  if (text == "偶校验") return 1;
   return 2;
 }
 
 std::uint8_t BaudCode(const std::string& baudText) {
   static const std::array<const char*, 7> kRates{"4800", "9600", "19200", "38400", "57600", "76800", "115200"};
   for (std::size_t i = 0; i < kRates.size(); ++i) {
-    if (baudText == kRates[i]) return static_cast<std::uint8_t>(i);
+    if (TrimBlanks(baudText) == kRates[i]) return static_cast<std::uint8_t>(i);
   }
   return 0;
 }

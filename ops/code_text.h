@@ -24,7 +24,8 @@ std::uint8_t ParseCodeText(std::string_view text, std::vector<std::uint8_t>& byt
 // Bytes back to the canonical text, two uppercase digits a byte, separated by one space.
 std::string FormatCodeText(const std::vector<std::uint8_t>& bytes);
 
-// Link frame codes: "奇校验" 0, "偶校验" 1, any other text 2.
+// Link frame codes, from the text with the spaces and tabs around it left out:
+// "奇校验" 0, "偶校验" 1, any other text 2.
 std::uint8_t ParityCode(const std::string& parityText);
 // "4800" 0 ... "115200" 6, any other text 0.
 std::uint8_t BaudCode(const std::string& baudText);

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kOptionSection = "Option";
 
 Notice PortClosed() { return {"串口未开", "com error"}; }
+Notice ChipError() { return {"与24C64通讯错误", "MCU 数据"}; }
 
 struct CodeSlot {
   const std::string CodeSet::*text;
@@ -57,6 +58,7 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   if (port_.Closed) return PortClosed();
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
+  downloadRunning_ = false;
 
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
@@ -115,6 +117,7 @@ std::optional<Notice> Controller::StartMemoryRead() {
   if (port_.Closed) return PortClosed();
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
+  downloadRunning_ = false;
   for (int i = 0; i < kChunkCount; ++i) {
     Load(queue_, BuildReadChunkRequest(static_cast<std::uint16_t>(i)), static_cast<std::uint32_t>(i));
   }
@@ -131,7 +134,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
 
   if (frame.size() != kChunkReplySize) {
     queue_.Clear();
-    return Notice{"与24C64通讯错误", "MCU 数据"};
+    return ChipError();
   }
   gauge_.SetProgress(ProgressOf(index));
   if (ChunkChecksum(frame.data() + kDataByte, kChunkSize) != frame[kChecksumByte]) {
@@ -146,9 +149,10 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
   }
   if (sent != SendQueue::kNothingLeft) return std::nullopt;
 
+  // The last reply names another chunk: the image is not known to be whole.
   if (index != kLastChunkIndex) {
     queue_.Clear();
-    return std::nullopt;
+    return ChipError();
   }
   // A unit that repeated an index has left a hole; a partial image must never replace a whole one.
   std::vector<std::pair<std::string, std::string>> values;
@@ -156,7 +160,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
   for (int i = 0; i < kChunkCount; ++i) {
     if (static_cast<std::size_t>(i) >= pendingChunks_.size() || !pendingChunks_[i]) {
       queue_.Clear();
-      return Notice{"与24C64通讯错误", "MCU 数据"};
+      return ChipError();
     }
     values.emplace_back(std::to_string(i), ChunkToText(*pendingChunks_[i]));
   }
@@ -185,6 +189,8 @@ std::optional<Notice> Controller::StartMemoryDownload() {
          static_cast<std::uint32_t>(i));
   }
   queue_.Start(SendQueue::kModeMemoryDownload);
+  downloadRunning_ = queue_.Busy != 0;
+  chunksWritten_ = 0;
   return std::nullopt;
 }
 
@@ -200,12 +206,28 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
   gauge_.SetProgress(ProgressOf(index));
   if (frame[kStatusByte] != 0) {
     queue_.Clear();
-    return Notice{"与24C64通讯错误", "MCU 数据"};
+    return ChipError();
   }
-  if (sent != SendQueue::kNothingLeft) return std::nullopt;
+  if (sent != SendQueue::kNothingLeft) {
+    ++chunksWritten_;
+    return std::nullopt;
+  }
   queue_.Clear();
-  if (index == kLastChunkIndex) return Notice{"下载成功", "MCU 数据"};
-  return std::nullopt;
+  // The last reply names another chunk: the last chunk is not known to be written.
+  if (index != kLastChunkIndex) return ChipError();
+  ++chunksWritten_;
+  downloadRunning_ = false;
+  return Notice{"下载成功", "MCU 数据"};
+}
+
+std::optional<Notice> Controller::TakeFollowUp() {
+  if (!downloadRunning_ || queue_.Mode == SendQueue::kModeMemoryDownload) return std::nullopt;
+  downloadRunning_ = false;
+  // Nothing acknowledged: the unit still holds what it held before.
+  if (chunksWritten_ == 0) return std::nullopt;
+  return Notice{"单片机存储器数据不完整：已写入 " + std::to_string(chunksWritten_) + " 块（共 " +
+                    std::to_string(kChunkCount) + " 块），请重新下载所有数据以恢复",
+                "MCU 数据"};
 }
 
 std::optional<Notice> Controller::EraseAll() {

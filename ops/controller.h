@@ -55,6 +55,8 @@ class Controller : public ReplyHandlers {
   std::optional<Notice> OnErased(std::span<const std::uint8_t> frame) override;
   std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> frame) override;
   std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> frame) override;
+  // After a download that ended early with chunks already written: the unit's memory is incomplete.
+  std::optional<Notice> TakeFollowUp() override;
 
  private:
   SerialPort& port_;
@@ -64,6 +66,9 @@ class Controller : public ReplyHandlers {
   OptionsView* options_ = nullptr;
   // Chunks of the running read; written to Config.ini together once all 64 have arrived.
   std::vector<std::optional<ChunkData>> pendingChunks_;
+  // The running download: set when it starts, reset when it completes or its end is reported.
+  bool downloadRunning_ = false;
+  int chunksWritten_ = 0;  // acknowledged with status 0
 };
 
 }  // namespace ccu

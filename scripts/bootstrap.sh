@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   libgtest-dev googletest libbenchmark-dev
-  xvfb xauth fonts-wqy-microhei qt6-translations-l10n
+  xvfb xauth fonts-wqy-microhei qt6-translations-l10n libxcb1-dev
   clang libclang-rt-14-dev
 )
 if [ "${CCU_BOOTSTRAP_EXTRA:-}" != "" ]; then

@@ -51,8 +51,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MissingKeyGivesDefault", "[COM]\r\nCOM=COM3\r\n", "COM", "BaudRate", "<def>"},
         ReadCase{"EmptyFileGivesDefault", "", "COM", "COM", "<def>"},
         ReadCase{"EmptyValueIsEmpty", "[Opt]\r\nCaption=\r\n", "Opt", "Caption", ""},
-        ReadCase{"SpacesInValueKept", "[Option]\r\nOpen= 1 2 3 \r\n", "Option", "Open", " 1 2 3 "},
-        ReadCase{"TabsAndQuotesInValueKept", "[Option]\nOpen=\t\"x\" \n", "Option", "Open", "\t\"x\" "},
+        ReadCase{"LeadingBlanksDroppedTrailingSpacesKept", "[Option]\r\nOpen= \t1 2 3 \r\n", "Option", "Open",
+                 "1 2 3 "},
+        ReadCase{"TrailingTabDropped", "[Option]\r\nClose=CC\t\r\n", "Option", "Close", "CC"},
+        ReadCase{"TrailingSpacesKeptUpToATab", "[Option]\r\nOpen=1 2 3  \t \r\n", "Option", "Open", "1 2 3  "},
+        ReadCase{"DoubleQuotesDropped", "[Option]\r\nClose=\"CC\"\r\n", "Option", "Close", "CC"},
+        ReadCase{"SingleQuotesKeepSpacesInside", "[Option]\r\nOpen='1 2 3 '\r\n", "Option", "Open", "1 2 3 "},
+        ReadCase{"BlanksOutsideQuotesDropped", "[Option]\nOpen=\t\"x\"  \t\n", "Option", "Open", "x"},
+        ReadCase{"EmptyQuotes", "[Option]\r\nOpen=\"\"\r\n", "Option", "Open", ""},
+        ReadCase{"UnmatchedQuotesKept", "[Option]\r\nOpen=\"CC'\r\n", "Option", "Open", "\"CC'"},
+        ReadCase{"LoneQuoteKept", "[Option]\r\nOpen=\"\r\n", "Option", "Open", "\""},
+        ReadCase{"QuotesInsideKept", "[Option]\r\nOpen=a \"b\" c\r\n", "Option", "Open", "a \"b\" c"},
+        ReadCase{"OnlyOnePairDropped", "[Option]\r\nOpen=\"\"x\"\"\r\n", "Option", "Open", "\"x\""},
         ReadCase{"SpacesAroundKeyIgnored", "[Option]\r\n  Open \t=50 57\r\n", "Option", "Open", "50 57"},
         ReadCase{"SpacesAroundSectionIgnored", "  [ Option ]  \r\nOpen=1\r\n", "Option", "Open", "1"},
         ReadCase{"TextAfterBracketIgnored", "[Option] ; codes\r\nOpen=1\r\n", "Option", "Open", "1"},
@@ -115,6 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ReplacesEmptyValue", "[A]\r\nk=\r\n", "A", "k", "v", "[A]\r\nk=v\r\n"},
         WriteCase{"WritesEmptyValue", "[A]\r\nk=v\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
         WriteCase{"KeepsSpacesOfTheValue", "[A]\r\n", "A", "Open", "1 2 3 ", "[A]\r\nOpen=1 2 3 \r\n"},
+        // Values that would not read back bare are written inside quotes.
+        WriteCase{"QuotesValueWithLeadingSpace", "[A]\r\n", "A", "Close", " 0B 1 ", "[A]\r\nClose=\" 0B 1 \"\r\n"},
+        WriteCase{"QuotesValueEndingInTab", "[A]\r\n", "A", "k", "x\t", "[A]\r\nk=\"x\t\"\r\n"},
+        WriteCase{"QuotesQuotedValue", "[A]\r\n", "A", "k", "'CC'", "[A]\r\nk=\"'CC'\"\r\n"},
+        WriteCase{"QuoteInsideNotQuoted", "[A]\r\n", "A", "k", "\"CC", "[A]\r\nk=\"CC\r\n"},
         WriteCase{"NewKeyAfterLastKeyBeforeBlankAndComment", "[A]\r\nk=1\r\n\r\n; about B\r\n[B]\r\nx=1\r\n",
                   "A", "n", "5", "[A]\r\nk=1\r\nn=5\r\n\r\n; about B\r\n[B]\r\nx=1\r\n"},
         WriteCase{"NewKeyAfterHeaderOfEmptySection", "[A]\n\n[B]\nx=1\n", "A", "n", "5",
@@ -205,6 +220,68 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BracketInSection", "[A]\r\n", "A]", "k", "1"}),
     CaseName());
 
+// Text as a UTF-16 file holds it: the byte order mark, then each unit in the given byte order.
+std::string Utf16File(std::u16string_view text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t u : text) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  }
+  return out;
+}
+
+class Utf16Ini : public TempDir, public ::testing::WithParamInterface<bool> {};
+
+// What Notepad saves as "Unicode": read as text, and written back in UTF-16 with its mark, every
+// line not written unit for unit as it was (an unpaired surrogate and LF-only line end included;
+// new lines take the file's first line end, here LF).
+TEST_P(Utf16Ini, ReadsAndWritesInPlace) {
+  const bool big = GetParam();
+  const std::u16string head = u"; 中控的设置 \xD800 odd\n[Opt]\r\nCaption=中控\r\n[Option]\r\n";
+  WriteBytes(Path("t.ini"), Utf16File(head + u"Open = A5 01\r\nClose=\"CC\"\r\n", big));
+  IniFile ini(Path("t.ini"));
+  EXPECT_EQ(ini.ReadString("opt", "caption", "<def>"), "中控");
+  EXPECT_EQ(ini.ReadStrings("Option", {"Open", "Close", "Video"}, "<def>"),
+            (std::vector<std::string>{"A5 01", "CC", "<def>"}));
+
+  ini.WriteString("Option", "Open", "B6 ");
+  ini.WriteString("Option", "Video", "投影 1 ");
+  ini.WriteStrings("COM", {{"PreFile", "/home/Straße/😀.ini"}});
+  EXPECT_EQ(ReadBytes(Path("t.ini")),
+            Utf16File(head + u"Open =B6 \r\nClose=\"CC\"\r\nVideo=投影 1 \r\n[COM]\nPreFile=/home/Straße/😀.ini\n", big));
+  EXPECT_EQ(ini.ReadString("Option", "Video", "<def>"), "投影 1 ");
+  EXPECT_EQ(ini.ReadString("COM", "PreFile", "<def>"), "/home/Straße/😀.ini");
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"t.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, Utf16Ini, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "BigEndian" : "LittleEndian"); });
+
+// A mark followed by anything: nothing crashes, what is read is valid UTF-8, a write lands and the
+// mark and an odd last byte (which belongs to no unit) stay where they are.
+TEST_F(IniFileTest, BrokenUtf16FilesReadAndWrite) {
+  const std::vector<std::string> files{"\xFF\xFE"s,
+                                       "\xFE\xFF"s,
+                                       "\xFF\xFE\x41"s,
+                                       "\xFE\xFF\xD8\x00\x00\x5B\xDC\x00"s,
+                                       "\xFF\xFE[\0A\0]\0\r\0k\0=\0\x00\xD8\x01"s,
+                                       "\xFE\xFF\0[\0A\0]\0\n\0k\0=\xDC\x00\0\n\x7F"s};
+  for (const std::string& file : files) {
+    WriteBytes(Path("t.ini"), file);
+    IniFile ini(Path("t.ini"));
+    EXPECT_TRUE(IsValidUtf8(ini.ReadString("A", "k", "")));
+    ASSERT_NO_THROW(ini.WriteString("A", "k", "1"));
+    const std::string after = ReadBytes(Path("t.ini"));
+    EXPECT_EQ(after.substr(0, 2), file.substr(0, 2));
+    EXPECT_EQ(after.size() % 2, file.size() % 2);
+    if (file.size() % 2 == 1) {
+      EXPECT_EQ(after.back(), file.back());
+    }
+    EXPECT_EQ(ini.ReadString("A", "k", "<def>"), "1");
+  }
+}
+
 TEST_F(IniFileTest, NotEncodableValueGoesIntoUtf8File) {
   WriteBytes(Path("t.ini"), "[A]\nk=中\n");
   IniFile(Path("t.ini")).WriteString("A", "k", "x😀");
@@ -247,23 +324,70 @@ TEST_F(IniFileTest, WriteToSomethingNotAFileRaisesAndLeavesIt) {
   EXPECT_EQ(IniFile(Path("pipe.ini")).ReadString("A", "k", "d"), "d");
 }
 
-TEST_F(IniFileTest, WriteIntoReadOnlyFolderRaisesAndKeepsFile) {
-  if (IsRoot())
-    GTEST_SKIP() << "root writes into read-only folders; WriteThatRunsOutOfSpaceKeepsFile covers it";
+// Exit statuses of the unprivileged writes below.
+constexpr int kWritten = 0, kRefused = 3, kWrongMessage = 4;
+
+int WriteAndTell(const std::function<void()>& write, const std::string& path) {
+  try {
+    write();
+    return kWritten;
+  } catch (const IniWriteError& e) {
+    return std::string(e.what()) == "Unable to write to " + path ? kRefused : kWrongMessage;
+  }
+}
+
+// A read-only folder takes no temporary file. Without a writable Config.ini in it nothing can be
+// saved: a file its user may not write, or no file at all, raises and leaves the folder as it was.
+TEST_F(IniFileTest, WriteIntoReadOnlyFolderWithoutWritableFileRaises) {
+  OpenToOthers();
   std::filesystem::create_directory(Path("ro"));
   const std::string path = Path("ro/Config.ini");
   const std::string before = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n";
   WriteBytes(path, before);
-  std::filesystem::permissions(Path("ro"),
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  try {
-    IniFile(path).WriteString("Opt", "Caption", "x");
-    FAIL() << "no error";
-  } catch (const IniWriteError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
-  }
+  ASSERT_EQ(chmod(path.c_str(), IsRoot() ? 0644 : 0444), 0);  // root's file, not nobody's
+  ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
+  const std::string missing = Path("ro/New.ini");
+  const int status = RunUnprivileged([&] {
+    const int existing = WriteAndTell([&] { IniFile(path).WriteString("Opt", "Caption", "x"); }, path);
+    const int created = WriteAndTell([&] { IniFile(missing).WriteString("Opt", "Caption", "x"); }, missing);
+    return existing == kRefused && created == kRefused ? 0 : 10 + existing * 5 + created;
+  });
+  if (status == kCannotSwitchUser) GTEST_SKIP() << "cannot switch to the user nobody";
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_EQ(Entries(Path("ro")), std::vector<std::string>{"Config.ini"});
+}
+
+// A shared install folder: no new file may be made in it, but Config.ini itself is writable. The
+// file is then rewritten in place, shorter or longer, and stays the same file with its mode. A
+// write that cannot get its space is refused before the old content is touched.
+TEST_F(IniFileTest, WriteIntoReadOnlyFolderRewritesWritableFileInPlace) {
+  OpenToOthers();
+  std::filesystem::create_directory(Path("ro"));
+  const std::string path = Path("ro/Config.ini");
+  WriteBytes(path, "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[McuData]\r\n0=" + std::string(64, 'A') + "\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
+  struct stat old {};
+  ASSERT_EQ(stat(path.c_str(), &old), 0);
+
+  const int status = RunUnprivileged([&] {
+    if (WriteAndTell([&] { IniFile(path).WriteString("McuData", "0", "B"); }, path) != kWritten) return 10;
+    if (WriteAndTell([&] { IniFile(path).WriteString("Opt", "Caption", "中控 x"); }, path) != kWritten) return 11;
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 12;
+    const int big = WriteAndTell([&] { IniFile(path).WriteString("McuData", "1", std::string(8192, 'C')); }, path);
+    return big == kRefused ? 0 : 13;
+  });
+  if (status == kCannotSwitchUser) GTEST_SKIP() << "cannot switch to the user nobody";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadBytes(path), "[Opt]\r\nCaption=" + kZhongKongGbk + " x\r\n[McuData]\r\n0=B\r\n");
+  EXPECT_EQ(Entries(Path("ro")), std::vector<std::string>{"Config.ini"});
+  struct stat now {};
+  ASSERT_EQ(stat(path.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, old.st_ino);
+  EXPECT_EQ(now.st_mode & 07777, 0666u);
 }
 
 TEST_F(IniFileTest, WriteToUnreadableFileRaisesAndKeepsIt) {
@@ -402,7 +526,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectCase{"Bom", "\xEF\xBB\xBFk=1", TextEncoding::Utf8Bom},
                       DetectCase{"BomWithInvalidBytes", "\xEF\xBB\xBF\xFF", TextEncoding::Utf8Bom},
                       DetectCase{"OverlongIsNotUtf8", "k=\xE0\x80\xAF", TextEncoding::Gbk},
-                      DetectCase{"SurrogateIsNotUtf8", "k=\xED\xA0\x80", TextEncoding::Gbk}),
+                      DetectCase{"SurrogateIsNotUtf8", "k=\xED\xA0\x80", TextEncoding::Gbk},
+                      DetectCase{"Utf16Le", "\xFF\xFEk\0", TextEncoding::Utf16Le},
+                      DetectCase{"Utf16Be", "\xFE\xFF\0k", TextEncoding::Utf16Be}),
     CaseName());
 
 TEST(TextCodec, ConvertsBothWays) {

@@ -1,4 +1,6 @@
 // Config.ini as the main window uses it, and the export of code sets.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "config/code_set_file.h"
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParityFromIni,
                                            ParityCase{"One", "1", "奇校验"}, ParityCase{"Two", "2", "偶校验"},
                                            ParityCase{"Three", "3", "3"},
                                            ParityCase{"NameKept", "奇校验", "奇校验"},
-                                           ParityCase{"Empty", "", ""}, ParityCase{"SpacedDigit", " 1", " 1"},
+                                           ParityCase{"Empty", "", ""}, ParityCase{"SpacedDigit", " 1\t", "奇校验"},
+                                           ParityCase{"SpacedOtherKeptAsIs", "3 ", "3 "},
                                            ParityCase{"PresetText", "Odd(奇)", "Odd(奇)"}),
                          CaseName());
 
@@ -97,7 +100,8 @@ TEST(ParityToIniDigit, NamesGiveDigitsAnythingElseNothing) {
   EXPECT_EQ(ParityToIniDigit("无校验"), "0");
   EXPECT_EQ(ParityToIniDigit("奇校验"), "1");
   EXPECT_EQ(ParityToIniDigit("偶校验"), "2");
-  for (const char* other : {"0", "1", "", "奇校验 ", "Odd(奇)", "none"})
+  EXPECT_EQ(ParityToIniDigit(" 奇校验\t"), "1");
+  for (const char* other : {"0", "1", "", "奇 校验", "Odd(奇)", "none"})
     EXPECT_EQ(ParityToIniDigit(other), std::nullopt) << other;
 }
 
@@ -115,6 +119,28 @@ TEST_F(MainSettings, SaveInfoWritesComSectionInOrderAndKeepsTheRest) {
             "[Opt]\r\nCaption=" + kZhongKongGbk +
                 "\r\n[COM]\r\nCOM=COM7\r\nBaudRate=19200\r\nParity=\xC5\xBC\xD0\xA3\xD1\xE9\r\n"
                 "PreFile=/home/u/codes.ini\r\n");
+}
+
+// No operation reads PreFile: a chosen path that GBK cannot hold costs only that key, which keeps its
+// old value. A file that takes no write at all still raises.
+TEST_F(MainSettings, SaveInfoLeavesPreFileTheFileCannotHold) {
+  const std::string before = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[COM]\r\nCOM=COM1\r\nPreFile=/old/a.ini\r\n";
+  WriteBytes(Config(), before);
+  EXPECT_NO_THROW(SaveInfoToIniFile(Config(), "COM7", "19200", "偶校验", "/home/Straße/codes.ini"));
+  EXPECT_EQ(ReadBytes(Config()),
+            "[Opt]\r\nCaption=" + kZhongKongGbk +
+                "\r\n[COM]\r\nCOM=COM7\r\nPreFile=/old/a.ini\r\nBaudRate=19200\r\n"
+                "Parity=\xC5\xBC\xD0\xA3\xD1\xE9\r\n");
+
+  WriteBytes(Config(), before);
+  ASSERT_EQ(chmod(Config().c_str(), 0444), 0);
+  try {
+    SaveInfoToIniFile(Config(), "COM7", "19200", "偶校验", "/home/Straße/codes.ini");
+    FAIL() << "no error";
+  } catch (const IniWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + Config());
+  }
+  EXPECT_EQ(ReadBytes(Config()), before);
 }
 
 struct TargetCase {

@@ -155,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelParityCase{"Three", "Parity=3\r\n", "None"},
                       ModelParityCase{"Word", "Parity=Odd\r\n", "None"},
                       ModelParityCase{"Name", "Parity=\xC6\xE6\xD0\xA3\xD1\xE9\r\n", "None"},  // 奇校验
-                      ModelParityCase{"Spaced", "Parity= 1\r\n", "None"},
+                      ModelParityCase{"Spaced", "Parity= 1 \t\r\n", "Odd(奇)"},
+                      ModelParityCase{"Quoted", "Parity=\"2\"\r\n", "Even(偶)"},
+                      ModelParityCase{"SpaceInside", "Parity=1 2\r\n", "None"},
                       ModelParityCase{"Empty", "Parity=\r\n", "None"}, ModelParityCase{"Absent", "", "None"}),
     CaseName());
 

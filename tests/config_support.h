@@ -2,12 +2,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -86,6 +89,32 @@ class TempDir : public ::testing::Test {
   }
 
   static bool IsRoot() { return geteuid() == 0; }
+
+  // Permissions stop root only where the kernel says so; a folder root could write into is shown
+  // to the program as the unprivileged user nobody sees it. Runs `body` in a child process, as
+  // nobody when run as root, and gives its exit status (kCannotSwitchUser when the switch failed).
+  static constexpr int kNobody = 65534;
+  static constexpr int kCannotSwitchUser = 77;
+  static int RunUnprivileged(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+        _exit(kCannotSwitchUser);
+      int status = 100;
+      try {
+        status = body();
+      } catch (...) {
+        status = 101;
+      }
+      _exit(status);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // The folder (and the folders above it) open to the unprivileged user.
+  void OpenToOthers() const { std::filesystem::permissions(root_, std::filesystem::perms(0755)); }
 
  private:
   std::filesystem::path root_;

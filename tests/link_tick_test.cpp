@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/frame.h"
@@ -36,6 +37,9 @@ class FakeHandlers : public ReplyHandlers {
   std::optional<Notice> OnErased(std::span<const std::uint8_t> f) override { return Record("Erased", f); }
   std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> f) override { return Record("ChunkRead", f); }
   std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> f) override { return Record("ChunkWritten", f); }
+  // Handed out once, to the first tick that asks.
+  std::optional<Notice> followUp;
+  std::optional<Notice> TakeFollowUp() override { return std::exchange(followUp, std::nullopt); }
 
  private:
   std::optional<Notice> Record(const char* handler, std::span<const std::uint8_t> f) {
@@ -160,6 +164,37 @@ TEST_F(TickTest, HandlerThatEndsTheTickDiscardsTheRestOfThePoll) {
   for (int tick = 0; tick < 5; ++tick) Tick();
   EXPECT_EQ(Frames(), std::vector<Bytes>{writtenReply});
   EXPECT_EQ(queue.ReplyTimeout, SendQueue::kReplyTimeoutTicks - 5);
+}
+
+// The follow-up comes right after the box that ended the operation, even when that box's own ticks
+// show a box, and the rest of the poll is still discarded.
+TEST_F(TickTest, FollowUpIsShownRightAfterTheBoxThatEndedTheOperation) {
+  const Notice ended{"与24C64通讯错误", "MCU 数据"};
+  const Notice followUp{"follow-up", "MCU 数据"};
+  const Notice erased{"擦除成功", "OK"};
+  handlers.endTickWith[CmdWriteMcuData] = ended;
+  handlers.endTickWith[CmdEraseAll] = erased;
+  handlers.followUp = followUp;
+  queue.Mode = SendQueue::kModeMemoryDownload;
+  bool inside = false;
+  sink.whileOpen = [&](const Notice& n) {
+    if (n != ended || inside) return;
+    inside = true;
+    for (int tick = 0; tick < FrameReceiver::kQuietTicks; ++tick) Tick();
+    device.Deliver(erasedReply);
+    Tick();
+  };
+  device.Deliver(Concat({BuildReply(CmdWriteMcuData, Bytes{0, 0, 0}), optionReply}));
+  Tick();
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{ended, erased, followUp}));
+  EXPECT_EQ(handlers.calls.size(), 2u);  // the option reply behind the first box was discarded
+}
+
+TEST_F(TickTest, TimeOutBoxIsFollowedUpToo) {
+  StartQueue();
+  handlers.followUp = Notice{"follow-up", "MCU 数据"};
+  for (int tick = 0; tick < SendQueue::kReplyTimeoutTicks; ++tick) Tick();
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{{"设备未连接", "通讯错误"}, {"follow-up", "MCU 数据"}}));
 }
 
 TEST_F(TickTest, UnknownCommandIsIgnoredAndTheNextFrameReceived) {

@@ -99,16 +99,17 @@ TEST(FormatCodeText, ParsesBackToTheSameBytes) {
   EXPECT_EQ(back, all);
 }
 
-TEST(ParityCode, ComparesTheComboTextExactly) {
+TEST(ParityCode, ComparesTheComboTextWithoutSurroundingBlanks) {
   const std::vector<std::pair<std::string, int>> cases{
-      {"奇校验", 0}, {"偶校验", 1}, {"无校验", 2}, {"", 2}, {"奇校验 ", 2}, {"0", 2}, {"1", 2}, {"Odd(奇)", 2}};
+      {"奇校验", 0}, {"偶校验", 1}, {"无校验", 2}, {"", 2},       {"奇校验 ", 0},
+      {"\t偶校验", 1}, {"奇 校验", 2}, {"0", 2}, {"1", 2}, {"Odd(奇)", 2}};
   for (const auto& [text, code] : cases) EXPECT_EQ(ParityCode(text), code) << text;
 }
 
-TEST(BaudCode, ComparesTheComboTextExactly) {
+TEST(BaudCode, ComparesTheComboTextWithoutSurroundingBlanks) {
   const std::vector<std::pair<std::string, int>> cases{
-      {"4800", 0},  {"9600", 1},  {"19200", 2}, {"38400", 3}, {"57600", 4}, {"76800", 5},
-      {"115200", 6}, {"2400", 0}, {"", 0},      {" 9600", 0}, {"9600 ", 0}, {"abc", 0}};
+      {"4800", 0},   {"9600", 1}, {"19200", 2}, {"38400", 3},    {"57600", 4},  {"76800", 5}, {"115200", 6},
+      {"2400", 0},   {"", 0},     {" 9600", 1}, {"19200\t ", 2}, {"96 00", 0}, {"abc", 0}};
   for (const auto& [text, code] : cases) EXPECT_EQ(BaudCode(text), code) << text;
 }
 

@@ -1,5 +1,8 @@
 // The memory image read, download and erase, through the real port, queue and tick.
+#include <ostream>
+
 #include "ops_fixture.h"
+#include "support/memory_notices.h"
 
 namespace ccu::test {
 namespace {
@@ -160,14 +163,14 @@ TEST_F(MemoryReadTest, TrustedIndexPlacesTheChunkItCarries) {
   EXPECT_EQ(Stored(1), HexUpper(ChunkPattern(1)));
 }
 
-TEST_F(MemoryReadTest, LastReplyWithAnotherIndexEndsSilently) {
+TEST_F(MemoryReadTest, LastReplyWithAnotherIndexSaysSoAndKeepsTheOldImage) {
   StoreImage(4);
   const std::string before = ConfigBytes();
   OpenPort();
   controller.StartMemoryRead();
   AnswerChunks(0, 62);
   Answer(ChunkReply(62, ChunkPattern(62)));
-  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError}));
   EXPECT_EQ(queue.Busy, 0);
   EXPECT_EQ(ConfigBytes(), before);
 }
@@ -285,12 +288,12 @@ TEST_F(DownloadTest, StatusErrorStopsAfterTheNextFrameWentOut) {
   Answer(WriteReply(5, 1));
   EXPECT_EQ(Sent(), 7u);
   EXPECT_EQ(device.writes[6], WriteFrame(6, ChunkPattern(6)));
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(5)}));
   EXPECT_EQ(gauge.values.back(), 7);  // 5 * 100 / 63: moved before the status was looked at
   EXPECT_EQ(queue.Busy, 0);
   Answer(WriteReply(6));
   EXPECT_EQ(Sent(), 7u);
-  EXPECT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown.size(), 2u);
 }
 
 TEST_F(DownloadTest, WrongLengthReplySaysErrorWithoutMovingProgress) {
@@ -302,21 +305,67 @@ TEST_F(DownloadTest, WrongLengthReplySaysErrorWithoutMovingProgress) {
     Answer(WriteReply(0));
     const std::size_t progress = gauge.values.size();
     Answer(Resized(WriteReply(1), total));
-    EXPECT_EQ(sink.shown, (std::vector<Notice>{kError})) << total;
+    EXPECT_EQ(sink.shown, (std::vector<Notice>{kError, MemoryIncomplete(1)})) << total;
     EXPECT_EQ(gauge.values.size(), progress);
     EXPECT_EQ(queue.Busy, 0);
   }
 }
 
-TEST_F(DownloadTest, LastReplyWithAnotherIndexEndsSilently) {
+TEST_F(DownloadTest, LastReplyWithAnotherIndexSaysSoAndCountsOnlyTheConfirmedChunks) {
   StoreImage(0);
   OpenPort();
   controller.StartMemoryDownload();
   for (int i = 0; i < 63; ++i) Answer(WriteReply(i));
   Answer(WriteReply(7));
-  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(63)}));
   EXPECT_EQ(queue.Busy, 0);
 }
+
+// However a download ends before its last chunk is confirmed, the box about it is followed by one
+// about the unit's memory, unless the unit had not confirmed a single chunk.
+struct EarlyEnd {
+  const char* name;
+  int acked;            // chunks answered with status 0 first
+  Bytes last;           // then this reply; empty: no reply until the time-out
+  Notice first;
+  bool incomplete;      // the second box follows
+};
+void PrintTo(const EarlyEnd& c, std::ostream* os) { *os << c.name; }
+
+class DownloadEndsEarly : public DownloadTest, public ::testing::WithParamInterface<EarlyEnd> {};
+
+TEST_P(DownloadEndsEarly, TellsHowMuchOfTheUnitWasWritten) {
+  const EarlyEnd& c = GetParam();
+  StoreImage(0);
+  OpenPort();
+  controller.StartMemoryDownload();
+  for (int i = 0; i < c.acked; ++i) Answer(WriteReply(i));
+  if (c.last.empty()) {
+    for (int tick = 0; tick < SendQueue::kReplyTimeoutTicks; ++tick) Tick();
+  } else {
+    Answer(c.last);
+  }
+  std::vector<Notice> expected{c.first};
+  if (c.incomplete) expected.push_back(MemoryIncomplete(c.acked));
+  EXPECT_EQ(sink.shown, expected);
+  EXPECT_EQ(queue.Busy, 0);
+  // Nothing more once it has been said, and a later read is not taken for the download.
+  for (int tick = 0; tick < 2 * SendQueue::kReplyTimeoutTicks; ++tick) Tick();
+  controller.StartMemoryRead();
+  Answer(Reply(0xFD, {0x00}));
+  expected.push_back(kChipError);
+  EXPECT_EQ(sink.shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, DownloadEndsEarly,
+    ::testing::Values(EarlyEnd{"TimeOutAfter17", 17, {}, kNoConnection, true},
+                      EarlyEnd{"TimeOutBeforeAnyAck", 0, {}, kNoConnection, false},
+                      EarlyEnd{"BadStatusAt40", 40, WriteReply(40, 2), kChipError, true},
+                      EarlyEnd{"BadStatusAtFirst", 0, WriteReply(0, 1), kChipError, false},
+                      EarlyEnd{"WrongLengthAt9", 9, Reply(0xFB, {9, 0}), kError, true},
+                      EarlyEnd{"TimeOutBeforeTheLastAck", 63, {}, kNoConnection, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DownloadTest, ReadThenDownloadSendsWhatWasRead) {
   OpenPort();

@@ -18,6 +18,7 @@
 #include "config/ini_file.h"
 #include "config/main_settings.h"
 #include "config/preset_library.h"
+#include "config/text_codec.h"
 #include "reliability_support.h"
 #include "reliability_process.h"
 
@@ -101,7 +102,12 @@ std::vector<BadFile> BadFiles() {
       {"DuplicateSectionsAndKeys",
        [] { return std::string("[Option]\r\nOpen=first\r\nOPEN=second\r\n[OPTION]\r\nClose=other\r\n[com]\r\nCOM=COM5\r\n[COM]\r\nCOM=COM6\r\n"); },
        "COM5", "中控", {"first", "0", "0", "0", "9600", "无校验"}},
-      {"Utf16", [] { return Utf16Le("[COM]\r\nCOM=COM8\r\n[Option]\r\nOpen=A5\r\n"); }},
+      {"Utf16", [] { return Utf16Le("[COM]\r\nCOM=COM8\r\n[Option]\r\nOpen=A5\r\n"); },
+       "COM8", "中控", {"A5", "0", "0", "0", "9600", "无校验"}},
+      {"Utf16OddLength", [] { return Utf16Le("[COM]\r\nCOM=COM8\r\n[Option]\r\nOpen=A5") + "\x42"; },
+       "COM8", "中控", {"A5", "0", "0", "0", "9600", "无校验"}},
+      // Unpaired surrogates (D800, DC00), a NUL unit and an odd byte after a big-endian mark.
+      {"Utf16BeGarbage", [] { return std::string("\xFE\xFF\xD8\x00\x00\x5B\xDC\x00\x00\x00\x00\x0D\x12", 13); }},
       {"BrokenHeaders",
        [] { return std::string("=\r\n[\r\n]\r\n[]\r\n=x\r\n[Option\r\nOpen=A5\r\n[ Option ] tail\r\nClose=B6\r\n"); },
        "COM1", "中控", {"0", "B6", "0", "0", "9600", "无校验"}},
@@ -140,9 +146,21 @@ bool IsKeyLine(std::string_view line, const std::vector<std::string>& keys) {
 
 // Every old line that is not a line of one of the written keys is still there, in order and byte
 // for byte (the last may have gained the line end it lacked).
+// A UTF-16 file is compared as its text; an odd byte at its end belongs to no character and stays last.
+std::string AsText(const std::string& bytes) {
+  const TextEncoding encoding = DetectEncoding(bytes);
+  if (encoding != TextEncoding::Utf16Le && encoding != TextEncoding::Utf16Be) return bytes;
+  return DecodeText(std::string_view(bytes).substr(2, (bytes.size() - 2) & ~std::size_t{1}), encoding);
+}
+
 void ExpectOtherLinesKept(const std::string& before, const std::string& after, const std::vector<std::string>& written) {
-  const auto a = Lines(before);
-  const auto b = Lines(after);
+  if (before.size() % 2 == 1 && AsText(before) != before) {
+    ASSERT_EQ(after.size() % 2, 1u);
+    EXPECT_EQ(after.back(), before.back());
+  }
+  const std::string beforeText = AsText(before), afterText = AsText(after);
+  const auto a = Lines(beforeText);
+  const auto b = Lines(afterText);
   std::size_t j = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (IsKeyLine(a[i], written)) continue;

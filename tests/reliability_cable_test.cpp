@@ -3,6 +3,7 @@
 // nothing while the port is gone, Config.ini keeps the whole old image, and the port button closes
 // the dead port and opens the unit again once it is plugged back, without a restart.
 #include "reliability_fixture.h"
+#include "support/memory_notices.h"
 
 namespace ccu::test {
 namespace {
@@ -18,7 +19,7 @@ enum class Op { Read, Download };
 struct PullCase {
   const char* name;
   Op op;
-  std::size_t pullAfter;  // 0: pulled from the test in the middle of an exchange
+  std::size_t pullAfter;  // 0: pulled from the test in the middle of an exchange (after 20 replies)
   bool completes;         // the pull came after the last reply
 };
 void PrintTo(const PullCase& c, std::ostream* os) { *os << c.name; }
@@ -72,8 +73,11 @@ TEST_P(CablePulled, EndsOnceStaysQuietAndReopensAfterPlugBack) {
   TickUntilBoxAndAfter();
   if (c.completes) {
     EXPECT_EQ(sink.shown, (std::vector<Notice>{c.op == Op::Read ? kReadDone : kDownloadDone}));
-  } else {
+  } else if (c.op == Op::Read) {
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
+  } else {
+    const int written = c.pullAfter == 0 ? 20 : static_cast<int>(c.pullAfter);
+    EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(written)}));
   }
   EXPECT_EQ(queue.Busy, 0);
   if (c.op == Op::Read && c.completes) {

@@ -1,4 +1,5 @@
-// Saves that cannot be done: Config.ini in a read-only folder, or on a full disk. The save of a
+// Saves that cannot be done: Config.ini in a read-only folder, or on a full disk; and the shared
+// install folder where they can, because Config.ini itself is writable. The save of a
 // memory read and of a code transfer is refused with "Unable to write to <path>", the program goes
 // on (the transfer still runs), and the old file stays byte for byte as it was, with no temporary
 // file left beside it.
@@ -204,6 +205,34 @@ TEST_P(ReadOnlyFolderTest, ARefusedStartUpWriteEndsTheProgramWithTheError) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, ReadOnlyFolderTest, ::testing::Values(ReadOnly::AsNobody, ReadOnly::BindMount),
                          [](const auto& p) { return std::string(p.param == ReadOnly::AsNobody ? "AsNobody" : "BindMount"); });
+
+// A shared install folder: it takes no new files, but Config.ini in it is writable to the user. The
+// first start writes its caption, the read saves the memory, and the program runs; the file is
+// rewritten in place and nothing else appears in the folder.
+class SharedFolderTest : public DiskTest {
+ protected:
+  void SetUp() override {
+    DiskTest::SetUp();
+    fs::copy_file(root / "ccu-config", folder / "ccu-config");
+  }
+};
+
+TEST_F(SharedFolderTest, TheProgramStartsAndSavesIntoTheWritableFile) {
+  WriteOld(OldFile(false), config);
+  fs::permissions(config, fs::perms(0666));
+  ChildProcess tool(ReadOnlyFolder(ReadOnly::AsNobody, Tool()), {"QT_QPA_PLATFORM=offscreen"}, true);
+  const std::string output = tool.Output(std::chrono::seconds(30));
+  EXPECT_EQ(ToolStatus(tool, output), 0) << output;
+  EXPECT_EQ(output.find("Unable to write"), std::string::npos) << output;
+  const IniFile ini(config);
+  EXPECT_EQ(ini.ReadString("Opt", "Caption", "<none>"), "中控");
+  EXPECT_EQ(ini.ReadString("COM", "COM", "<none>"), "COM3");
+  EXPECT_NE(ini.ReadString("McuData", "0", "<none>"), HexOf(CleanPattern(60), 0)) << "the read saved nothing";
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Config.ini", "ccu-config"}));
+}
 
 class FullDiskTest : public DiskTest, public ::testing::WithParamInterface<Full> {
  protected:

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "reliability_fixture.h"
+#include "support/memory_notices.h"
 
 namespace ccu::test {
 namespace {
@@ -259,7 +260,7 @@ TEST_F(LineFault, DroppedByteInAWriteAckTimesOutAndTheNextDownloadWorks) {
   sink.shown.clear();
   ASSERT_FALSE(controller.StartMemoryDownload());
   TickUntilBoxAndAfter();
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(10)}));
 
   relay->SetPlan(nullptr);
   const sim::Memory image = CleanPattern(6);

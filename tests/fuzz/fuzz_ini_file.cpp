@@ -1,5 +1,5 @@
 // The INI accessor on random files (up to 64 KB): binary junk, every kind of line end, BOMs, GBK
-// and UTF-8, duplicate sections and keys. The input layout is in ini_input.h.
+// UTF-8 and UTF-16, duplicate sections and keys. The input layout is in ini_input.h.
 //
 // Asserted: reading never fails and always gives valid UTF-8; a write either throws IniWriteError
 // and leaves the file byte for byte as it was, or succeeds, after which the key reads back as the
@@ -141,6 +141,8 @@ bool MustSucceed(const IniInput& in) {
   if (!PlainText(in.section, "]") || !PlainText(in.key, "=") || !PlainText(in.value, "")) return false;
   if (key.empty() || key.front() == ';' || key.front() == '[') return false;
   if (std::string_view(in.file).starts_with(kUtf8Bom)) return true;
+  if (std::string_view(in.file).starts_with(kUtf16LeBom) || std::string_view(in.file).starts_with(kUtf16BeBom))
+    return true;
   for (char c : in.file) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
@@ -186,7 +188,10 @@ void CheckOnlyKeyLinesChanged(std::string_view before, std::string_view after, s
       CHECK(h.back() == ']' && SameName(h.substr(1, h.size() - 2), section));
       ++headers;
     } else {
-      CHECK(eq != std::string_view::npos && SameName(t.substr(0, eq), key) && t.substr(eq + 1) == value);
+      // A value that would not read back bare is written inside double quotes.
+      const std::string_view stored = t.substr(eq == std::string_view::npos ? t.size() : eq + 1);
+      CHECK(eq != std::string_view::npos && SameName(t.substr(0, eq), key) &&
+            (stored == value || stored == "\"" + std::string(value) + "\""));
       ++keyLines;
     }
   }
@@ -229,6 +234,17 @@ void Fuzz(const IniInput& raw) {
   CHECK(ini.ReadString(in.section, in.key, kDefault) == in.value);
   if (!(SameName(in.probeSection, in.section) && SameName(in.probeKey, in.key))) {
     CHECK(ini.ReadString(in.probeSection, in.probeKey, kDefault) == probeBefore);
+  }
+  if (encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be) {
+    // The mark stays in front and an odd last byte stays last; the lines compare as text.
+    CHECK(after.substr(0, 2) == in.file.substr(0, 2));
+    CHECK(after.size() % 2 == in.file.size() % 2);
+    if (after.size() % 2 == 1) CHECK(after.back() == in.file.back());
+    const auto text = [&](const std::string& bytes) {
+      return DecodeText(std::string_view(bytes).substr(2, (bytes.size() - 2) & ~std::size_t{1}), encoding);
+    };
+    CheckOnlyKeyLinesChanged(text(in.file), text(after), Trim(in.section), Trim(in.key), in.value);
+    return;
   }
   const auto section = EncodeText(std::string(Trim(in.section)), encoding);
   const auto key = EncodeText(std::string(Trim(in.key)), encoding);

@@ -184,6 +184,19 @@ void IniSeeds() {
     seed(kPickSection | kPickKey, "", "", "1", ConfigFile(eol, kGbkCaption));
     seed(0, "COM", "Parity", "\xE5\xA5\x87\xE6\xA0\xA1\xE9\xAA\x8C", kBom + ConfigFile(eol, kUtf8Caption));
   }
+  // UTF-16 files as Notepad writes them, both byte orders, one of odd length; values with blanks and quotes.
+  const auto utf16 = [](const std::string& ascii, bool big) {
+    std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : ascii) {
+      out += big ? '\0' : c;
+      out += big ? c : '\0';
+    }
+    return out;
+  };
+  seed(0, "Option", "Open", " 1 2 ", utf16(ConfigFile("\r\n", "x"), false));
+  seed(kPickSection | kPickKey, "", "", "\xE4\xB8\xAD", utf16(ConfigFile("\n", "x"), true));
+  seed(0, "COM", "PreFile", "'q'", utf16(ConfigFile("\r\n", "x"), false) + "\x01");
+  seed(0, "Option", "Close", "\tCC\t", "[Option]\r\nOpen = \"A5\"  \r\nClose='1 2 3 '\t\r\n");
   seed(0, "Opt", "Caption", "\xE4\xB8\xAD\xE6\x8E\xA7", "");
   seed(0, "Opt", "Caption", "x", kBom);
   seed(0, "Option", "Open", "1", "[Option]\r\nOpen=0");  // no line end at the end
