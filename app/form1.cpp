@@ -3,12 +3,12 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QSerialPortInfo>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -59,10 +59,23 @@ class TForm1::TimedSink final : public ccu::NoticeSink {
   TForm1& form_;
 };
 
-std::vector<std::string> SystemSerialPorts() {
+std::vector<std::string> SystemSerialPorts() { return SerialPortsIn("/sys/class/tty"); }
+
+std::vector<std::string> SerialPortsIn(const std::filesystem::path& ttyClass) {
   std::vector<std::string> names;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    names.push_back(PortDisplayName(info.systemLocation().toStdString()));
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(ttyClass, ec)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code linkEc;
+    const bool hasDevice = std::filesystem::exists(entry.path() / "device", linkEc);
+    // Serial lines of the Bluetooth, null-modem and USB-gadget drivers have no device of their own.
+    const bool virtualSerial = name.starts_with("rfcomm") || name.starts_with("tnt") || name.starts_with("ttyGS");
+    if (!hasDevice && !virtualSerial) continue;
+    // The 8250 driver keeps slots for UARTs it did not find; their type reads 0.
+    std::ifstream typeFile(entry.path() / "type");
+    int type = -1;
+    if (typeFile >> type && type == 0) continue;
+    names.push_back(name);
   }
   return names;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,10 @@ class TForm1;
 // /dev that open them (ttyS0, ttyUSB0, pts/3). The box is narrow, and the serial device takes a
 // name without a leading '/' as one under /dev; a full path typed in works as well.
 std::vector<std::string> SystemSerialPorts();
+// The ports a serial driver has registered, read from sysfs's tty class folder (/sys/class/tty)
+// as Windows lists them under SERIALCOMM: a few file reads, where asking udev takes longer than
+// the rest of the start-up.
+std::vector<std::string> SerialPortsIn(const std::filesystem::path& ttyClass);
 // "/dev/pts/3" -> "pts/3"; any other text unchanged.
 std::string PortDisplayName(const std::string& devicePath);
 // Sorted as text, letter case not counting: COM1, COM10, COM2.

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -81,9 +80,6 @@ void SaveScreenshot(QWidget* window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Listing the serial ports goes through udev and takes about as long as Qt's own start; it runs
-  // beside it, and the main window takes the list where it fills the port box.
-  auto systemPorts = std::async(std::launch::async, SystemSerialPorts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("ccu-config");
 
@@ -132,7 +128,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<TForm1> form1;
   try {
     const std::string exeDir = ccu::ExecutableDir();
-    form1 = std::make_unique<TForm1>(exeDir, port, receiver, queue, [&systemPorts] { return systemPorts.get(); });
+    form1 = std::make_unique<TForm1>(exeDir, port, receiver, queue);
     // Hidden until asked for, owned by the main window, never destroyed before it.
     auto* form2 = new TForm2(form1.get());
     form2->SetController(&form1->Controller());
