@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/caret_rest.h"
 #include "app/form1.h"
 #include "config/app_paths.h"
 #include "config/ui/projecter_set.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
   // A scripted run has nobody to close a box: its start-up error goes to stderr only.
   const bool interactive = !screenshot && !parser.isSet(portOption) && !parser.isSet(clickOption) &&
                            !parser.isSet(exitOption);
+
+  CaretRest caretRest;
 
   // Qt's own texts in Chinese, so the box buttons read "确定" like the rest of the tool.
   QTranslator qtTranslations;
