@@ -47,6 +47,7 @@ constexpr double kMemoryTarget = 1.2;
 constexpr double kIdleTargetPercent = 0.05;  // of a core
 constexpr double kIdleTargetWakeups = 2.0;   // a second
 constexpr int kSettleMs = 3000;  // start-up and the port click are over by then
+constexpr int kSampleMs = 500;   // how often the idle processes' threads are read
 
 int EnvInt(const char* name, int fallback) {
   if (const char* s = std::getenv(name)) {
@@ -201,59 +202,59 @@ class Sim {
   std::string path_;
 };
 
-// User plus system CPU time of the whole process so far, all its threads, in seconds: from the
-// schedulers' nanosecond counts of every thread, or, without them, from /proc/PID/stat, which
-// counts in 10 ms clock ticks.
-std::optional<double> StatCpuSeconds(pid_t pid);
-std::optional<double> CpuSeconds(pid_t pid) {
-  std::error_code ec;
-  double ns = 0;
-  bool any = false;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream in(task.path() / "schedstat");
-    double onCpu = 0;
-    if (in >> onCpu) {
-      ns += onCpu;
-      any = true;
-    }
-  }
-  if (any) return ns / 1e9;
-  return StatCpuSeconds(pid);
-}
+// What a process's threads have used, thread by thread: nanoseconds on a core (schedstat) and
+// context switches, voluntary or not, each one a wake-up that ended. A thread's counts leave /proc
+// with it, so the ledger is sampled through the window and keeps each thread's last figures: a
+// thread that exits (Qt's idle pool threads do after 30 s) loses at most what it did after the last
+// sample, its exit.
+class ThreadLedger {
+ public:
+  explicit ThreadLedger(pid_t pid) : pid_(pid) {}
 
-std::optional<double> StatCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = all.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(all.substr(close + 2));
-  std::vector<std::string> f;
-  for (std::string s; fields >> s;) f.push_back(s);
-  if (f.size() < 13) return std::nullopt;  // f[0] is field 3 (state); utime is field 14, stime 15
-  const double ticks = std::stod(f[11]) + std::stod(f[12]);
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Times the process's threads have been switched out so far, all its threads: each one a wake-up
-// that ended, whether it gave up the core (voluntary) or was preempted.
-std::optional<double> ContextSwitches(pid_t pid) {
-  std::error_code ec;
-  double n = 0;
-  bool any = false;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream in(task.path() / "status");
-    for (std::string line; std::getline(in, line);) {
-      for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
-        if (line.rfind(key, 0) == 0) {
-          n += std::stod(line.substr(std::strlen(key)));
-          any = true;
+  // False when no thread could be read: the process has gone.
+  bool Sample() {
+    std::error_code ec;
+    bool any = false;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+      Use use;
+      std::ifstream sched(task.path() / "schedstat");
+      if (!(sched >> use.ns)) continue;
+      std::ifstream status(task.path() / "status");
+      for (std::string line; std::getline(status, line);) {
+        for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+          if (line.rfind(key, 0) == 0) use.switches += std::stod(line.substr(std::strlen(key)));
         }
       }
+      last_[std::stol(task.path().filename().string())] = use;
+      any = true;
     }
+    return any;
   }
-  if (!any) return std::nullopt;
-  return n;
-}
+  bool StartWindow() {
+    const bool ok = Sample();
+    base_ = last_;
+    return ok;
+  }
+  double CpuSeconds() const { return Since(&Use::ns) / 1e9; }
+  double Switches() const { return Since(&Use::switches); }
+
+ private:
+  struct Use {
+    double ns = 0;
+    double switches = 0;
+  };
+  double Since(double Use::*field) const {
+    double sum = 0;
+    for (const auto& [tid, use] : last_) {
+      const auto base = base_.find(tid);
+      sum += use.*field - (base == base_.end() ? 0.0 : base->second.*field);
+    }
+    return sum;
+  }
+
+  pid_t pid_;
+  std::map<long, Use> last_, base_;
+};
 
 bool HasOpen(pid_t pid, const std::string& path) {
   std::error_code ec;
@@ -344,14 +345,16 @@ void Idle(const std::string& tool, const std::string& minimal, const std::string
   for (int round = 0; round < rounds; ++round) {
     // All platforms at once: CPU time is per process, and the round takes one window, not two.
     struct Running {
-      const Platform* p;
+      const Platform* p = nullptr;
       std::unique_ptr<Sim> sim;
       pid_t tool = -1, timer = -1;
-      double toolCpu0 = 0, timerCpu0 = 0, toolSwitches0 = 0, timerSwitches0 = 0;
+      std::unique_ptr<ThreadLedger> toolUse, timerUse;
     };
     std::vector<Running> running;
     for (const Platform& p : platforms) {
-      Running r{&p, std::make_unique<Sim>()};
+      Running r;
+      r.p = &p;
+      r.sim = std::make_unique<Sim>();
       if (!r.sim->Start(simExe, g_logDir + "/idle-unit-" + p.name + ".bin")) {
         failure[p.name] = "ccu-sim did not start";
         continue;
@@ -359,35 +362,34 @@ void Idle(const std::string& tool, const std::string& minimal, const std::string
       r.tool = Spawn({tool, "--port", r.sim->Path(), "--click", "Button2", "--exit-after-ms", lifeMs}, p.env, -1,
                      "idle-tool-" + p.name);
       r.timer = Spawn({minimal, "--timer-ms", "10"}, p.env, -1, "idle-minimal-" + p.name);
+      r.toolUse = std::make_unique<ThreadLedger>(r.tool);
+      r.timerUse = std::make_unique<ThreadLedger>(r.timer);
       running.push_back(std::move(r));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
     const auto t0 = Clock::now();
     for (Running& r : running) {
       if (!HasOpen(r.tool, r.sim->Path())) failure[r.p->name] = "ccu-config did not open the port " + r.sim->Path();
-      r.toolCpu0 = CpuSeconds(r.tool).value_or(-1);
-      r.timerCpu0 = CpuSeconds(r.timer).value_or(-1);
-      r.toolSwitches0 = ContextSwitches(r.tool).value_or(-1);
-      r.timerSwitches0 = ContextSwitches(r.timer).value_or(-1);
+      if (!r.toolUse->StartWindow() || !r.timerUse->StartWindow()) failure[r.p->name] = "no schedstat in /proc";
     }
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto end = t0 + std::chrono::seconds(seconds);
+    bool gone = false;
+    while (Clock::now() < end) {
+      std::this_thread::sleep_until(std::min(end, Clock::now() + std::chrono::milliseconds(kSampleMs)));
+      for (Running& r : running) {
+        gone |= !r.toolUse->Sample();
+        r.timerUse->Sample();
+      }
+    }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     for (Running& r : running) {
-      const auto toolCpu = CpuSeconds(r.tool);
-      const auto timerCpu = CpuSeconds(r.timer);
-      const auto toolSwitches = ContextSwitches(r.tool);
-      const auto timerSwitches = ContextSwitches(r.timer);
-      if (!toolCpu || r.toolCpu0 < 0 || !toolSwitches || r.toolSwitches0 < 0) {
-        failure[r.p->name] = "ccu-config ended before the measurement did";
-      }
+      if (gone) failure[r.p->name] = "ccu-config ended before the measurement did";
       if (failure.count(r.p->name) == 0) {
         if (!HasOpen(r.tool, r.sim->Path())) failure[r.p->name] = "ccu-config closed the port";
-        toolShare[r.p->name].push_back(100.0 * (*toolCpu - r.toolCpu0) / wall);
-        if (timerCpu && r.timerCpu0 >= 0) timerShare[r.p->name].push_back(100.0 * (*timerCpu - r.timerCpu0) / wall);
-        toolWakeups[r.p->name].push_back((*toolSwitches - r.toolSwitches0) / wall);
-        if (timerSwitches && r.timerSwitches0 >= 0) {
-          timerWakeups[r.p->name].push_back((*timerSwitches - r.timerSwitches0) / wall);
-        }
+        toolShare[r.p->name].push_back(100.0 * r.toolUse->CpuSeconds() / wall);
+        timerShare[r.p->name].push_back(100.0 * r.timerUse->CpuSeconds() / wall);
+        toolWakeups[r.p->name].push_back(r.toolUse->Switches() / wall);
+        timerWakeups[r.p->name].push_back(r.timerUse->Switches() / wall);
       }
       for (pid_t pid : {r.tool, r.timer}) {
         if (pid > 0) {
