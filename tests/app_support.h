@@ -159,6 +159,7 @@ class FormTest : public ::testing::Test {
     form->SetNoticeSink(&boxes);
     form->SetFileChooser(&files);
     // Reported from the event loop, as the Qt device reports its bytes.
+    device.reportsArrivals = true;
     device.post = [this](std::function<void()> notify) {
       QMetaObject::invokeMethod(form.get(), std::move(notify), Qt::QueuedConnection);
     };

@@ -315,6 +315,7 @@ class ArrivalTest : public TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
+    device.reportsArrivals = true;
     device.SetBytesReady([this] {
       ++arrivals;
       ReceiveAndDispatch(port, receiver, queue, handlers, sink);
