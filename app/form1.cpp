@@ -14,7 +14,6 @@
 
 #include "config/app_paths.h"
 #include "config/code_set_file.h"
-#include "link/tick.h"
 #include "ops/ui/form2.h"
 #include "ui_form1.h"
 
@@ -46,19 +45,6 @@ bool PortNameLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-// Sets the timer right before the box: the box's own loop is where the following ticks run.
-class TForm1::TimedSink final : public ccu::NoticeSink {
- public:
-  explicit TimedSink(TForm1& form) : form_(form) {}
-  void Show(const ccu::Notice& notice) override {
-    form_.SyncTimer();
-    form_.sink_->Show(notice);
-  }
-
- private:
-  TForm1& form_;
-};
-
 std::vector<std::string> SystemSerialPorts() { return SerialPortsIn("/sys/class/tty"); }
 
 std::vector<std::string> SerialPortsIn(const std::filesystem::path& ttyClass) {
@@ -88,14 +74,11 @@ std::string PortDisplayName(const std::string& devicePath) {
 
 void SortPortNames(std::vector<std::string>& names) { std::sort(names.begin(), names.end(), PortNameLess); }
 
-TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& receiver, ccu::SendQueue& queue,
-               PortLister listPorts, QWidget* parent)
+TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TForm1>()),
       exeDir_(std::move(exeDir)),
-      port_(port),
-      receiver_(receiver),
-      queue_(queue),
+      session_(session),
       qtChooser_(this) {
   // 1. The window and its controls.
   ui_->setupUi(this);
@@ -137,18 +120,20 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
 
   qtSink_ = std::make_unique<QtNoticeSink>(this, Timer1);
   sink_ = qtSink_.get();
-  boxes_ = std::make_unique<TimedSink>(*this);
   chooser_ = &qtChooser_;
-  controller_ = std::make_unique<ccu::Controller>(port_, queue_, ConfigPath(), *ui_->CGauge1);
+  session_.SetNoticeSink(sink_);
+  session_.SetGauge(ui_->CGauge1);
+  timer1Gate_ = std::make_unique<QtTickTimer>(*Timer1);
 
   // 2. Saved port name, title and code set; a failed caption write ends the start here.
-  const ccu::StartupSettings settings = ccu::LoadStartupSettings(ConfigPath());
+  const ccu::StartupSettings settings = session_.Config().LoadStartupSettings();
   // 3. The machine's ports.
   FillPortList(listPorts ? listPorts() : std::vector<std::string>{});
   // 4. The saved name need not be one of them.
   ui_->COMlist->setCurrentText(Q(settings.comName));
   ShowCodes(settings.codes);
-  // 5. Nothing is pending yet: Timer1 starts with the first exchange or the first byte.
+  // 5. Timer1 runs while ticks have something to count: from the first exchange or the first byte.
+  session_.SetTickTimer(timer1Gate_.get());
   // 6. Qt fills an empty title bar with the program's name unless a display name is set; an empty
   // display name keeps it empty and adds nothing to the titles of the other windows.
   if (settings.caption.empty()) QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
@@ -157,9 +142,12 @@ TForm1::TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& re
   CopyManifest();
 }
 
-TForm1::~TForm1() = default;
-
-std::string TForm1::ConfigPath() const { return ccu::ConfigIniPath(exeDir_); }
+TForm1::~TForm1() {
+  // The session outlives the window; nothing of the window may be reached through it afterwards.
+  session_.SetNoticeSink(nullptr);
+  session_.SetGauge(nullptr);
+  session_.SetTickTimer(nullptr);
+}
 
 void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
   form2_ = form2;
@@ -168,7 +156,10 @@ void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
 
 void TForm1::SetFileChooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &qtChooser_; }
 
-void TForm1::SetNoticeSink(ccu::NoticeSink* sink) { sink_ = sink ? sink : qtSink_.get(); }
+void TForm1::SetNoticeSink(ccu::NoticeSink* sink) {
+  sink_ = sink ? sink : qtSink_.get();
+  session_.SetNoticeSink(sink_);
+}
 
 void TForm1::FillPortList(std::vector<std::string> names) {
   SortPortNames(names);
@@ -232,18 +223,8 @@ void TForm1::ApplyPreset(const ccu::PresetFields& fields, const std::optional<st
   if (mainParity) ui_->ParityCheckList->setCurrentText(Q(*mainParity));
 }
 
-ccu::NoticeSink& TForm1::NoticeSink() { return *boxes_; }
-
 void TForm1::ShowNotice(const std::optional<ccu::Notice>& notice) {
-  if (notice) boxes_->Show(*notice);
-}
-
-void TForm1::SyncTimer() {
-  if (!ccu::TicksPending(receiver_, queue_)) {
-    Timer1->stop();
-  } else if (!Timer1->isActive()) {
-    Timer1->start();  // a running timer keeps its phase
-  }
+  if (notice) sink_->Show(*notice);
 }
 
 void TForm1::Guarded(const std::function<void()>& command) {
@@ -251,40 +232,33 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    boxes_->Show(ccu::Notice{e.what(), kErrorBoxTitle, true});
+    sink_->Show(ccu::PlatformError(e.what()));
   } catch (...) {
-    boxes_->Show(ccu::Notice{"", kErrorBoxTitle, true});
+    sink_->Show(ccu::PlatformError(""));
   }
-  // Any command may have started an exchange, and any tick or arrival ended one.
-  SyncTimer();
 }
 
 void TForm1::Button2Click() {
   Guarded([this] {
-    port_.OpenClose(ui_->COMlist->currentText().toStdString());
-    if (port_.Status != ccu::SerialPort::kStatusDone) {
-      boxes_->Show(ccu::Notice{"串口打开错误", "com error"});
-      ui_->Button2->setText(kCaptionOpen);
-      return;
-    }
-    ui_->Button2->setText(port_.Closed == 0 ? kCaptionClose : kCaptionOpen);
+    const bool open = session_.PortButton(ui_->COMlist->currentText().toStdString());
+    ui_->Button2->setText(open ? kCaptionClose : kCaptionOpen);
   });
 }
 
 void TForm1::Button3Click() {
-  Guarded([this] { ShowNotice(controller_->StartCodeTransfer(CodesFromControls())); });
+  Guarded([this] { session_.StartCodeTransfer(CodesFromControls()); });
 }
 
 void TForm1::Button6Click() {
-  Guarded([this] { ShowNotice(controller_->StartMemoryRead()); });
+  Guarded([this] { session_.StartMemoryRead(); });
 }
 
 void TForm1::Button7Click() {
-  Guarded([this] { ShowNotice(controller_->StartMemoryDownload()); });
+  Guarded([this] { session_.StartMemoryDownload(); });
 }
 
 void TForm1::Button8Click() {
-  Guarded([this] { ShowNotice(controller_->EraseAll()); });
+  Guarded([this] { session_.EraseAll(); });
 }
 
 void TForm1::Button1Click() {
@@ -294,9 +268,9 @@ void TForm1::Button1Click() {
     const auto chosen = chooser_->ChooseOpenFile(ccu::kCodeSetFilter, ec ? std::string() : cwd);
     if (!chosen) return;
     ShowCodes(ccu::ReadInfoFromIniFile(*chosen));
-    ccu::SaveInfoToIniFile(ConfigPath(), ui_->COMlist->currentText().toStdString(),
-                           ui_->BuadList->currentText().toStdString(),
-                           ui_->ParityCheckList->currentText().toStdString(), *chosen);
+    ShowNotice(session_.Config().SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
+                                      ui_->BuadList->currentText().toStdString(),
+                                      ui_->ParityCheckList->currentText().toStdString(), *chosen));
   });
 }
 
@@ -310,7 +284,7 @@ void TForm1::Button4Click() {
 
 void TForm1::N1Click() {
   Guarded([this] {
-    if (queue_.Busy || !projecterSet_) return;
+    if (session_.IsBusy() || !projecterSet_) return;
     projecterSet_->exec();
   });
 }
@@ -322,11 +296,7 @@ void TForm1::N2Click() {
 }
 
 void TForm1::Timer1Timer() {
-  Guarded([this] { ccu::RunTick(port_, receiver_, queue_, *controller_, *boxes_); });
-}
-
-void TForm1::BytesArrived() {
-  Guarded([this] { ccu::ReceiveAndDispatch(port_, receiver_, queue_, *controller_, *boxes_); });
+  Guarded([this] { session_.Tick(); });
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

@@ -13,13 +13,11 @@
 
 #include "app/file_chooser.h"
 #include "app/qt_notice_sink.h"
-#include "config/main_settings.h"
+#include "app/qt_tick_timer.h"
+#include "config/config_ini.h"
 #include "config/ui/projecter_set.h"
-#include "link/frame_receiver.h"
-#include "link/notice.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "ops/controller.h"
+#include "notice/notice.h"
+#include "ops/session.h"
 
 class QMenu;
 class QAction;
@@ -42,29 +40,26 @@ std::string PortDisplayName(const std::string& devicePath);
 // Sorted as text, letter case not counting: COM1, COM10, COM2.
 void SortPortNames(std::vector<std::string>& names);
 
-// Title of the standard error box, the one that shows platform errors such as a failed INI write.
-inline constexpr const char* kErrorBoxTitle = "ccu-config";
-
 class TForm1 : public QWidget, public PresetTarget {
   Q_OBJECT
 
  public:
   using PortLister = std::function<std::vector<std::string>()>;
 
-  // exeDir (ending in '/') holds Config.ini, Prj232Code and the manifest. The link objects must
-  // outlive the window. Throws ccu::IniWriteError when the start-up caption write fails.
-  TForm1(std::string exeDir, ccu::SerialPort& port, ccu::FrameReceiver& receiver, ccu::SendQueue& queue,
-         PortLister listPorts = SystemSerialPorts, QWidget* parent = nullptr);
+  // exeDir (ending in '/') holds Prj232Code and the manifest; Config.ini is the session's. The
+  // session must outlive the window. Throws ccu::IniWriteError when the start-up caption write fails.
+  TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts = SystemSerialPorts,
+         QWidget* parent = nullptr);
   ~TForm1() override;
 
-  ccu::Controller& Controller() { return *controller_; }
+  ccu::Session& Session() { return session_; }
   // The two dialogs, created after the window; the pop-up menu opens them.
   void SetDialogs(TForm2* form2, TProjecterSet* projecterSet);
   // nullptr: the Qt file dialogs.
   void SetFileChooser(FileChooser* chooser);
   // Where notices go; nullptr: the Qt boxes. Tests decorate QtSink() to count boxes.
   void SetNoticeSink(ccu::NoticeSink* sink);
-  ccu::NoticeSink& NoticeSink();
+  ccu::NoticeSink& NoticeSink() { return *sink_; }
   QtNoticeSink& QtSink() { return *qtSink_; }
 
   // The simulated unit's port (its device path): added to the port box and chosen.
@@ -80,7 +75,6 @@ class TForm1 : public QWidget, public PresetTarget {
   void ApplyPreset(const ccu::PresetFields& fields, const std::optional<std::string>& mainParity) override;
 
   const std::string& ExeDir() const { return exeDir_; }
-  std::string ConfigPath() const;
 
  public slots:
   void Button1Click();  // "导入"
@@ -93,7 +87,6 @@ class TForm1 : public QWidget, public PresetTarget {
   void N1Click();       // "投影机预设值"
   void N2Click();       // "其他设置"
   void Timer1Timer();   // the 10 ms tick
-  void BytesArrived();  // the device has bytes between two ticks
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -105,27 +98,21 @@ class TForm1 : public QWidget, public PresetTarget {
   void ApplySizeLimits();
   void CopyManifest();
   void ShowNotice(const std::optional<ccu::Notice>& notice);
-  // Timer1 runs while ticks have something to count and stands still otherwise.
-  void SyncTimer();
   // Runs a command; an error it raises is shown in the standard error box and the program goes on.
   void Guarded(const std::function<void()>& command);
 
   std::unique_ptr<Ui::TForm1> ui_;
   std::string exeDir_;
-  ccu::SerialPort& port_;
-  ccu::FrameReceiver& receiver_;
-  ccu::SendQueue& queue_;
+  ccu::Session& session_;
   QTimer* Timer1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* N1 = nullptr;
   QAction* N2 = nullptr;
   std::unique_ptr<QtNoticeSink> qtSink_;
   ccu::NoticeSink* sink_ = nullptr;
-  class TimedSink;
-  std::unique_ptr<TimedSink> boxes_;  // every box of the window goes through it, on to sink_
+  std::unique_ptr<QtTickTimer> timer1Gate_;  // the session runs Timer1 through it
   QtFileChooser qtChooser_;
   FileChooser* chooser_ = nullptr;
-  std::unique_ptr<ccu::Controller> controller_;
   TForm2* form2_ = nullptr;
   TProjecterSet* projecterSet_ = nullptr;
 };

@@ -13,7 +13,6 @@ void Gauge::SetProgress(int percent) {
 }
 
 void Gauge::paintEvent(QPaintEvent*) {
-  ++paintCount_;
   QPainter painter(this);
   const QRect inner = rect().adjusted(1, 1, -1, -1);
   painter.fillRect(rect(), Qt::white);

@@ -17,13 +17,10 @@ class Gauge : public QWidget, public ccu::ProgressGauge {
   // Clamps to 0..100; repaints only when the shown percentage changes.
   void SetProgress(int percent) override;
   int Progress() const { return progress_; }
-  // Paint events handled so far, for checking that equal values cause no repaint.
-  int PaintCount() const { return paintCount_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   int progress_ = kMin;
-  int paintCount_ = 0;
 };

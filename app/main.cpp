@@ -23,10 +23,8 @@
 #include "app/form1.h"
 #include "config/app_paths.h"
 #include "config/ui/projecter_set.h"
-#include "link/frame_receiver.h"
 #include "link/qt/qt_serial_device.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
+#include "ops/session.h"
 #include "ops/ui/form2.h"
 #include "sim/pty_server.h"
 
@@ -38,7 +36,7 @@ constexpr int kNoPaintFallbackMs = 10000;
 // The standard error box; not shown when nobody is there to close it.
 void ShowStartupError(const std::string& text, bool interactive) {
   std::fprintf(stderr, "ccu-config: %s\n", text.c_str());
-  if (interactive) QMessageBox::critical(nullptr, kErrorBoxTitle, QString::fromStdString(text));
+  if (interactive) QMessageBox::critical(nullptr, ccu::kErrorBoxTitle, QString::fromStdString(text));
 }
 
 // Runs an action once, queued behind the first paint of the window. The background panel covers the
@@ -124,20 +122,18 @@ int main(int argc, char** argv) {
   }
 
   ccu::QtSerialDevice device;
-  ccu::SerialPort port(device);
-  ccu::FrameReceiver receiver;
-  ccu::SendQueue queue(port);
-
+  // The link objects first, then the windows that use them.
+  std::unique_ptr<ccu::Session> session;
   std::unique_ptr<TForm1> form1;
   try {
     const std::string exeDir = ccu::ExecutableDir();
-    form1 = std::make_unique<TForm1>(exeDir, port, receiver, queue);
+    session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Beside(exeDir));
+    form1 = std::make_unique<TForm1>(exeDir, *session);
     // Hidden until asked for, owned by the main window, never destroyed before it.
     auto* form2 = new TForm2(form1.get());
-    form2->SetController(&form1->Controller());
+    form2->SetSession(session.get());
     auto* projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
     form1->SetDialogs(form2, projecterSet);
-    device.SetBytesReady([window = form1.get()] { window->BytesArrived(); });
   } catch (const std::exception& e) {
     ShowStartupError(e.what(), interactive);
     return 1;

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "link/notice.h"
+#include "notice/notice.h"
 
 class QtNoticeSink : public ccu::NoticeSink {
  public:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "config/config_ini.h"
 #include "config/ini_file.h"
 #include "ops/mcu_image.h"
 
@@ -103,19 +104,19 @@ void Measure(const std::string& dir, const std::string& where, bool withTarget, 
   }
 
   const auto images = std::vector{Image(1), Image(2)};
-  const auto image = Times(runs, [&](int r) { ini.WriteStrings(kMcuDataSection, images[r % 2]); });
+  const auto image = Times(runs, [&](int r) { ini.WriteStrings("McuData", images[r % 2]); });
   Info("ini/" + where + "/image_write_64_chunks [ms]", Median(image), "ms", n + "; one WriteStrings");
 
   // The read as it would be with one write per arriving chunk, for comparison.
   const int fewRuns = std::max(3, runs / 4);
   const auto perChunk = Times(fewRuns, [&](int r) {
-    for (const auto& [k, v] : images[r % 2]) ini.WriteString(kMcuDataSection, k, v);
+    for (const auto& [k, v] : images[r % 2]) ini.WriteString("McuData", k, v);
   });
   Info("ini/" + where + "/image_as_64_key_writes [ms]", Median(perChunk), "ms",
        "median of " + std::to_string(fewRuns) + "; 64 WriteString calls");
 
   bool whole = true;
-  const auto load = Times(runs, [&](int) { whole = whole && LoadStoredImage(path).badIndex < 0; });
+  const auto load = Times(runs, [&](int) { whole = whole && CheckStoredImage(ConfigIni(path).ReadMcuData(kChunkCount)).badIndex < 0; });
   if (!whole) Failed("ini/" + where + "/load_stored_image", "the stored image did not load whole");
   Info("ini/" + where + "/load_stored_image [ms]", Median(load), "ms", n + "; 64 ReadString calls");
 

@@ -23,17 +23,14 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "app/qt_tick_timer.h"
 #include "bench/paced_line.h"
 #include "config/app_paths.h"
 #include "config/ini_file.h"
-#include "link/frame_receiver.h"
 #include "link/qt/qt_serial_device.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "link/tick.h"
 #include "ops/code_text.h"
-#include "ops/controller.h"
 #include "ops/mcu_image.h"
+#include "ops/session.h"
 #include "sim/pty_server.h"
 
 namespace ccu::bench {
@@ -56,39 +53,18 @@ class CallbackSink final : public NoticeSink {
   }
 };
 
-class NoGauge final : public ProgressGauge {
- public:
-  void SetProgress(int) override {}
-};
-
 // The tool's link and operations, as the main window holds them.
 struct Tool {
-  explicit Tool(const std::string& configPath) : controller(port, queue, configPath, gauge) {
+  explicit Tool(const std::string& configPath) : session(device, ConfigIni(configPath), &sink) {
     timer.setInterval(kTickMs);
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      RunTick(port, receiver, queue, controller, sink);
-      SyncTimer();
-    });
-    device.SetBytesReady([this] {
-      ReceiveAndDispatch(port, receiver, queue, controller, sink);
-      SyncTimer();
-    });
-  }
-  void SyncTimer() {
-    if (!TicksPending(receiver, queue)) {
-      timer.stop();
-    } else if (!timer.isActive()) {
-      timer.start();
-    }
+    QObject::connect(&timer, &QTimer::timeout, [this] { session.Tick(); });
+    session.SetTickTimer(&gate);
   }
   QtSerialDevice device;
-  SerialPort port{device};
-  FrameReceiver receiver;
-  SendQueue queue{port};
   CallbackSink sink;
-  NoGauge gauge;
-  Controller controller;
   QTimer timer;
+  QtTickTimer gate{timer};
+  Session session;
 };
 
 struct Timing {
@@ -98,7 +74,7 @@ struct Timing {
 
 // Starts the operation from the event loop and runs the loop until the first notice; the timing
 // when that notice is the expected one.
-std::optional<Timing> Run(Tool& tool, const std::function<std::optional<Notice>()>& start, const std::string& expected,
+std::optional<Timing> Run(Tool& tool, const std::function<void()>& start, const std::string& expected,
                           std::string& got) {
   QEventLoop loop;
   Clock::time_point t0{}, t1{}, tHandler{};
@@ -113,10 +89,8 @@ std::optional<Timing> Run(Tool& tool, const std::function<std::optional<Notice>(
   };
   QTimer::singleShot(0, [&] {
     t0 = Clock::now();
-    auto n = start();
-    tool.SyncTimer();
+    start();  // a refusal is shown from inside it; the session runs the timer as it needs
     tHandler = Clock::now();
-    if (n) tool.sink.Show(*n);
   });
   QTimer::singleShot(kGuardMs, &loop, &QEventLoop::quit);
   loop.exec();
@@ -141,7 +115,7 @@ sim::Memory Pattern(int seed) {
 }
 
 bool StoredImageIs(const std::string& configPath, const sim::Memory& m) {
-  const StoredImage image = LoadStoredImage(configPath);
+  const StoredImage image = CheckStoredImage(ConfigIni(configPath).ReadMcuData(kChunkCount));
   if (image.badIndex >= 0) return false;
   for (int c = 0; c < kChunkCount; ++c) {
     if (!std::equal(image.chunks[c].begin(), image.chunks[c].end(), m.begin() + c * 128)) return false;
@@ -173,7 +147,7 @@ void RunOnce(Tool& tool, sim::PtyServer& server, const std::string& configPath, 
   std::string got;
   const sim::Memory image = Pattern(seed);
   server.Modify([&](sim::SimUnit& u) { u.SetMemory(image); });
-  if (auto s = Run(tool, [&] { return tool.controller.StartMemoryRead(); }, "读取成功", got)) {
+  if (auto s = Run(tool, [&] { tool.session.StartMemoryRead(); }, "读取成功", got)) {
     if (!StoredImageIs(configPath, image)) out.failure = "read: Config.ini does not hold the unit's memory";
     out.read.push_back(s->wallSeconds);
     out.readPress.push_back(s->handlerMs);
@@ -186,7 +160,7 @@ void RunOnce(Tool& tool, sim::PtyServer& server, const std::string& configPath, 
   sim::Memory erased;
   erased.fill(0xFF);
   server.Modify([&](sim::SimUnit& u) { u.SetMemory(erased); });
-  if (auto s = Run(tool, [&] { return tool.controller.StartMemoryDownload(); }, "下载成功", got)) {
+  if (auto s = Run(tool, [&] { tool.session.StartMemoryDownload(); }, "下载成功", got)) {
     if (server.Snapshot().memory() != image) out.failure = "download: the unit's memory is not the stored image";
     out.download.push_back(s->wallSeconds);
     out.downloadPress.push_back(s->handlerMs);
@@ -201,7 +175,7 @@ void RunOnce(Tool& tool, sim::PtyServer& server, const std::string& configPath, 
   static int transfers = 0;
   CodeSet codes = kCodes;
   if (++transfers % 2) codes.open[0] = codes.close[0] = codes.video[0] = codes.rgb[0] = '6';
-  if (auto s = Run(tool, [&] { return tool.controller.StartCodeTransfer(codes); }, "下载完毕", got)) {
+  if (auto s = Run(tool, [&] { tool.session.StartCodeTransfer(codes); }, "下载完毕", got)) {
     out.transfer.push_back(s->wallSeconds);
     out.transferPress.push_back(s->handlerMs);
   } else {
@@ -250,13 +224,12 @@ int main(int argc, char** argv) {
         line->Start();
         path = line->ToolPath();
       }
-      tool.port.OpenClose(path);
-      if (tool.port.Closed) {
+      if (!tool.session.PortButton(path)) {
         series->failure = "cannot open " + path;
         break;
       }
       RunOnce(tool, server, configPath, r, *series);
-      tool.port.OpenClose(path);  // closes
+      tool.session.PortButton(path);  // closes
       Pause(20);
     }
   }

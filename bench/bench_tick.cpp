@@ -20,12 +20,9 @@
 #include <vector>
 
 #include "bench/bench_report.h"
-#include "link/frame_receiver.h"
 #include "link/qt/qt_serial_device.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "link/tick.h"
-#include "ops/controller.h"
+#include "ops/session.h"
+#include "ops/tick.h"
 #include "sim/pty_server.h"
 #include "tests/support/counting_handlers.h"
 
@@ -97,11 +94,6 @@ class CountingSink final : public NoticeSink {
  public:
   long shown = 0;
   void Show(const Notice&) override { ++shown; }
-};
-
-class NoGauge final : public ProgressGauge {
- public:
-  void SetProgress(int) override {}
 };
 
 class NoOptionsView final : public OptionsView {
@@ -225,15 +217,15 @@ void SetAllocationCounters(benchmark::State& state, const Counts& before) {
 // One tick's objects, wired as the tool wires them.
 struct Rig {
   BlockDevice device;
-  SerialPort port{device};
-  FrameReceiver receiver;
-  SendQueue queue{port};
   CountingSink sink;
-  NoGauge gauge;
   NoOptionsView view;
   test::CountingHandlers counting;
-  Controller controller{port, queue, "/nonexistent-dir/Config.ini", gauge};
-  Rig() { controller.SetOptionsView(&view); }
+  Session session{device, ConfigIni("/nonexistent-dir/Config.ini"), &sink};
+  SerialPort& port{session.Port()};
+  FrameReceiver& receiver{session.Receiver()};
+  SendQueue& queue{session.Queue()};
+  Controller& controller{session.Ops()};
+  Rig() { session.SetOptionsView(&view); }
 };
 
 template <bool kRealController>
@@ -270,7 +262,7 @@ void IdleTick(benchmark::State& state, bool open) {
   Rig rig;
   if (open) rig.port.OpenClose("bench");
   const Counts before = Now();
-  for (auto _ : state) RunTick(rig.port, rig.receiver, rig.queue, rig.controller, rig.sink);
+  for (auto _ : state) rig.session.Tick();
   SetAllocationCounters(state, before);
 }
 
@@ -280,18 +272,14 @@ void IdleTickQtDevice(benchmark::State& state) {
   sim::PtyServer server;
   server.Start();
   QtSerialDevice device;
-  SerialPort port{device};
-  FrameReceiver receiver;
-  SendQueue queue{port};
   CountingSink sink;
-  test::CountingHandlers handlers;
-  port.OpenClose(server.SlavePath());
-  if (port.Closed) {
+  Session session{device, ConfigIni("/nonexistent-dir/Config.ini"), &sink};
+  if (!session.PortButton(server.SlavePath())) {
     state.SkipWithError("cannot open the pseudo-terminal");
     return;
   }
   const Counts before = Now();
-  for (auto _ : state) RunTick(port, receiver, queue, handlers, sink);
+  for (auto _ : state) session.Tick();
   SetAllocationCounters(state, before);
   device.Close();
   server.Stop();
@@ -304,18 +292,14 @@ void EmptyArrivalQtDevice(benchmark::State& state) {
   sim::PtyServer server;
   server.Start();
   QtSerialDevice device;
-  SerialPort port{device};
-  FrameReceiver receiver;
-  SendQueue queue{port};
   CountingSink sink;
-  test::CountingHandlers handlers;
-  port.OpenClose(server.SlavePath());
-  if (port.Closed) {
+  Session session{device, ConfigIni("/nonexistent-dir/Config.ini"), &sink};
+  if (!session.PortButton(server.SlavePath())) {
     state.SkipWithError("cannot open the pseudo-terminal");
     return;
   }
   const Counts before = Now();
-  for (auto _ : state) ReceiveAndDispatch(port, receiver, queue, handlers, sink);
+  for (auto _ : state) session.BytesArrived();
   SetAllocationCounters(state, before);
   device.Close();
   server.Stop();

@@ -1,6 +1,5 @@
 #include "config/code_set_file.h"
 
-#include "config/ini_file.h"
 
 namespace ccu {
 namespace {
@@ -22,17 +21,6 @@ bool EndsWithIniAnyCase(const std::string& name) {
 // turn codes.ini into codes.ini.ini and leave the file the user picked untouched.
 std::string ExportTargetPath(const std::string& chosen) {
   return EndsWithIniAnyCase(chosen) ? chosen : chosen + ".ini";
-}
-
-void ExportCodeSet(const std::string& target, const CodeSet& codes) {
-  std::vector<std::pair<std::string, std::string>> values{{"Open", codes.open},
-                                                          {"Close", codes.close},
-                                                          {"Video", codes.video},
-                                                          {"Rgb", codes.rgb},
-                                                          {"BaudRate", codes.baudRate}};
-  // A parity the box does not name has no digit; an old Parity key of the target then stays.
-  if (const auto digit = ParityToIniDigit(codes.parity)) values.emplace_back("Parity", *digit);
-  IniFile(target).WriteStrings("Option", values);
 }
 
 }  // namespace ccu

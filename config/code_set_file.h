@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "main_settings.h"
+#include "config/config_ini.h"
 
 namespace ccu {
 
@@ -11,9 +11,5 @@ inline constexpr const char* kCodeSetFilter = "Text files (*.ini)|*.ini|All file
 
 // The chosen save name with ".ini" appended unless it already ends in ".ini" (any case).
 std::string ExportTargetPath(const std::string& chosen);
-
-// Writes Open, Close, Video, Rgb, BaudRate and, for one of the three parity names, Parity as its
-// digit, into section Option of target; other content of target stays. Throws IniWriteError.
-void ExportCodeSet(const std::string& target, const CodeSet& codes);
 
 }  // namespace ccu

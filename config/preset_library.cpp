@@ -1,11 +1,9 @@
 #include "config/preset_library.h"
 
 #include <algorithm>
-#include <charconv>
 #include <system_error>
 
 #include "config/ini_file.h"
-#include "config/main_settings.h"
 
 namespace ccu {
 namespace fs = std::filesystem;
@@ -13,6 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLibraryFolder = "Prj232Code";
+// The nine lowest flags, read-only to temporary: a model file may carry any of them, nothing above.
 constexpr std::uint32_t kModelMask = 0x1FF;
 
 }  // namespace
@@ -152,22 +151,6 @@ std::vector<std::string> ListFolder(const fs::path& folder, Keep keep) {
   return names;
 }
 
-// Decimal text to a signed 32-bit integer, the whole text and nothing else.
-std::optional<std::int32_t> ToInt32(const std::string& text) {
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (first != last && *first == '+') {
-    ++first;
-    if (first == last || *first < '0' || *first > '9') return std::nullopt;
-  }
-  std::int32_t value = 0;
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || ptr != last) return std::nullopt;
-  return value;
-}
-
-constexpr std::int32_t kMaxStoredPosition = 99;
-
 }  // namespace
 
 bool ListingOrderLess(const std::string& a, const std::string& b) {
@@ -192,75 +175,6 @@ std::vector<std::string> ListModels(const std::string& exeDir, const std::string
 
 std::string ModelPath(const std::string& exeDir, const std::string& series, const std::string& model) {
   return exeDir + kLibraryFolder + "/" + series + "/" + model;
-}
-
-PresetFields ReadSendToPrj(const std::string& configPath) {
-  const IniFile ini(configPath);
-  PresetFields f;
-  f.baudRate = ini.ReadString("SendToPrj", "BaudRate", "9600");
-  f.parity = ini.ReadString("SendToPrj", "Parity", "0");  // verbatim: without the key the field shows "0"
-  f.open = ini.ReadString("SendToPrj", "Open", "0");
-  f.close = ini.ReadString("SendToPrj", "Close", "0");
-  f.video = ini.ReadString("SendToPrj", "Video", "0");
-  f.rgb = ini.ReadString("SendToPrj", "Rgb", "0");
-  return f;
-}
-
-PresetFields ReadModelFile(const std::string& modelPath) {
-  const IniFile ini(modelPath);  // a vanished file or a folder reads as all defaults
-  PresetFields f;
-  const std::string stored = ini.ReadString("Option", "Parity", "None");
-  const std::string_view parity = TrimBlanks(stored);
-  if (parity == "0") {
-    f.parity = "None(无)";
-  } else if (parity == "1") {
-    f.parity = "Odd(奇)";
-  } else if (parity == "2") {
-    f.parity = "Even(偶)";
-  } else {
-    f.parity = "None";
-  }
-  f.baudRate = ini.ReadString("Option", "BaudRate", "9600");
-  f.open = ini.ReadString("Option", "Open", "0");
-  f.close = ini.ReadString("Option", "Close", "0");
-  f.video = ini.ReadString("Option", "Video", "0");
-  f.rgb = ini.ReadString("Option", "Rgb", "0");
-  return f;
-}
-
-std::optional<std::string> MainParityFromPreset(const std::string& presetParity) {
-  const std::string_view name = TrimBlanks(presetParity);
-  if (name == "None(无)") return kParityNone;
-  if (name == "Odd(奇)") return kParityOdd;
-  if (name == "Even(偶)") return kParityEven;
-  return std::nullopt;
-}
-
-// Positions are what "选择" writes; anything else (hand-edited, not a number, a series that is no
-// longer listed) restores nothing rather than a guess.
-StoredSelection ReadStoredSelection(const std::string& configPath, std::size_t seriesCount) {
-  const IniFile ini(configPath);
-  const auto series = ToInt32(ini.ReadString("SelPrjType", "Series", "65535"));
-  if (!series || *series < 0 || *series > kMaxStoredPosition ||
-      static_cast<std::size_t>(*series) >= seriesCount) {
-    return {};
-  }
-  const auto model = ToInt32(ini.ReadString("SelPrjType", "Model", "65535"));
-  if (!model || *model < 0 || *model > kMaxStoredPosition) return {};
-  return {*series, *model};
-}
-
-void SavePresetChoice(const std::string& configPath, const PresetFields& fields, int seriesPos,
-                      int modelPos) {
-  IniFile ini(configPath);
-  ini.WriteStrings("SendToPrj", {{"Open", fields.open},
-                                 {"Close", fields.close},
-                                 {"Video", fields.video},
-                                 {"Rgb", fields.rgb},
-                                 {"BaudRate", fields.baudRate},
-                                 {"Parity", fields.parity}});
-  ini.WriteStrings("SelPrjType",
-                   {{"Series", std::to_string(seriesPos)}, {"Model", std::to_string(modelPos)}});
 }
 
 }  // namespace ccu

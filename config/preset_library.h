@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "config/config_ini.h"
+
 namespace ccu {
 
 // Windows attribute flags, onto which the platform's entry kinds and flags are mapped.
 namespace attr {
-inline constexpr std::uint32_t kReadOnly = 0x1, kHidden = 0x2, kSystem = 0x4, kVolume = 0x8, kDirectory = 0x10,
-                               kArchive = 0x20, kDevice = 0x40, kNormal = 0x80, kTemporary = 0x100,
-                               kSparse = 0x200, kReparsePoint = 0x400, kCompressed = 0x800, kOffline = 0x1000,
-                               kNotIndexed = 0x2000, kEncrypted = 0x4000;
+inline constexpr std::uint32_t kReadOnly = 0x1, kHidden = 0x2, kSystem = 0x4, kDirectory = 0x10, kArchive = 0x20,
+                               kDevice = 0x40, kReparsePoint = 0x400, kOffline = 0x1000;
 }
 // The word a Windows folder search would report for this entry (see preset_library.cpp).
 std::uint32_t AttributeWord(const std::filesystem::path& entry);
@@ -30,32 +30,5 @@ std::vector<std::string> ListSeries(const std::string& exeDir);
 // Model names (".ini" included) of one series, in listing order.
 std::vector<std::string> ListModels(const std::string& exeDir, const std::string& series);
 std::string ModelPath(const std::string& exeDir, const std::string& series, const std::string& model);
-
-// The six fields of the preset dialog.
-struct PresetFields {
-  std::string baudRate;  // ComboBoxPrjRs232Buad
-  std::string parity;    // ComboBoxPrjRs232CheckBit
-  std::string open, close, video, rgb;
-  bool operator==(const PresetFields&) const = default;
-};
-
-// Section SendToPrj of Config.ini, verbatim, with its defaults.
-PresetFields ReadSendToPrj(const std::string& configPath);
-// A model file, its Parity digit mapped to "None(无)", "Odd(奇)", "Even(偶)" or "None".
-PresetFields ReadModelFile(const std::string& modelPath);
-// "None(无)" -> "无校验", "Odd(奇)" -> "奇校验", "Even(偶)" -> "偶校验"; nothing for any other text.
-std::optional<std::string> MainParityFromPreset(const std::string& presetParity);
-
-struct StoredSelection {
-  int series = -1;  // -1: nothing selected
-  int model = -1;   // -1: no model selected (the series may still be)
-};
-// Section SelPrjType read against the number of listed series. model is the stored position (0 to
-// 99) or -1; the dialog selects it only when the restored series has that many models.
-StoredSelection ReadStoredSelection(const std::string& configPath, std::size_t seriesCount);
-
-// "选择": SendToPrj (Open, Close, Video, Rgb, BaudRate, Parity) then SelPrjType (Series, Model).
-// Throws IniWriteError.
-void SavePresetChoice(const std::string& configPath, const PresetFields& fields, int seriesPos, int modelPos);
 
 }  // namespace ccu

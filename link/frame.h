@@ -11,19 +11,6 @@ namespace ccu {
 inline constexpr std::uint8_t kRequestStart = 0x75;  // PC to unit
 inline constexpr std::uint8_t kReplyStart = 0x7E;    // unit to PC
 
-enum Command : std::uint8_t {
-  CmdSetCodeClose = 0x04,
-  CmdSetCodeOpen = 0x05,
-  CmdSetCodeRgb = 0x06,
-  CmdSetCodeVideo = 0x07,
-  CmdSetPrjLink = 0x08,
-  CmdReadOption = 0xE0,
-  CmdWriteOption = 0xE1,
-  CmdEraseAll = 0xEE,
-  CmdWriteMcuData = 0xFB,
-  CmdReadMcuData = 0xFD,
-};
-
 // start, L = payload + 1 (little-endian), command, payload.
 std::vector<std::uint8_t> BuildFrame(std::uint8_t start, std::uint8_t command,
                                      std::span<const std::uint8_t> payload);

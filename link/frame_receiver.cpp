@@ -15,12 +15,12 @@ bool FrameReceiver::Feed(std::uint8_t b) {
 
   Buffer[Fill] = b;
   ++Fill;
-  if (HeaderDone == 0) {
+  if (!HeaderDone) {
     if (Fill == 1 && b != kReplyStart) {
       Fill = 0;  // hunting for a start byte
     } else if (Fill == 3) {
       Expected = Buffer[1] + 256 * Buffer[2] + 3;
-      HeaderDone = 1;
+      HeaderDone = true;
     }
     return false;
   }
@@ -30,7 +30,7 @@ bool FrameReceiver::Feed(std::uint8_t b) {
 
 void FrameReceiver::Reset() {
   Fill = 0;
-  HeaderDone = 0;
+  HeaderDone = false;
 }
 
 void FrameReceiver::EndOfTick() {

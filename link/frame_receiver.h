@@ -14,7 +14,7 @@ class FrameReceiver {
 
   std::int32_t Fill = 0;        // bytes of the current frame stored so far
   std::int32_t Quiet = 0;       // ticks left before the partial frame is dropped
-  std::int32_t HeaderDone = 0;  // 1 once Expected is known
+  bool HeaderDone = false;      // once Expected is known
   std::array<std::uint8_t, kBufferSize> Buffer{};
   std::int32_t Expected = 0;    // total length of the current frame, L + 3
 

@@ -7,7 +7,7 @@ namespace ccu {
 SendQueue::SendQueue(SerialPort& port) : port_(port), slots_(std::make_unique<Slots>()) {}
 
 void SendQueue::Clear() {
-  Busy = 0;
+  Busy = false;
   Mode = 0;
   FrameCount = 0;
   NextIndex = 0;
@@ -23,29 +23,29 @@ void SendQueue::AddFrame(const std::uint8_t* frame, std::uint32_t slot, std::uin
 
 void SendQueue::Start(std::int32_t mode) {
   if (FrameCount == 0) return;
-  Busy = 1;
+  Busy = true;
   ReplyTimeout = kReplyTimeoutTicks;
   Mode = mode;
   SendNext();
 }
 
-int SendQueue::SendNext() {
-  if (Busy != 1) return kNotBusy;
+SendResult SendQueue::SendNext() {
+  if (!Busy) return SendResult::NotBusy;
   // FrameCount can pass the slot count when one slot is loaded over and over; never read past them.
-  if (NextIndex >= FrameCount || NextIndex >= kSlots) return kNothingLeft;
+  if (NextIndex >= FrameCount || NextIndex >= kSlots) return SendResult::NothingLeft;
   port_.Write(slots_->lengths[NextIndex], slots_->bytes[NextIndex].data());
   ++NextIndex;
   ReplyTimeout = kReplyTimeoutTicks;
-  return kSent;
+  return SendResult::Sent;
 }
 
-std::optional<Notice> SendQueue::TickTimeout() {
-  if (Busy == 0 || ReplyTimeout == 0) return std::nullopt;
+bool SendQueue::TickTimeout() {
+  if (!Busy || ReplyTimeout == 0) return false;
   --ReplyTimeout;
-  if (ReplyTimeout > 0) return std::nullopt;
+  if (ReplyTimeout > 0) return false;
   // Cleared before the box, so the ticks that run while it is open find the queue idle.
   Clear();
-  return Notice{"设备未连接", "通讯错误"};
+  return true;
 }
 
 std::span<const std::uint8_t> SendQueue::SlotBytes(std::uint32_t slot) const {

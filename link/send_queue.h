@@ -4,13 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 
-#include "notice.h"
 #include "serial_port.h"
 
 namespace ccu {
+
+enum class SendResult { Sent, NothingLeft, NotBusy };
 
 class SendQueue {
  public:
@@ -18,20 +18,10 @@ class SendQueue {
   static constexpr std::uint32_t kSlotSize = 500;
   static constexpr std::int32_t kReplyTimeoutTicks = 100;
 
-  // SendNext results.
-  static constexpr int kSent = 0;
-  static constexpr int kNothingLeft = 1;
-  static constexpr int kNotBusy = 2;
-
-  // Modes of the one queued operation.
-  static constexpr std::int32_t kModeCodeTransfer = 0;
-  static constexpr std::int32_t kModeMemoryRead = 1;
-  static constexpr std::int32_t kModeMemoryDownload = 2;
-
   explicit SendQueue(SerialPort& port);
 
-  std::int32_t Busy = 0;
-  std::int32_t Mode = 0;
+  bool Busy = false;
+  std::int32_t Mode = 0;  // which operation the frames belong to; set by Start, 0 when cleared
   std::uint32_t FrameCount = 0;
   std::uint32_t NextIndex = 0;
   std::int32_t ReplyTimeout = 0;
@@ -40,10 +30,10 @@ class SendQueue {
   // Refused (nothing changes) for a slot above 499 or a length above 500.
   void AddFrame(const std::uint8_t* frame, std::uint32_t slot, std::uint32_t length);
   void Start(std::int32_t mode);
-  int SendNext();
-  // The reply time-out, once at the end of every tick. Returns the notice to end the tick with when
-  // the operation was abandoned (the queue is already cleared then).
-  std::optional<Notice> TickTimeout();
+  SendResult SendNext();
+  // The reply time-out, once at the end of every tick. True when it ran out: the operation is
+  // abandoned and the queue already cleared.
+  bool TickTimeout();
 
   // Read access for tests and tools.
   std::span<const std::uint8_t> SlotBytes(std::uint32_t slot) const;

@@ -3,23 +3,23 @@
 namespace ccu {
 
 void SerialPort::OpenClose(const std::string& name) {
-  Status = kStatusDone;
-  if (Closed == 0) {
-    Closed = 1;
+  Status = PortStatus::Done;
+  if (!Closed) {
+    Closed = true;
     device_.Close();
     return;
   }
   // The device applies 38400 8N1 itself and is closed again when that is refused.
   if (!device_.Open(name)) {
-    Status = kStatusOpenFailed;
+    Status = PortStatus::OpenFailed;
     return;
   }
-  Closed = 0;
+  Closed = false;
 }
 
 void SerialPort::Poll() {
   ReadCount = 0;
-  if (Closed == 1) return;
+  if (Closed) return;
 
   const long waiting = device_.BytesWaiting();
   if (waiting <= 0) return;
@@ -42,7 +42,7 @@ void SerialPort::Poll() {
 }
 
 void SerialPort::Write(std::uint32_t length, const std::uint8_t* bytes) {
-  if (Closed == 1 || length == 0) return;
+  if (Closed || length == 0) return;
   device_.Write(bytes, static_cast<long>(length));
 }
 

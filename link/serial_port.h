@@ -10,16 +10,17 @@
 
 namespace ccu {
 
+// Outcome of OpenClose; the values are those the port has always reported.
+enum class PortStatus : std::uint8_t { OpenFailed = 2, Done = 3 };
+
 class SerialPort {
  public:
   static constexpr std::size_t kBufferSize = 4096;  // also the driver queue limit: this many waiting are dropped
-  static constexpr std::uint8_t kStatusDone = 3;
-  static constexpr std::uint8_t kStatusOpenFailed = 2;
 
   explicit SerialPort(SerialDevice& device) : device_(device) {}
 
-  std::uint8_t Closed = 1;             // 1 while no device is open
-  std::uint8_t Status = kStatusDone;   // outcome of the last OpenClose
+  bool Closed = true;                    // while no device is open
+  PortStatus Status = PortStatus::Done;  // outcome of the last OpenClose
   std::uint32_t ReadCount = 0;         // bytes the last Poll placed at the start of Buffer
   std::array<std::uint8_t, kBufferSize> Buffer{};
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "config/config_ini.h"
+
 namespace ccu {
 
 std::uint8_t HexDigitValue(std::uint8_t c) {
@@ -11,7 +13,7 @@ std::uint8_t HexDigitValue(std::uint8_t c) {
   return 255;
 }
 
-std::uint8_t ParseCodeText(std::string_view text, std::vector<std::uint8_t>& bytes) {
+ParseResult ParseCodeText(std::string_view text, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -20,7 +22,7 @@ std::uint8_t ParseCodeText(std::string_view text, std::vector<std::uint8_t>& byt
       continue;
     }
     const std::uint8_t high = HexDigitValue(static_cast<std::uint8_t>(text[pos]));
-    if (high == 255) return kParseError;
+    if (high == 255) return ParseResult::Error;
     // A lone digit is a byte of its own only when a space follows it.
     if (pos + 1 < text.size() && text[pos + 1] == ' ') {
       bytes.push_back(high);
@@ -28,11 +30,11 @@ std::uint8_t ParseCodeText(std::string_view text, std::vector<std::uint8_t>& byt
       continue;
     }
     const std::uint8_t low = pos + 1 < text.size() ? HexDigitValue(static_cast<std::uint8_t>(text[pos + 1])) : 255;
-    if (low == 255) return kParseError;
+    if (low == 255) return ParseResult::Error;
     bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
     pos += 2;
   }
-  return kParseOk;
+  return ParseResult::Ok;
 }
 
 std::string FormatCodeText(const std::vector<std::uint8_t>& bytes) {
@@ -45,24 +47,6 @@ std::string FormatCodeText(const std::vector<std::uint8_t>& bytes) {
     text += kDigits[bytes[i] & 0x0F];
   }
   return text;
-}
-
-namespace {
-
-// A text typed with a blank before or after it, or read so from a file, still names its item.
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
-
-std::uint8_t ParityCode(const std::string& parityText) {
-  const std::string_view text = TrimBlanks(parityText);
-  if (text == "奇校验") return 0;
-  if (text == "偶校验") return 1;
-  return 2;
 }
 
 std::uint8_t BaudCode(const std::string& baudText) {

@@ -4,14 +4,12 @@
 #include <array>
 #include <utility>
 
-#include "config/ini_file.h"
 #include "link/frame.h"
+#include "ops/commands.h"
 
 namespace ccu {
 
 namespace {
-
-constexpr const char* kOptionSection = "Option";
 
 Notice PortClosed() { return {"串口未开", "com error"}; }
 Notice ChipError() { return {"与24C64通讯错误", "MCU 数据"}; }
@@ -51,8 +49,8 @@ void Load(SendQueue& queue, const std::vector<std::uint8_t>& frame, std::uint32_
 
 }  // namespace
 
-Controller::Controller(SerialPort& port, SendQueue& queue, std::string configPath, ProgressGauge& gauge)
-    : port_(port), queue_(queue), configPath_(std::move(configPath)), gauge_(gauge) {}
+Controller::Controller(SerialPort& port, SendQueue& queue, ConfigIni config, ProgressGauge& gauge)
+    : port_(port), queue_(queue), config_(std::move(config)), gauge_(gauge) {}
 
 std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   if (port_.Closed) return PortClosed();
@@ -64,29 +62,23 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
   for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
     const CodeSlot& code = kCodeSlots[slot];
     // A longer code would not fit its slot and the unit would get a truncated command.
-    if (ParseCodeText(codes.*code.text, bytes) != kParseOk || bytes.size() > kMaxCodeBytes) {
+    if (ParseCodeText(codes.*code.text, bytes) != ParseResult::Ok || bytes.size() > kMaxCodeBytes) {
       return Notice{code.errorText, "com error"};
     }
     Load(queue_, BuildRequest(code.command, bytes), slot);
   }
   const std::array<std::uint8_t, 2> link{ParityCode(codes.parity), BaudCode(codes.baudRate)};
   Load(queue_, BuildRequest(CmdSetPrjLink, link), kLinkSlot);
-  queue_.Start(SendQueue::kModeCodeTransfer);
+  StartQueue(queue_, QueueMode::CodeTransfer);
 
   // Saved at once, whatever the unit answers later, in one replacement of the file: a crash or a
   // failing write leaves the old code set or the new one, never half of each.
-  IniFile(configPath_).WriteStrings(kOptionSection, {{"Open", codes.open},
-                                                     {"Close", codes.close},
-                                                     {"Video", codes.video},
-                                                     {"Rgb", codes.rgb},
-                                                     {"BaudRate", codes.baudRate},
-                                                     {"Parity", codes.parity}});
-  return std::nullopt;
+  return config_.SaveCodeSet(codes);
 }
 
 std::optional<Notice> Controller::OnCodeAck(std::span<const std::uint8_t> frame) {
-  if (queue_.Mode != SendQueue::kModeCodeTransfer) return std::nullopt;
-  if (queue_.SendNext() == SendQueue::kSent) return std::nullopt;
+  if (ModeOf(queue_) != QueueMode::CodeTransfer) return std::nullopt;
+  if (queue_.SendNext() == SendResult::Sent) return std::nullopt;
   queue_.Clear();
   if (frame.size() > 3 && frame[3] == CmdSetPrjLink) return Notice{"下载完毕", "投影机设置"};
   return std::nullopt;
@@ -123,14 +115,14 @@ std::optional<Notice> Controller::StartMemoryRead() {
   }
   pendingChunks_.assign(kChunkCount, std::nullopt);
   gauge_.SetProgress(0);
-  queue_.Start(SendQueue::kModeMemoryRead);
+  StartQueue(queue_, QueueMode::MemoryRead);
   return std::nullopt;
 }
 
 std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> frame) {
   const std::uint16_t index = ReplyIndex(frame);
-  if (queue_.Mode != SendQueue::kModeMemoryRead) return std::nullopt;
-  const int sent = queue_.SendNext();  // the next request leaves before this reply is judged
+  if (ModeOf(queue_) != QueueMode::MemoryRead) return std::nullopt;
+  const SendResult sent = queue_.SendNext();  // the next request leaves before this reply is judged
 
   if (frame.size() != kChunkReplySize) {
     queue_.Clear();
@@ -147,7 +139,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
     std::copy_n(frame.begin() + kDataByte, kChunkSize, data.begin());
     pendingChunks_[index] = data;
   }
-  if (sent != SendQueue::kNothingLeft) return std::nullopt;
+  if (sent != SendResult::NothingLeft) return std::nullopt;
 
   // The last reply names another chunk: the image is not known to be whole.
   if (index != kLastChunkIndex) {
@@ -155,21 +147,17 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
     return ChipError();
   }
   // A unit that repeated an index has left a hole; a partial image must never replace a whole one.
-  std::vector<std::pair<std::string, std::string>> values;
+  std::vector<std::string> values;
   values.reserve(kChunkCount);
   for (int i = 0; i < kChunkCount; ++i) {
     if (static_cast<std::size_t>(i) >= pendingChunks_.size() || !pendingChunks_[i]) {
       queue_.Clear();
       return ChipError();
     }
-    values.emplace_back(std::to_string(i), ChunkToText(*pendingChunks_[i]));
+    values.push_back(ChunkToText(*pendingChunks_[i]));
   }
   queue_.Clear();
-  try {
-    IniFile(configPath_).WriteStrings(kMcuDataSection, values);
-  } catch (const IniWriteError& e) {
-    return Notice{e.what(), "ccu-config", true};
-  }
+  if (auto failed = config_.SaveMcuData(values)) return failed;
   return Notice{"读取成功", "MCU 数据"};
 }
 
@@ -178,7 +166,7 @@ std::optional<Notice> Controller::StartMemoryDownload() {
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
   // Every stored value is checked before the first frame leaves.
-  const StoredImage image = LoadStoredImage(configPath_);
+  const StoredImage image = CheckStoredImage(config_.ReadMcuData(kChunkCount));
   gauge_.SetProgress(0);
   if (image.badIndex >= 0) {
     queue_.Clear();
@@ -188,16 +176,16 @@ std::optional<Notice> Controller::StartMemoryDownload() {
     Load(queue_, BuildWriteChunkRequest(static_cast<std::uint16_t>(i), image.chunks[i]),
          static_cast<std::uint32_t>(i));
   }
-  queue_.Start(SendQueue::kModeMemoryDownload);
-  downloadRunning_ = queue_.Busy != 0;
+  StartQueue(queue_, QueueMode::MemoryDownload);
+  downloadRunning_ = queue_.Busy;
   chunksWritten_ = 0;
   return std::nullopt;
 }
 
 std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> frame) {
   const std::uint16_t index = ReplyIndex(frame);
-  if (queue_.Mode != SendQueue::kModeMemoryDownload) return std::nullopt;
-  const int sent = queue_.SendNext();  // the next chunk leaves before this reply is judged
+  if (ModeOf(queue_) != QueueMode::MemoryDownload) return std::nullopt;
+  const SendResult sent = queue_.SendNext();  // the next chunk leaves before this reply is judged
 
   if (frame.size() != kWriteReplySize) {
     queue_.Clear();
@@ -208,7 +196,7 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
     queue_.Clear();
     return ChipError();
   }
-  if (sent != SendQueue::kNothingLeft) {
+  if (sent != SendResult::NothingLeft) {
     ++chunksWritten_;
     return std::nullopt;
   }
@@ -221,7 +209,7 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
 }
 
 std::optional<Notice> Controller::TakeFollowUp() {
-  if (!downloadRunning_ || queue_.Mode == SendQueue::kModeMemoryDownload) return std::nullopt;
+  if (!downloadRunning_ || ModeOf(queue_) == QueueMode::MemoryDownload) return std::nullopt;
   downloadRunning_ = false;
   // Nothing acknowledged: the unit still holds what it held before.
   if (chunksWritten_ == 0) return std::nullopt;

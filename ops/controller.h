@@ -7,10 +7,10 @@
 #include <string>
 
 #include "code_text.h"
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "link/send_queue.h"
 #include "link/serial_port.h"
-#include "link/tick.h"
+#include "tick.h"
 #include "mcu_image.h"
 #include "option_block.h"
 
@@ -32,11 +32,11 @@ class OptionsView {
 
 class Controller : public ReplyHandlers {
  public:
-  Controller(SerialPort& port, SendQueue& queue, std::string configPath, ProgressGauge& gauge);
+  Controller(SerialPort& port, SendQueue& queue, ConfigIni config, ProgressGauge& gauge);
   // The options dialog is created after the main window; 0xE0 replies before that change nothing.
   void SetOptionsView(OptionsView* options) { options_ = options; }
 
-  // "传送". May throw IniWriteError from the settings write (the transfer has started by then).
+  // "传送". A failed settings write comes back as the notice (the transfer has started by then).
   std::optional<Notice> StartCodeTransfer(const CodeSet& codes);
   // "读取配置信息": nothing while the queue is busy.
   void ReadOptions();
@@ -61,7 +61,7 @@ class Controller : public ReplyHandlers {
  private:
   SerialPort& port_;
   SendQueue& queue_;
-  std::string configPath_;
+  ConfigIni config_;
   ProgressGauge& gauge_;
   OptionsView* options_ = nullptr;
   // Chunks of the running read; written to Config.ini together once all 64 have arrived.

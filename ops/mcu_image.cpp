@@ -1,7 +1,7 @@
 #include "mcu_image.h"
 
-#include "config/ini_file.h"
 #include "link/frame.h"
+#include "ops/commands.h"
 #include "code_text.h"
 
 namespace ccu {
@@ -52,14 +52,12 @@ std::optional<ChunkData> ChunkFromText(const std::string& text) {
   return data;
 }
 
-StoredImage LoadStoredImage(const std::string& configPath) {
-  std::vector<std::string> keys;
-  for (int i = 0; i < kChunkCount; ++i) keys.push_back(std::to_string(i));
-  const std::vector<std::string> values = IniFile(configPath).ReadStrings(kMcuDataSection, keys, "0");
+StoredImage CheckStoredImage(const std::vector<std::string>& values) {
   StoredImage image;
   image.chunks.reserve(kChunkCount);
   for (int i = 0; i < kChunkCount; ++i) {
-    const auto chunk = ChunkFromText(values[static_cast<std::size_t>(i)]);
+    const auto index = static_cast<std::size_t>(i);
+    const auto chunk = index < values.size() ? ChunkFromText(values[index]) : std::nullopt;
     if (!chunk) {
       image.badIndex = i;
       return image;

@@ -16,7 +16,6 @@ inline constexpr std::size_t kChunkSize = 128;
 inline constexpr std::size_t kChunkReplySize = 135;   // 0xFD reply
 inline constexpr std::size_t kWriteReplySize = 7;     // 0xFB reply
 inline constexpr std::size_t kChunkTextSize = 2 * kChunkSize;
-inline constexpr const char* kMcuDataSection = "McuData";
 
 using ChunkData = std::array<std::uint8_t, kChunkSize>;
 
@@ -31,11 +30,11 @@ std::string ChunkToText(const ChunkData& data);
 // A stored value back to bytes: exactly 256 hex digits, either case; nothing otherwise.
 std::optional<ChunkData> ChunkFromText(const std::string& text);
 
-// The outcome of checking section McuData before a download.
+// The outcome of checking the stored image (section McuData, values 0 to 63) before a download.
 struct StoredImage {
   std::vector<ChunkData> chunks;  // all 64 when the image is good
   int badIndex = -1;              // first index whose value is missing or not 256 hex digits
 };
-StoredImage LoadStoredImage(const std::string& configPath);
+StoredImage CheckStoredImage(const std::vector<std::string>& values);
 
 }  // namespace ccu

@@ -1,6 +1,7 @@
 #include "option_block.h"
 
 #include "link/frame.h"
+#include "ops/commands.h"
 
 namespace ccu {
 

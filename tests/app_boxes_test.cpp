@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "config/ui/projecter_set.h"
 #include "ops/ui/form2.h"
 
@@ -91,18 +91,13 @@ TEST(QtNoticeSinkBox, BoxShownFromATickGetsTicksInside) {
 
 class ReentrancyTest : public FormTest {
  protected:
-  struct RecordingOptionsView : OptionsView {
-    std::vector<OptionsState> shown;
-    void ShowOptions(const OptionsState& state) override { shown.push_back(state); }
-  };
-
   // The window with its real boxes, counted on the way.
   void MakeWithRealBoxes() {
     Make();
-    counted = std::make_unique<CountingSink>(&form->QtSink());
+    counted = std::make_unique<RecordingNoticeSink>(&form->QtSink());
     form->SetNoticeSink(counted.get());
   }
-  std::unique_ptr<CountingSink> counted;
+  std::unique_ptr<RecordingNoticeSink> counted;
   QTimer* Timer1() { return Find<QTimer>("Timer1"); }
   // Timer1's ticks from here on.
   void CountTicks() {
@@ -126,7 +121,7 @@ TEST_F(ReentrancyTest, RepliesAreReceivedWhileABoxIsOpen) {
   MakeWithRealBoxes();
   CountTicks();
   RecordingOptionsView view;
-  form->Controller().SetOptionsView(&view);
+  session.SetOptionsView(&view);
   OpenPort();
   ASSERT_FALSE(Timer1()->isActive());
   device.Deliver(Reply(0xE1, {0x00}));
@@ -186,7 +181,7 @@ TEST_F(ReentrancyTest, ReplyTimeOutShowsExactlyOneBox) {
   TypeValidCodes();
   ASSERT_FALSE(Timer1()->isActive());
   form->Button3Click();
-  ASSERT_EQ(queue.Busy, 1);
+  ASSERT_TRUE(queue.Busy);
   ASSERT_EQ(device.writes.size(), 1u);
   EXPECT_TRUE(Timer1()->isActive());
 
@@ -211,7 +206,7 @@ TEST_F(ReentrancyTest, ReplyTimeOutShowsExactlyOneBox) {
   for (int tick = 0; tick < 2 * SendQueue::kReplyTimeoutTicks; ++tick) form->Timer1Timer();
   ASSERT_EQ(counted->shown.size(), 1u);
   EXPECT_EQ(counted->shown[0], (Notice{"设备未连接", "通讯错误"}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(device.writes.size(), 1u);
 }
 
@@ -235,7 +230,7 @@ TEST_F(ReentrancyTest, Timer1RunsOnlyWhileTicksHaveSomethingToCount) {
 
   TypeValidCodes();
   form->Button3Click();
-  ASSERT_EQ(queue.Busy, 1);
+  ASSERT_TRUE(queue.Busy);
   EXPECT_TRUE(Timer1()->isActive());
   ASSERT_TRUE(RunUntil([&] { return !Timer1()->isActive(); }));
   EXPECT_EQ(Ticks(), FrameReceiver::kQuietTicks + SendQueue::kReplyTimeoutTicks);
@@ -247,7 +242,7 @@ class MenuTest : public FormTest {
   void MakeWithDialogs() {
     Make();
     form2 = new TForm2(form.get());
-    form2->SetController(&form->Controller());
+    form2->SetSession(&session);
     projecterSet = new TProjecterSet(exe.Dir(), *form, boxes, form.get());
     form->SetDialogs(form2, projecterSet);
   }
@@ -266,7 +261,7 @@ TEST_F(MenuTest, PresetDialogOnlyWhileTheQueueIsIdle) {
   TypeValidCodes();
   TypeValidCodes();
   form->Button3Click();
-  ASSERT_EQ(queue.Busy, 1);
+  ASSERT_TRUE(queue.Busy);
   {
     ModalCloser closer;
     form->N1Click();
@@ -274,7 +269,7 @@ TEST_F(MenuTest, PresetDialogOnlyWhileTheQueueIsIdle) {
   }
   // The unit never answers: the time-out ends the transfer, and the menu item works again.
   for (int tick = 0; tick < SendQueue::kReplyTimeoutTicks; ++tick) form->Timer1Timer();
-  ASSERT_EQ(queue.Busy, 0);
+  ASSERT_FALSE(queue.Busy);
   EXPECT_EQ(boxes.shown, (std::vector<Notice>{{"设备未连接", "通讯错误"}}));
   {
     ModalCloser closer;
@@ -288,7 +283,7 @@ TEST_F(MenuTest, OptionsDialogAlwaysOpens) {
   OpenPort();
   TypeValidCodes();
   form->Button3Click();
-  ASSERT_EQ(queue.Busy, 1);
+  ASSERT_TRUE(queue.Busy);
   ModalCloser closer;
   form->N2Click();
   EXPECT_EQ(closer.titles, std::vector<QString>{"其他设置"});

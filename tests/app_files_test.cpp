@@ -2,7 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "config/code_set_file.h"
 #include "config/ini_file.h"
 

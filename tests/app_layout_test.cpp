@@ -10,7 +10,7 @@
 
 #include "app/gauge.h"
 #include "app/gradient_panel.h"
-#include "app_support.h"
+#include "support/app_support.h"
 
 namespace ccu::test {
 namespace {

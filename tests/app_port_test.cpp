@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "link/qt/qt_serial_device.h"
 #include "sim/pty_server.h"
 #include "support/pty_pair.h"
@@ -30,7 +30,7 @@ TEST_F(PortButtonTest, OpensAndClosesTheNamedPort) {
   Press("COM1");
   EXPECT_EQ(Button()->text(), "打开串口");
   EXPECT_FALSE(device.isOpen);
-  EXPECT_EQ(port.Closed, 1);
+  EXPECT_TRUE(port.Closed);
   EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -42,7 +42,7 @@ TEST_F(PortButtonTest, NameThatDoesNotOpenShowsTheErrorBox) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], (Notice{"串口打开错误", "com error"}));
     EXPECT_EQ(Button()->text(), "打开串口");
-    EXPECT_EQ(port.Closed, 1);
+    EXPECT_TRUE(port.Closed);
     boxes.shown.clear();
   }
 }
@@ -61,11 +61,9 @@ TEST(PortButtonOverPty, OpensTheDevicePath) {
   ASSERT_TRUE(pty.ok());
   TempDir exe;
   QtSerialDevice device;
-  SerialPort port(device);
-  FrameReceiver receiver;
-  SendQueue queue(port);
-  CountingSink boxes;
-  TForm1 form(exe.Dir(), port, receiver, queue, [&] { return std::vector<std::string>{pty.SlaveName()}; });
+  Session session(device, ConfigIni::Beside(exe.Dir()));
+  RecordingNoticeSink boxes;
+  TForm1 form(exe.Dir(), session, [&] { return std::vector<std::string>{pty.SlaveName()}; });
   form.SetNoticeSink(&boxes);
   auto* list = form.findChild<QComboBox*>("COMlist");
   ASSERT_EQ(list->count(), 1);
@@ -84,11 +82,10 @@ TEST(SimulatedUnit, PortInTheBoxAndTransferAnswered) {
   server.Start();
   TempDir exe;
   QtSerialDevice device;
-  SerialPort port(device);
-  FrameReceiver receiver;
-  SendQueue queue(port);
-  CountingSink boxes;
-  TForm1 form(exe.Dir(), port, receiver, queue, [] { return std::vector<std::string>{}; });
+  Session session(device, ConfigIni::Beside(exe.Dir()));
+  SerialPort& port = session.Port();
+  RecordingNoticeSink boxes;
+  TForm1 form(exe.Dir(), session, [] { return std::vector<std::string>{}; });
   form.SetNoticeSink(&boxes);
   form.AddSimulatedPort(server.SlavePath());
   // Shown without /dev/, as the machine's ports are; the device takes it so.
@@ -96,7 +93,7 @@ TEST(SimulatedUnit, PortInTheBoxAndTransferAnswered) {
   EXPECT_EQ(form.findChild<QComboBox*>("COMlist")->currentText().toStdString(), server.SlavePath().substr(5));
 
   form.Button2Click();
-  ASSERT_EQ(port.Closed, 0);
+  ASSERT_FALSE(port.Closed);
   form.findChild<QLineEdit*>("OpenEdit")->setText("A1 B2");
   form.findChild<QLineEdit*>("CloseEdit")->setText("C3");
   form.findChild<QLineEdit*>("VideoEdit")->setText("0 01");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/pty_pair.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,28 +23,18 @@ std::filesystem::path Program() {
   return buildDir ? std::filesystem::path(buildDir) / "ccu-config" : std::filesystem::path();
 }
 
-std::string MakeTempDir() {
-  std::string dir = (std::filesystem::temp_directory_path() / "ccu-shot-XXXXXX").string();
-  if (!mkdtemp(dir.data())) return {};
-  return dir;
-}
-
 // A copy of the program in a folder of its own: its Config.ini lands there, not in the build folder.
 class CopiedProgram {
  public:
-  CopiedProgram() : dir_(MakeTempDir()) {
-    if (!dir_.empty() && std::filesystem::exists(Program()))
-      std::filesystem::copy_file(Program(), dir_ / "ccu-config");
+  CopiedProgram() {
+    if (std::filesystem::exists(Program())) std::filesystem::copy_file(Program(), dir() / "ccu-config");
   }
-  ~CopiedProgram() {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  bool ok() const { return !dir_.empty() && std::filesystem::exists(path()); }
-  std::filesystem::path path() const { return dir_ / "ccu-config"; }
-  const std::filesystem::path& dir() const { return dir_; }
+  bool ok() const { return std::filesystem::exists(path()); }
+  std::filesystem::path path() const { return dir() / "ccu-config"; }
+  const std::filesystem::path& dir() const { return folder_.path(); }
 
  private:
-  std::filesystem::path dir_;
+  ccu::test::TempDir folder_{"ccu-shot"};
 };
 
 // Exit status of program --screenshot png, stderr into errFile.
@@ -74,8 +65,8 @@ TEST(Screenshot, SavesAPngOfTheMainWindow) {
 TEST(Screenshot, FailedCaptionWriteEndsTheStartWithoutTheWindow) {
   const auto program = Program();
   ASSERT_TRUE(std::filesystem::exists(program)) << "CCU_BUILD_DIR";
-  const std::filesystem::path dir = MakeTempDir();
-  ASSERT_FALSE(dir.empty());
+  const ccu::test::TempDir folder("ccu-shot");
+  const std::filesystem::path& dir = folder.path();
   // A copy of the program whose Config.ini cannot be written: a folder stands in its place.
   std::filesystem::copy_file(program, dir / "ccu-config");
   std::filesystem::create_directory(dir / "Config.ini");

@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "config/app_paths.h"
 #include "config/ini_file.h"
 
@@ -124,7 +124,8 @@ TEST_F(StartupTest, ConfigIniIsFoundBesideTheExecutableNotInTheWorkingDirectory)
 
 TEST_F(StartupTest, FailedCaptionWriteEndsTheStart) {
   const std::string missing = exe.Dir() + "gone/";
-  EXPECT_THROW(TForm1(missing, port, receiver, queue), IniWriteError);
+  Session elsewhere(device, ConfigIni::Beside(missing));
+  EXPECT_THROW(TForm1(missing, elsewhere), IniWriteError);
 }
 
 TEST_F(StartupTest, PortsAreListedSortedAsText) {

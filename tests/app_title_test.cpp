@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app_support.h"
+#include "support/app_support.h"
 
 namespace ccu::test {
 namespace {

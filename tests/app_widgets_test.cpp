@@ -7,7 +7,7 @@
 #include "app/caret_rest.h"
 #include "app/gauge.h"
 #include "app/gradient_panel.h"
-#include "app_support.h"
+#include "support/app_support.h"
 
 namespace ccu::test {
 namespace {
@@ -36,21 +36,35 @@ TEST(GaugeWidget, RedBarOnWhiteUpToThePercentage) {
   EXPECT_EQ(image.pixelColor(0, 12), QColor(0, 0, 0));  // border
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 TEST(GaugeWidget, RepaintsOnlyWhenTheShownPercentageChanges) {
   Gauge gauge;
+  PaintCounter counter;
+  gauge.installEventFilter(&counter);
   gauge.resize(524, 25);
   gauge.show();
   // Settle the first paints of a newly shown window.
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  const int settled = gauge.PaintCount();
+  const int settled = counter.paints;
   ASSERT_GT(settled, 0);
   gauge.SetProgress(0);   // what it shows already
   gauge.SetProgress(-7);  // clamps to the same
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  EXPECT_EQ(gauge.PaintCount(), settled);
+  EXPECT_EQ(counter.paints, settled);
   gauge.SetProgress(40);
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  EXPECT_GT(gauge.PaintCount(), settled);
+  EXPECT_GT(counter.paints, settled);
 }
 
 TEST(GradientBackground, BlueAtTheTopLeftWhiteAtTheBottomRightWithABorder) {

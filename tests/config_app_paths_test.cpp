@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "config/app_paths.h"
-#include "config_support.h"
+#include "support/config_support.h"
 
 namespace ccu::test {
 namespace {

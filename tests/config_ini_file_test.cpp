@@ -11,7 +11,7 @@
 
 #include "config/ini_file.h"
 #include "config/text_codec.h"
-#include "config_support.h"
+#include "support/config_support.h"
 
 namespace ccu::test {
 namespace {
@@ -21,7 +21,7 @@ using namespace std::string_literals;
 const std::string kZhongKongGbk = "\xD6\xD0\xBF\xD8";  // 中控 in code page 936
 const std::string kFffd = "\xEF\xBF\xBD";
 
-class IniFileTest : public TempDir {};
+class IniFileTest : public FolderTest {};
 
 struct ReadCase {
   const char* name;
@@ -30,11 +30,11 @@ struct ReadCase {
   std::string expected;  // the default is "<def>"
 };
 
-class IniRead : public TempDir, public ::testing::WithParamInterface<ReadCase> {};
+class IniRead : public FolderTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(IniRead, FindsTheValue) {
   const ReadCase& c = GetParam();
-  WriteBytes(Path("t.ini"), c.file);
+  WriteFileBytes(Path("t.ini"), c.file);
   EXPECT_EQ(IniFile(Path("t.ini")).ReadString(c.section, c.key, "<def>"), c.expected);
   // Several keys from one reading find the same, each on its own.
   EXPECT_EQ(IniFile(Path("t.ini")).ReadStrings(c.section, {"no-such-key", c.key, c.key}, "<def>"),
@@ -104,14 +104,14 @@ struct WriteCase {
   std::string after;
 };
 
-class IniWrite : public TempDir, public ::testing::WithParamInterface<WriteCase> {};
+class IniWrite : public FolderTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(IniWrite, ChangesOnlyWhatItMust) {
   const WriteCase& c = GetParam();
-  if (c.before != "<none>") WriteBytes(Path("t.ini"), c.before);
+  if (c.before != "<none>") WriteFileBytes(Path("t.ini"), c.before);
   IniFile ini(Path("t.ini"));
   ini.WriteString(c.section, c.key, c.value);
-  EXPECT_EQ(ReadBytes(Path("t.ini")), c.after);
+  EXPECT_EQ(ReadFileBytes(Path("t.ini")), c.after);
   EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.value);
 }
 
@@ -168,16 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(IniFileTest, WriteStringsSetsSeveralKeysInOrder) {
-  WriteBytes(Path("t.ini"), "[COM]\r\nParity=x\r\n[Option]\r\nOpen=1\r\n");
+  WriteFileBytes(Path("t.ini"), "[COM]\r\nParity=x\r\n[Option]\r\nOpen=1\r\n");
   IniFile(Path("t.ini"))
       .WriteStrings("com", {{"COM", "COM3"}, {"Parity", "无校验"}, {"PreFile", "/a b/c.ini"}});
   EXPECT_EQ(
-      ReadBytes(Path("t.ini")),
+      ReadFileBytes(Path("t.ini")),
       "[COM]\r\nParity=\xCE\xDE\xD0\xA3\xD1\xE9\r\nCOM=COM3\r\nPreFile=/a b/c.ini\r\n[Option]\r\nOpen=1\r\n");
 }
 
 TEST_F(IniFileTest, WriteOfUnchangedValueLeavesFileAlone) {
-  WriteBytes(Path("t.ini"), "[A]\r\nk=1\r\n");
+  WriteFileBytes(Path("t.ini"), "[A]\r\nk=1\r\n");
   const auto before = std::filesystem::last_write_time(Path("t.ini"));
   std::filesystem::last_write_time(Path("t.ini"), before - std::chrono::hours(1));
   IniFile(Path("t.ini")).WriteString("A", "k", "1");
@@ -191,14 +191,14 @@ struct RefusedCase {
   std::string section, key, value;
 };
 
-class IniRefusedWrite : public TempDir, public ::testing::WithParamInterface<RefusedCase> {};
+class IniRefusedWrite : public FolderTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(IniRefusedWrite, RaisesAndKeepsFile) {
   const RefusedCase& c = GetParam();
-  WriteBytes(Path("t.ini"), c.before);
+  WriteFileBytes(Path("t.ini"), c.before);
   IniFile ini(Path("t.ini"));
   EXPECT_THROW(ini.WriteStrings(c.section, {{"First", "1"}, {c.key, c.value}}), IniWriteError);
-  EXPECT_EQ(ReadBytes(Path("t.ini")), c.before);
+  EXPECT_EQ(ReadFileBytes(Path("t.ini")), c.before);
   EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"t.ini"});
 }
 
@@ -231,7 +231,7 @@ std::string Utf16File(std::u16string_view text, bool bigEndian) {
   return out;
 }
 
-class Utf16Ini : public TempDir, public ::testing::WithParamInterface<bool> {};
+class Utf16Ini : public FolderTest, public ::testing::WithParamInterface<bool> {};
 
 // What Notepad saves as "Unicode": read as text, and written back in UTF-16 with its mark, every
 // line not written unit for unit as it was (an unpaired surrogate and LF-only line end included;
@@ -239,7 +239,7 @@ class Utf16Ini : public TempDir, public ::testing::WithParamInterface<bool> {};
 TEST_P(Utf16Ini, ReadsAndWritesInPlace) {
   const bool big = GetParam();
   const std::u16string head = u"; 中控的设置 \xD800 odd\n[Opt]\r\nCaption=中控\r\n[Option]\r\n";
-  WriteBytes(Path("t.ini"), Utf16File(head + u"Open = A5 01\r\nClose=\"CC\"\r\n", big));
+  WriteFileBytes(Path("t.ini"), Utf16File(head + u"Open = A5 01\r\nClose=\"CC\"\r\n", big));
   IniFile ini(Path("t.ini"));
   EXPECT_EQ(ini.ReadString("opt", "caption", "<def>"), "中控");
   EXPECT_EQ(ini.ReadStrings("Option", {"Open", "Close", "Video"}, "<def>"),
@@ -248,7 +248,7 @@ TEST_P(Utf16Ini, ReadsAndWritesInPlace) {
   ini.WriteString("Option", "Open", "B6 ");
   ini.WriteString("Option", "Video", "投影 1 ");
   ini.WriteStrings("COM", {{"PreFile", "/home/Straße/😀.ini"}});
-  EXPECT_EQ(ReadBytes(Path("t.ini")),
+  EXPECT_EQ(ReadFileBytes(Path("t.ini")),
             Utf16File(head + u"Open =B6 \r\nClose=\"CC\"\r\nVideo=投影 1 \r\n[COM]\nPreFile=/home/Straße/😀.ini\n", big));
   EXPECT_EQ(ini.ReadString("Option", "Video", "<def>"), "投影 1 ");
   EXPECT_EQ(ini.ReadString("COM", "PreFile", "<def>"), "/home/Straße/😀.ini");
@@ -268,11 +268,11 @@ TEST_F(IniFileTest, BrokenUtf16FilesReadAndWrite) {
                                        "\xFF\xFE[\0A\0]\0\r\0k\0=\0\x00\xD8\x01"s,
                                        "\xFE\xFF\0[\0A\0]\0\n\0k\0=\xDC\x00\0\n\x7F"s};
   for (const std::string& file : files) {
-    WriteBytes(Path("t.ini"), file);
+    WriteFileBytes(Path("t.ini"), file);
     IniFile ini(Path("t.ini"));
     EXPECT_TRUE(IsValidUtf8(ini.ReadString("A", "k", "")));
     ASSERT_NO_THROW(ini.WriteString("A", "k", "1"));
-    const std::string after = ReadBytes(Path("t.ini"));
+    const std::string after = ReadFileBytes(Path("t.ini"));
     EXPECT_EQ(after.substr(0, 2), file.substr(0, 2));
     EXPECT_EQ(after.size() % 2, file.size() % 2);
     if (file.size() % 2 == 1) {
@@ -283,9 +283,9 @@ TEST_F(IniFileTest, BrokenUtf16FilesReadAndWrite) {
 }
 
 TEST_F(IniFileTest, NotEncodableValueGoesIntoUtf8File) {
-  WriteBytes(Path("t.ini"), "[A]\nk=中\n");
+  WriteFileBytes(Path("t.ini"), "[A]\nk=中\n");
   IniFile(Path("t.ini")).WriteString("A", "k", "x😀");
-  EXPECT_EQ(ReadBytes(Path("t.ini")), "[A]\nk=x😀\n");
+  EXPECT_EQ(ReadFileBytes(Path("t.ini")), "[A]\nk=x😀\n");
 }
 
 TEST_F(IniFileTest, FailedWriteNamesThePath) {
@@ -301,13 +301,13 @@ TEST_F(IniFileTest, FailedWriteNamesThePath) {
 
 // These fail for root too: the folder is missing, is a file, or the target is a folder.
 TEST_F(IniFileTest, WriteWhereNoFileCanBeRaises) {
-  WriteBytes(Path("plain"), "x");
+  WriteFileBytes(Path("plain"), "x");
   std::filesystem::create_directory(Path("folder.ini"));
-  WriteBytes(Path("folder.ini/inside"), "y");
+  WriteFileBytes(Path("folder.ini/inside"), "y");
   EXPECT_THROW(IniFile(Path("missing/t.ini")).WriteString("A", "k", "1"), IniWriteError);
   EXPECT_THROW(IniFile(Path("plain/t.ini")).WriteString("A", "k", "1"), IniWriteError);
   EXPECT_THROW(IniFile(Path("folder.ini")).WriteString("A", "k", "1"), IniWriteError);
-  EXPECT_EQ(ReadBytes(Path("plain")), "x");
+  EXPECT_EQ(ReadFileBytes(Path("plain")), "x");
   EXPECT_EQ(Entries(Dir()), (std::vector<std::string>{"folder.ini", "plain"}));
   EXPECT_EQ(Entries(Path("folder.ini")), std::vector<std::string>{"inside"});
 }
@@ -343,7 +343,7 @@ TEST_F(IniFileTest, WriteIntoReadOnlyFolderWithoutWritableFileRaises) {
   std::filesystem::create_directory(Path("ro"));
   const std::string path = Path("ro/Config.ini");
   const std::string before = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n";
-  WriteBytes(path, before);
+  WriteFileBytes(path, before);
   ASSERT_EQ(chmod(path.c_str(), IsRoot() ? 0644 : 0444), 0);  // root's file, not nobody's
   ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
   const std::string missing = Path("ro/New.ini");
@@ -354,7 +354,7 @@ TEST_F(IniFileTest, WriteIntoReadOnlyFolderWithoutWritableFileRaises) {
   });
   if (status == kCannotSwitchUser) GTEST_SKIP() << "cannot switch to the user nobody";
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(Entries(Path("ro")), std::vector<std::string>{"Config.ini"});
 }
 
@@ -365,7 +365,7 @@ TEST_F(IniFileTest, WriteIntoReadOnlyFolderRewritesWritableFileInPlace) {
   OpenToOthers();
   std::filesystem::create_directory(Path("ro"));
   const std::string path = Path("ro/Config.ini");
-  WriteBytes(path, "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[McuData]\r\n0=" + std::string(64, 'A') + "\r\n");
+  WriteFileBytes(path, "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[McuData]\r\n0=" + std::string(64, 'A') + "\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0666), 0);
   ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
   struct stat old {};
@@ -382,7 +382,7 @@ TEST_F(IniFileTest, WriteIntoReadOnlyFolderRewritesWritableFileInPlace) {
   });
   if (status == kCannotSwitchUser) GTEST_SKIP() << "cannot switch to the user nobody";
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(ReadBytes(path), "[Opt]\r\nCaption=" + kZhongKongGbk + " x\r\n[McuData]\r\n0=B\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "[Opt]\r\nCaption=" + kZhongKongGbk + " x\r\n[McuData]\r\n0=B\r\n");
   EXPECT_EQ(Entries(Path("ro")), std::vector<std::string>{"Config.ini"});
   struct stat now {};
   ASSERT_EQ(stat(path.c_str(), &now), 0);
@@ -392,11 +392,11 @@ TEST_F(IniFileTest, WriteIntoReadOnlyFolderRewritesWritableFileInPlace) {
 
 TEST_F(IniFileTest, WriteToUnreadableFileRaisesAndKeepsIt) {
   if (IsRoot()) GTEST_SKIP() << "root reads every file";
-  WriteBytes(Path("t.ini"), "[A]\r\nk=1\r\nother=keep\r\n");
+  WriteFileBytes(Path("t.ini"), "[A]\r\nk=1\r\nother=keep\r\n");
   std::filesystem::permissions(Path("t.ini"), std::filesystem::perms::owner_write);
   EXPECT_THROW(IniFile(Path("t.ini")).WriteString("A", "k", "2"), IniWriteError);
   std::filesystem::permissions(Path("t.ini"), std::filesystem::perms::owner_read);
-  EXPECT_EQ(ReadBytes(Path("t.ini")), "[A]\r\nk=1\r\nother=keep\r\n");
+  EXPECT_EQ(ReadFileBytes(Path("t.ini")), "[A]\r\nk=1\r\nother=keep\r\n");
 }
 
 // The folder is writable, so only the file's own read-only state can stop the rename over it: a
@@ -404,7 +404,7 @@ TEST_F(IniFileTest, WriteToUnreadableFileRaisesAndKeepsIt) {
 TEST_F(IniFileTest, WriteToReadOnlyFileRaisesAndKeepsIt) {
   const std::string path = Path("Config.ini");
   const std::string before = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n";
-  WriteBytes(path, before);
+  WriteFileBytes(path, before);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   try {
     IniFile(path).WriteString("Opt", "Caption", "x");
@@ -413,7 +413,7 @@ TEST_F(IniFileTest, WriteToReadOnlyFileRaisesAndKeepsIt) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
   }
   EXPECT_THROW(IniFile(path).WriteStrings("McuData", {{"0", "AA"}}), IniWriteError);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFileBytes(path), before);
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
@@ -424,7 +424,7 @@ TEST_F(IniFileTest, WriteToReadOnlyFileRaisesAndKeepsIt) {
 TEST_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile) {
   const std::string path = Path("Config.ini");
   const std::string before = "[McuData]\r\n0=" + std::string(256, 'A') + "\r\n";
-  WriteBytes(path, before);
+  WriteFileBytes(path, before);
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -440,7 +440,7 @@ TEST_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(raised);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"Config.ini"});
 }
 
@@ -455,7 +455,7 @@ TEST_F(IniFileTest, WriteRemovesTemporariesOfDeadProcesses) {
   const std::string alive = ".Config.ini.tmp-1-0";  // init never dies
   for (const std::string& name : {dead, alive, std::string(".Other.ini.tmp-") + std::to_string(child) + "-0",
                                   std::string(".Config.ini.tmp-x-0")}) {
-    WriteBytes(Path(name), "half");
+    WriteFileBytes(Path(name), "half");
   }
   IniFile(Path("Config.ini")).WriteString("A", "k", "1");
   EXPECT_FALSE(std::filesystem::exists(Path(dead)));
@@ -465,7 +465,7 @@ TEST_F(IniFileTest, WriteRemovesTemporariesOfDeadProcesses) {
 }
 
 TEST_F(IniFileTest, WriteKeepsPermissionBits) {
-  WriteBytes(Path("t.ini"), "[A]\r\nk=1\r\n");
+  WriteFileBytes(Path("t.ini"), "[A]\r\nk=1\r\n");
   chmod(Path("t.ini").c_str(), 0640);
   IniFile(Path("t.ini")).WriteString("A", "k", "2");
   struct stat st {};
@@ -483,11 +483,11 @@ TEST_F(IniFileTest, NewFileGetsModeOfUmask) {
 }
 
 TEST_F(IniFileTest, WriteThroughSymlinkKeepsLink) {
-  WriteBytes(Path("real.ini"), "[A]\r\nk=1\r\n");
+  WriteFileBytes(Path("real.ini"), "[A]\r\nk=1\r\n");
   std::filesystem::create_symlink("real.ini", Path("link.ini"));
   IniFile(Path("link.ini")).WriteString("A", "k", "2");
   EXPECT_TRUE(std::filesystem::is_symlink(Path("link.ini")));
-  EXPECT_EQ(ReadBytes(Path("real.ini")), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(ReadFileBytes(Path("real.ini")), "[A]\r\nk=2\r\n");
 }
 
 // Ten megabytes with a one-megabyte line: each read and write is one pass over the file.
@@ -496,13 +496,13 @@ TEST_F(IniFileTest, HugeFileReadsAndWrites) {
   for (int i = 0; big.size() < 10u * 1024 * 1024; ++i)
     big += std::to_string(i) + "=" + std::string(250, 'C') + "\r\n";
   big += "[Tail]\r\nk=end\r\n";
-  WriteBytes(Path("big.ini"), big);
+  WriteFileBytes(Path("big.ini"), big);
   IniFile ini(Path("big.ini"));
   EXPECT_EQ(ini.ReadString("Tail", "k", ""), "end");
   EXPECT_EQ(ini.ReadString("Head", "long", "").size(), std::size_t{1} << 20);
   ini.WriteString("Tail", "k", "changed");
   EXPECT_EQ(ini.ReadString("Tail", "k", ""), "changed");
-  EXPECT_EQ(ReadBytes(Path("big.ini")).size(), big.size() + 4);
+  EXPECT_EQ(ReadFileBytes(Path("big.ini")).size(), big.size() + 4);
 }
 
 struct DetectCase {

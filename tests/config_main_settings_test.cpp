@@ -5,26 +5,26 @@
 
 #include "config/code_set_file.h"
 #include "config/ini_file.h"
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "config/text_codec.h"
-#include "config_support.h"
+#include "support/config_support.h"
 
 namespace ccu::test {
 namespace {
 
 const std::string kZhongKongGbk = "\xD6\xD0\xBF\xD8";  // 中控
 
-class MainSettings : public TempDir {
+class MainSettings : public FolderTest {
  protected:
   std::string Config() const { return Path("Config.ini"); }
 };
 
 TEST_F(MainSettings, FirstStartShowsDefaultsAndCreatesFileWithCaptionOnly) {
-  const StartupSettings s = LoadStartupSettings(Config());
+  const StartupSettings s = ConfigIni(Config()).LoadStartupSettings();
   EXPECT_EQ(s.caption, "中控");
   EXPECT_EQ(s.comName, "COM1");
   EXPECT_EQ(s.codes, (CodeSet{"0", "0", "0", "0", "9600", "无校验"}));
-  EXPECT_EQ(ReadBytes(Config()), "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n");
+  EXPECT_EQ(ReadFileBytes(Config()), "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n");
 }
 
 struct CaptionCase {
@@ -37,9 +37,9 @@ struct CaptionCase {
 class StartupCaption : public MainSettings, public ::testing::WithParamInterface<CaptionCase> {};
 
 TEST_P(StartupCaption, SetsTitleAndWritesOnlyForZero) {
-  WriteBytes(Config(), GetParam().file);
-  EXPECT_EQ(LoadStartupSettings(Config()).caption, GetParam().title);
-  EXPECT_EQ(ReadBytes(Config()), GetParam().fileAfter);
+  WriteFileBytes(Config(), GetParam().file);
+  EXPECT_EQ(ConfigIni(Config()).LoadStartupSettings().caption, GetParam().title);
+  EXPECT_EQ(ReadFileBytes(Config()), GetParam().fileAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,18 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(MainSettings, StartupReadsPortAndCodesAnyCase) {
-  WriteBytes(
+  WriteFileBytes(
       Config(),
       "[com]\r\ncom=COM7\r\nBaudRate=19200\r\n[OPTION]\r\nOPEN=50 57 52 20 4F 4E 0D\r\nclose=1 2 3 \r\n"
       "Parity=1\r\n[Opt]\r\nCaption=x\r\n");
-  const StartupSettings s = LoadStartupSettings(Config());
+  const StartupSettings s = ConfigIni(Config()).LoadStartupSettings();
   EXPECT_EQ(s.comName, "COM7");
   // BaudRate of section COM is not the projector link's.
   EXPECT_EQ(s.codes, (CodeSet{"50 57 52 20 4F 4E 0D", "1 2 3 ", "0", "0", "9600", "奇校验"}));
 }
 
 TEST_F(MainSettings, StartupThatCannotWriteRaises) {
-  EXPECT_THROW(LoadStartupSettings(Path("missing/Config.ini")), IniWriteError);
+  EXPECT_THROW(ConfigIni(Path("missing/Config.ini")).LoadStartupSettings(), IniWriteError);
 }
 
 struct ParityCase {
@@ -82,7 +82,7 @@ class ParityFromIni : public MainSettings, public ::testing::WithParamInterface<
 
 TEST_P(ParityFromIni, MapsDigitsOnly) {
   EXPECT_EQ(ParityFromIniValue(GetParam().stored), GetParam().shown);
-  WriteBytes(Config(), "[Option]\r\nParity=" + *Utf8ToGbk(GetParam().stored) + "\r\n");
+  WriteFileBytes(Config(), "[Option]\r\nParity=" + *Utf8ToGbk(GetParam().stored) + "\r\n");
   EXPECT_EQ(ReadInfoFromIniFile(Config()).parity, GetParam().shown);
 }
 
@@ -108,14 +108,14 @@ TEST(ParityToIniDigit, NamesGiveDigitsAnythingElseNothing) {
 TEST_F(MainSettings, ReadInfoOfMissingOrForeignFileGivesDefaults) {
   const CodeSet defaults{"0", "0", "0", "0", "9600", "无校验"};
   EXPECT_EQ(ReadInfoFromIniFile(Path("none.ini")), defaults);
-  WriteBytes(Path("junk.ini"), std::string("\x89PNG\r\n\x1A\n\0\0\0", 11));
+  WriteFileBytes(Path("junk.ini"), std::string("\x89PNG\r\n\x1A\n\0\0\0", 11));
   EXPECT_EQ(ReadInfoFromIniFile(Path("junk.ini")), defaults);
 }
 
 TEST_F(MainSettings, SaveInfoWritesComSectionInOrderAndKeepsTheRest) {
-  WriteBytes(Config(), "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[COM]\r\nCOM=COM1\r\n");
-  SaveInfoToIniFile(Config(), "COM7", "19200", "偶校验", "/home/u/codes.ini");
-  EXPECT_EQ(ReadBytes(Config()),
+  WriteFileBytes(Config(), "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[COM]\r\nCOM=COM1\r\n");
+  EXPECT_FALSE(ConfigIni(Config()).SaveInfoToIniFile("COM7", "19200", "偶校验", "/home/u/codes.ini"));
+  EXPECT_EQ(ReadFileBytes(Config()),
             "[Opt]\r\nCaption=" + kZhongKongGbk +
                 "\r\n[COM]\r\nCOM=COM7\r\nBaudRate=19200\r\nParity=\xC5\xBC\xD0\xA3\xD1\xE9\r\n"
                 "PreFile=/home/u/codes.ini\r\n");
@@ -125,22 +125,18 @@ TEST_F(MainSettings, SaveInfoWritesComSectionInOrderAndKeepsTheRest) {
 // old value. A file that takes no write at all still raises.
 TEST_F(MainSettings, SaveInfoLeavesPreFileTheFileCannotHold) {
   const std::string before = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[COM]\r\nCOM=COM1\r\nPreFile=/old/a.ini\r\n";
-  WriteBytes(Config(), before);
-  EXPECT_NO_THROW(SaveInfoToIniFile(Config(), "COM7", "19200", "偶校验", "/home/Straße/codes.ini"));
-  EXPECT_EQ(ReadBytes(Config()),
+  WriteFileBytes(Config(), before);
+  EXPECT_FALSE(ConfigIni(Config()).SaveInfoToIniFile("COM7", "19200", "偶校验", "/home/Straße/codes.ini"));
+  EXPECT_EQ(ReadFileBytes(Config()),
             "[Opt]\r\nCaption=" + kZhongKongGbk +
                 "\r\n[COM]\r\nCOM=COM7\r\nPreFile=/old/a.ini\r\nBaudRate=19200\r\n"
                 "Parity=\xC5\xBC\xD0\xA3\xD1\xE9\r\n");
 
-  WriteBytes(Config(), before);
+  WriteFileBytes(Config(), before);
   ASSERT_EQ(chmod(Config().c_str(), 0444), 0);
-  try {
-    SaveInfoToIniFile(Config(), "COM7", "19200", "偶校验", "/home/Straße/codes.ini");
-    FAIL() << "no error";
-  } catch (const IniWriteError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + Config());
-  }
-  EXPECT_EQ(ReadBytes(Config()), before);
+  EXPECT_EQ(ConfigIni(Config()).SaveInfoToIniFile("COM7", "19200", "偶校验", "/home/Straße/codes.ini"),
+            PlatformError("Unable to write to " + Config()));
+  EXPECT_EQ(ReadFileBytes(Config()), before);
 }
 
 struct TargetCase {
@@ -168,22 +164,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportTarget,
 
 TEST_F(MainSettings, ExportWritesSixKeysInOrder) {
   ExportCodeSet(Path("codes.ini"), CodeSet{"50 57 52 20 4F 4E 0D", "1 2 ", "", "0A", "19200", "奇校验"});
-  EXPECT_EQ(ReadBytes(Path("codes.ini")),
+  EXPECT_EQ(ReadFileBytes(Path("codes.ini")),
             "[Option]\r\nOpen=50 57 52 20 4F 4E 0D\r\nClose=1 2 "
             "\r\nVideo=\r\nRgb=0A\r\nBaudRate=19200\r\nParity=1\r\n");
 }
 
 TEST_F(MainSettings, ExportOfTypedParityWritesNoParityKey) {
   ExportCodeSet(Path("codes.ini"), CodeSet{"1", "2", "3", "4", "9600", "Mark"});
-  EXPECT_EQ(ReadBytes(Path("codes.ini")),
+  EXPECT_EQ(ReadFileBytes(Path("codes.ini")),
             "[Option]\r\nOpen=1\r\nClose=2\r\nVideo=3\r\nRgb=4\r\nBaudRate=9600\r\n");
 }
 
 TEST_F(MainSettings, ExportMergesIntoExistingTarget) {
   const std::string before = "; mine\n[Option]\nOpen=old\nParity=2\nExtra=keep\n[Other]\nx=1\n";
-  WriteBytes(Path("codes.ini"), before);
+  WriteFileBytes(Path("codes.ini"), before);
   ExportCodeSet(Path("codes.ini"), CodeSet{"A1", "B2", "C3", "D4", "4800", "typed"});
-  EXPECT_EQ(ReadBytes(Path("codes.ini")),
+  EXPECT_EQ(ReadFileBytes(Path("codes.ini")),
             "; "
             "mine\n[Option]\nOpen=A1\nParity=2\nExtra=keep\nClose=B2\nVideo=C3\nRgb=D4\nBaudRate=4800\n["
             "Other]\nx=1\n");

@@ -5,21 +5,21 @@
 
 #include "config/ini_file.h"
 #include "config/preset_library.h"
-#include "config_support.h"
+#include "support/config_support.h"
 
 namespace ccu::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PresetLibrary : public TempDir {
+class PresetLibrary : public FolderTest {
  protected:
   std::string Lib() const { return Path("Prj232Code/"); }
   std::string Config() const { return Path("Config.ini"); }
   void Folder(const std::string& rel) { fs::create_directories(Lib() + rel); }
   void File(const std::string& rel, const std::string& bytes = "") {
     fs::create_directories(fs::path(Lib() + rel).parent_path());
-    WriteBytes(Lib() + rel, bytes);
+    WriteFileBytes(Lib() + rel, bytes);
   }
   void ReadOnly(const std::string& rel) {
     fs::permissions(Lib() + rel, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -127,9 +127,9 @@ TEST_F(PresetLibrary, ModelPathJoinsTheParts) {
 }
 
 TEST_F(PresetLibrary, SendToPrjDefaultsAndVerbatimValues) {
-  EXPECT_EQ(ReadSendToPrj(Config()), (PresetFields{"9600", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(ConfigIni(Config()).ReadSendToPrj(), (PresetFields{"9600", "0", "0", "0", "0", "0"}));
   IniFile(Config()).WriteStrings("sendtoprj", {{"Parity", "Odd(奇)"}, {"Open", "50 57 "}, {"BaudRate", "x"}});
-  EXPECT_EQ(ReadSendToPrj(Config()), (PresetFields{"x", "Odd(奇)", "50 57 ", "0", "0", "0"}));
+  EXPECT_EQ(ConfigIni(Config()).ReadSendToPrj(), (PresetFields{"x", "Odd(奇)", "50 57 ", "0", "0", "0"}));
 }
 
 struct ModelParityCase {
@@ -191,10 +191,10 @@ class StoredPositions : public PresetLibrary, public ::testing::WithParamInterfa
 
 TEST_P(StoredPositions, RestoreOnlyUsablePositions) {
   const SelectionCase& c = GetParam();
-  WriteBytes(Config(), "[Opt]\r\nCaption=x\r\n[SelPrjType]\r\n");
+  WriteFileBytes(Config(), "[Opt]\r\nCaption=x\r\n[SelPrjType]\r\n");
   if (c.series) IniFile(Config()).WriteString("SelPrjType", "Series", c.series);
   if (c.model) IniFile(Config()).WriteString("SelPrjType", "Model", c.model);
-  const StoredSelection s = ReadStoredSelection(Config(), c.seriesCount);
+  const StoredSelection s = ConfigIni(Config()).ReadStoredSelection(c.seriesCount);
   EXPECT_EQ(s.series, c.expected.series);
   EXPECT_EQ(s.model, c.expected.model);
 }
@@ -226,27 +226,28 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(PresetLibrary, NoConfigSelectsNothing) {
-  const StoredSelection s = ReadStoredSelection(Config(), 5);
+  const StoredSelection s = ConfigIni(Config()).ReadStoredSelection(5);
   EXPECT_EQ(s.series, -1);
   EXPECT_EQ(s.model, -1);
 }
 
 TEST_F(PresetLibrary, SavePresetChoiceWritesBothSectionsInOrder) {
-  WriteBytes(Config(), "[Opt]\r\nCaption=\xD6\xD0\xBF\xD8\r\n");
+  WriteFileBytes(Config(), "[Opt]\r\nCaption=\xD6\xD0\xBF\xD8\r\n");
   const PresetFields fields{"19200", "Odd(奇)", "50 57 52 20 4F 4E 0D", "1 2 ", "", "0A"};
-  SavePresetChoice(Config(), fields, 2, 5);
-  EXPECT_EQ(ReadBytes(Config()),
+  EXPECT_FALSE(ConfigIni(Config()).SavePresetChoice(fields, 2, 5));
+  EXPECT_EQ(ReadFileBytes(Config()),
             "[Opt]\r\nCaption=\xD6\xD0\xBF\xD8\r\n[SendToPrj]\r\nOpen=50 57 52 20 4F 4E 0D\r\nClose=1 2 "
             "\r\nVideo=\r\n"
             "Rgb=0A\r\nBaudRate=19200\r\nParity=Odd(\xC6\xE6)\r\n[SelPrjType]\r\nSeries=2\r\nModel=5\r\n");
-  EXPECT_EQ(ReadSendToPrj(Config()), fields);
-  const StoredSelection s = ReadStoredSelection(Config(), 3);
+  EXPECT_EQ(ConfigIni(Config()).ReadSendToPrj(), fields);
+  const StoredSelection s = ConfigIni(Config()).ReadStoredSelection(3);
   EXPECT_EQ(s.series, 2);
   EXPECT_EQ(s.model, 5);
 }
 
-TEST_F(PresetLibrary, SavePresetChoiceThatCannotWriteRaises) {
-  EXPECT_THROW(SavePresetChoice(Path("missing/Config.ini"), PresetFields{}, 0, 0), IniWriteError);
+TEST_F(PresetLibrary, SavePresetChoiceThatCannotWriteSaysSo) {
+  const std::string path = Path("missing/Config.ini");
+  EXPECT_EQ(ConfigIni(path).SavePresetChoice(PresetFields{}, 0, 0), PlatformError("Unable to write to " + path));
 }
 
 }  // namespace

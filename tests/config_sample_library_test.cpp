@@ -7,7 +7,7 @@
 #include "config/ini_file.h"
 #include "config/preset_library.h"
 #include "config/text_codec.h"
-#include "config_support.h"
+#include "support/config_support.h"
 
 namespace ccu::test {
 namespace {
@@ -31,7 +31,7 @@ TEST(SampleLibrary, EveryModelHoldsValidCodesAndNamesItsSource) {
       ++models;
       const std::string path = ModelPath(kSourceDir, series, model);
       SCOPED_TRACE(path);
-      const std::string bytes = ReadBytes(path);
+      const std::string bytes = ReadFileBytes(path);
       EXPECT_EQ(DetectEncoding(bytes), TextEncoding::Gbk);
       EXPECT_TRUE(bytes.starts_with("; ")) << "the first line names the source document";
       const IniFile ini(path);

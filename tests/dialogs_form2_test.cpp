@@ -15,14 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "dialogs_qt_app.h"
-#include "link/frame_receiver.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "link/tick.h"
-#include "ops/controller.h"
+#include "support/dialogs_qt_app.h"
+#include "ops/session.h"
 #include "ops/ui/form2.h"
 #include "support/fake_serial_device.h"
+#include "support/recording_notice_sink.h"
 
 namespace ccu::test {
 namespace {
@@ -52,13 +49,6 @@ constexpr FlagBoxRow kFlagBoxes[] = {
     {"CheckBox3", "投影机关发2次红外代码", 14},
 };
 
-struct NoGauge : ProgressGauge {
-  void SetProgress(int) override {}
-};
-struct RecordingSink : NoticeSink {
-  std::vector<Notice> shown;
-  void Show(const Notice& n) override { shown.push_back(n); }
-};
 
 // A 0xE0 reply carrying the block, built by hand.
 Bytes ReadReply(std::uint8_t delay, const std::vector<std::uint8_t>& flags) {
@@ -77,18 +67,16 @@ class Form2Test : public ::testing::Test {
  protected:
   std::string configPath{(std::filesystem::temp_directory_path() / "ccu-dialogs-form2-unused.ini").string()};
   FakeSerialDevice device;
-  SerialPort port{device};
-  SendQueue queue{port};
-  FrameReceiver receiver;
-  RecordingSink sink;
-  NoGauge gauge;
-  Controller controller{port, queue, configPath, gauge};
+  test::RecordingNoticeSink sink;
+  Session session{device, ConfigIni(configPath), &sink};
+  SerialPort& port{session.Port()};
+  SendQueue& queue{session.Queue()};
   TForm2 form;
 
   void SetUp() override {
-    form.SetController(&controller);
+    form.SetSession(&session);
     port.OpenClose("COM1");
-    ASSERT_EQ(port.Closed, 0);
+    ASSERT_FALSE(port.Closed);
   }
 
   template <class W>
@@ -102,7 +90,7 @@ class Form2Test : public ::testing::Test {
   void Click(const char* button) { QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton); }
   void Answer(const Bytes& frame) {
     device.Deliver(frame);
-    RunTick(port, receiver, queue, controller, sink);
+    session.Tick();
   }
   std::vector<bool> Checked() {
     std::vector<bool> v;
@@ -206,7 +194,7 @@ TEST_F(Form2Test, ReadButtonSendsTheReadRequestOnlyWhileTheQueueIsIdle) {
   ASSERT_EQ(device.writes.size(), 1u);
   EXPECT_EQ(device.writes.back(), (Bytes{0x75, 0x01, 0x00, 0xE0}));
 
-  queue.Busy = 1;
+  queue.Busy = true;
   Click("Button4");
   EXPECT_EQ(device.writes.size(), 1u);
 }
@@ -221,7 +209,7 @@ TEST_F(Form2Test, SetButtonSendsDelayAndBoxesInBlockOrder) {
   Box("CheckBox3")->setChecked(false);
   Delay()->setCurrentIndex(0);
   Box("CheckBoxScreenAutoDown")->setChecked(true);
-  queue.Busy = 1;  // "设置" does not look at the queue
+  queue.Busy = true;  // "设置" does not look at the queue
   Click("Button1");
   ASSERT_EQ(device.writes.size(), 2u);
   EXPECT_EQ(device.writes.back(), WriteRequest(1, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));

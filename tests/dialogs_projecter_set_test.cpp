@@ -22,7 +22,10 @@
 #include "config/ini_file.h"
 #include "config/preset_library.h"
 #include "config/ui/projecter_set.h"
-#include "dialogs_qt_app.h"
+#include "support/dialogs_qt_app.h"
+#include "support/file_bytes.h"
+#include "support/recording_notice_sink.h"
+#include "support/temp_dir.h"
 
 namespace ccu::test {
 namespace {
@@ -34,10 +37,6 @@ struct RecordingTarget : PresetTarget {
   void ApplyPreset(const PresetFields& fields, const std::optional<std::string>& mainParity) override {
     applied.emplace_back(fields, mainParity);
   }
-};
-struct RecordingSink : NoticeSink {
-  std::vector<Notice> shown;
-  void Show(const Notice& n) override { shown.push_back(n); }
 };
 
 constexpr int kModelsPerSeries = 7;
@@ -64,31 +63,19 @@ std::string Code(const std::string& what, const std::string& series, int model) 
   return what + " " + series + " " + std::to_string(model);
 }
 
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class ProjecterSetTest : public ::testing::Test {
  protected:
-  fs::path dir;
-  std::string exeDir;
+  TempDir folder{"ccu-dialogs"};
+  fs::path dir{folder.path()};
+  std::string exeDir{folder.Dir()};
   fs::path library;
   fs::path config;
   RecordingTarget target;
-  RecordingSink errors;
+  RecordingNoticeSink errors;
   std::unique_ptr<TProjecterSet> dialog;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ccu-dialogs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    exeDir = pattern + "/";
     library = dir / "Prj232Code";
     config = dir / "Config.ini";
     for (const char* series : kSeries) {
@@ -101,15 +88,11 @@ class ProjecterSetTest : public ::testing::Test {
       }
     }
   }
-  void TearDown() override {
-    dialog.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void TearDown() override { dialog.reset(); }
 
   void WriteModel(const std::string& series, const std::string& model, const std::string& text) {
     fs::create_directories(library / fs::u8path(series));
-    WriteText(library / fs::u8path(series) / fs::u8path(model), text);
+    WriteFileBytes(library / fs::u8path(series) / fs::u8path(model), text);
   }
 
   TProjecterSet& Open() {
@@ -255,9 +238,9 @@ TEST_F(ProjecterSetTest, FreshStartListsSeriesShowsDefaultsAndSelectsNothing) {
 
 TEST_F(ProjecterSetTest, WithoutLibraryBothListsStayEmptyAndNothingHappens) {
   fs::remove_all(library);
-  WriteText(config, std::string("[SendToPrj]\r\nOpen=AA\r\nBaudRate=4800\r\nParity=") + kEvenGbk +
+  WriteFileBytes(config, std::string("[SendToPrj]\r\nOpen=AA\r\nBaudRate=4800\r\nParity=") + kEvenGbk +
                         "\r\n[SelPrjType]\r\nSeries=0\r\nModel=0\r\n");
-  const std::string before = Slurp(config);
+  const std::string before = ReadFileBytes(config);
   Open();
   EXPECT_EQ(SeriesList()->count(), 0);
   EXPECT_EQ(ModelList()->count(), 0);
@@ -265,7 +248,7 @@ TEST_F(ProjecterSetTest, WithoutLibraryBothListsStayEmptyAndNothingHappens) {
   dialog->ListBoxPrjSeriesClick();
   dialog->ListBoxPrjModelClick();
   Choose();
-  EXPECT_EQ(Slurp(config), before);
+  EXPECT_EQ(ReadFileBytes(config), before);
   EXPECT_TRUE(target.applied.empty());
 }
 
@@ -356,7 +339,7 @@ TEST_F(ProjecterSetTest, AnotherSeriesRelistsModelsAndKeepsTheFields) {
 }
 
 TEST_F(ProjecterSetTest, RestoresTheStoredChoiceWithFieldsFromSendToPrj) {
-  WriteText(config,
+  WriteFileBytes(config,
             std::string("[SendToPrj]\r\nOpen=11 22\r\nClose=33\r\nVideo=44\r\nRgb=55\r\nBaudRate=115200\r\nParity=") +
                 kOddGbk + "\r\n[SelPrjType]\r\nSeries=2\r\nModel=5\r\n");
   Open();
@@ -378,14 +361,14 @@ TEST_F(ProjecterSetTest, RestoresTheStoredChoiceWithFieldsFromSendToPrj) {
 TEST_F(ProjecterSetTest, StoredModelBeyondTheListSelectsOnlyTheSeries) {
   for (const char* model : {"7", "50"}) {
     SCOPED_TRACE(model);
-    WriteText(config, std::string("[SelPrjType]\r\nSeries=1\r\nModel=") + model + "\r\n");
-    const std::string before = Slurp(config);
+    WriteFileBytes(config, std::string("[SelPrjType]\r\nSeries=1\r\nModel=") + model + "\r\n");
+    const std::string before = ReadFileBytes(config);
     Open();
     EXPECT_EQ(Selected(SeriesList()), 1);
     EXPECT_EQ(Entries(ModelList()), Q(ListModels(exeDir, ListSeries(exeDir)[1])));
     EXPECT_EQ(Selected(ModelList()), -1);
     Choose();
-    EXPECT_EQ(Slurp(config), before);
+    EXPECT_EQ(ReadFileBytes(config), before);
     EXPECT_TRUE(target.applied.empty());
   }
 }
@@ -412,7 +395,7 @@ TEST_F(ProjecterSetTest, UnusableStoredPositionsSelectNothing) {
   };
   for (const char* c : cases) {
     SCOPED_TRACE(c);
-    WriteText(config, std::string("[SelPrjType]\r\n") + c);
+    WriteFileBytes(config, std::string("[SelPrjType]\r\n") + c);
     Open();
     EXPECT_EQ(SeriesList()->count(), 4);
     EXPECT_EQ(Selected(SeriesList()), -1);
@@ -457,7 +440,7 @@ TEST_F(ProjecterSetTest, NamesInGbkBytesShowDecodedAndReachTheirFiles) {
   fs::remove_all(library / fs::u8path("明基"));  // the UTF-8 twin would list under the same text
   for (const auto& c : cases) {
     fs::create_directories(library / c.series);
-    WriteText(library / c.series / c.model,
+    WriteFileBytes(library / c.series / c.model,
               "[Option]\r\nParity=2\r\nBaudRate=4800\r\nOpen=0A\r\nClose=0B\r\nVideo=0C\r\nRgb=0D\r\n");
   }
   const PresetFields inFile{"4800", "Even(偶)", "0A", "0B", "0C", "0D"};
@@ -506,7 +489,7 @@ TEST_F(ProjecterSetTest, ClickingTheSelectedModelReloadsItsFile) {
 }
 
 TEST_F(ProjecterSetTest, ClickingTheRestoredModelLoadsItsFile) {
-  WriteText(config, "[SendToPrj]\r\nOpen=11\r\nBaudRate=115200\r\n[SelPrjType]\r\nSeries=2\r\nModel=5\r\n");
+  WriteFileBytes(config, "[SendToPrj]\r\nOpen=11\r\nBaudRate=115200\r\n[SelPrjType]\r\nSeries=2\r\nModel=5\r\n");
   Open();
   ASSERT_EQ(Selected(ModelList()), 5);
   ASSERT_EQ(dialog->Fields(), (PresetFields{"115200", "0", "11", "0", "0", "0"}));
@@ -517,7 +500,7 @@ TEST_F(ProjecterSetTest, ClickingTheRestoredModelLoadsItsFile) {
 }
 
 TEST_F(ProjecterSetTest, ClickingTheSelectedSeriesListsItsModelsAnew) {
-  WriteText(config, "[SelPrjType]\r\nSeries=0\r\nModel=1\r\n");
+  WriteFileBytes(config, "[SelPrjType]\r\nSeries=0\r\nModel=1\r\n");
   Open();
   const std::string series = SeriesList()->item(0)->text().toStdString();
   ASSERT_EQ(Selected(ModelList()), 1);

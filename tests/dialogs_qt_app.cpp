@@ -1,4 +1,4 @@
-#include "dialogs_qt_app.h"
+#include "support/dialogs_qt_app.h"
 
 namespace {
 [[maybe_unused]] auto* const kQtEnvironment =

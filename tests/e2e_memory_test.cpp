@@ -1,27 +1,16 @@
 // Memory image read, download and erase through the pseudo-terminal to the simulated unit.
 #include <ostream>
 
-#include "e2e_fixture.h"
-#include "support/memory_notices.h"
+#include "support/sim_link_fixture.h"
 
 namespace ccu::test {
 namespace {
 
-const Notice kReadDone{"读取成功", "MCU 数据"};
-const Notice kChipError{"与24C64通讯错误", "MCU 数据"};
-const Notice kError{"出错", "ERR"};
-const Notice kNoConnection{"设备未连接", "通讯错误"};
-
-class E2eMemory : public E2eTest {
- protected:
-  void ExpectStoredImage(const sim::Memory& m) {
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(Stored(i), HexUpper(ChunkOf(m, i))) << "key " << i;
-  }
-};
+class E2eMemory : public SimLinkTest {};
 
 TEST_F(E2eMemory, FullReadAtLineRateStoresTheUnitsMemory) {
   const sim::Memory memory = MemoryPattern(3);
-  StartUnit(true, {}, &memory);
+  StartUnit(true, {}, memory);
   OpenPort();
   ASSERT_FALSE(controller.StartMemoryRead());
   ASSERT_TRUE(TickUntilNotice());
@@ -33,7 +22,7 @@ TEST_F(E2eMemory, FullReadAtLineRateStoresTheUnitsMemory) {
 
 TEST_F(E2eMemory, DownloadAfterEraseAtLineRateRestoresTheMemory) {
   const sim::Memory memory = MemoryPattern(7);
-  StartUnit(true, {}, &memory);
+  StartUnit(true, {}, memory);
   OpenPort();
   controller.StartMemoryRead();
   ASSERT_TRUE(TickUntilNotice());
@@ -59,7 +48,7 @@ TEST_F(E2eMemory, NoisyLineStillReadsWhole) {
   const sim::Memory memory = MemoryPattern(9);
   sim::Faults faults;
   faults.noiseBytes = 5;
-  StartUnit(false, faults, &memory);
+  StartUnit(false, faults, memory);
   OpenPort();
   controller.StartMemoryRead();
   ASSERT_TRUE(TickUntilNotice());
@@ -78,7 +67,7 @@ class E2eReadFault : public E2eMemory, public ::testing::WithParamInterface<Read
 
 TEST_P(E2eReadFault, StopsWithItsBoxAndKeepsTheOldImage) {
   const sim::Memory memory = MemoryPattern(4);
-  StartUnit(false, GetParam().faults, &memory);
+  StartUnit(false, GetParam().faults, memory);
   StoreImage(MemoryPattern(100));
   const std::string before = ConfigBytes();
   OpenPort();
@@ -86,7 +75,7 @@ TEST_P(E2eReadFault, StopsWithItsBoxAndKeepsTheOldImage) {
   ASSERT_TRUE(TickUntilNotice());
   Ticks(150);  // whatever comes after the box must not bring a second one
   EXPECT_EQ(sink.shown, (std::vector<Notice>{GetParam().notice}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
 }
 
@@ -148,7 +137,7 @@ TEST_F(E2eMemory, DownloadWithoutStoredImageSendsNothing) {
 
 TEST_F(E2eMemory, BusyQueueRefusesEveryOtherExchange) {
   const sim::Memory memory = MemoryPattern(5);
-  StartUnit(false, {}, &memory);
+  StartUnit(false, {}, memory);
   StoreImage(MemoryPattern(6));
   OpenPort();
   controller.StartMemoryRead();

@@ -1,12 +1,10 @@
 // Code transfer and options through the pseudo-terminal to the simulated unit.
-#include "e2e_fixture.h"
+#include "support/sim_link_fixture.h"
 
 namespace ccu::test {
 namespace {
 
-const Notice kNoConnection{"设备未连接", "通讯错误"};
-
-class E2eTransfer : public E2eTest {};
+class E2eTransfer : public SimLinkTest {};
 
 TEST_F(E2eTransfer, UnitReceivesTheFiveFramesByteForByte) {
   StartUnit(false);
@@ -15,7 +13,7 @@ TEST_F(E2eTransfer, UnitReceivesTheFiveFramesByteForByte) {
   ASSERT_FALSE(controller.StartCodeTransfer(codes));
   ASSERT_TRUE(TickUntilNotice());
   EXPECT_EQ(sink.shown, (std::vector<Notice>{{"下载完毕", "投影机设置"}}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
 
   const sim::SimUnit unit = Unit();
   const std::vector<Bytes> expected{{0x75, 0x04, 0x00, 0x05, 0xA5, 0x01, 0x02},
@@ -44,7 +42,7 @@ TEST_F(E2eTransfer, SilentUnitGivesOneNoConnectionBox) {
   EXPECT_TRUE(sink.shown.empty());
   Ticks(200);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(Unit().RequestCount(), 1u);  // nothing retried
 }
 

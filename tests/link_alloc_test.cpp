@@ -10,7 +10,9 @@
 
 #include "link/frame.h"
 #include "link/qt/qt_serial_device.h"
-#include "link/tick.h"
+#include "ops/commands.h"
+#include "ops/session.h"
+#include "ops/tick.h"
 #include "support/counting_handlers.h"
 #include "support/fake_serial_device.h"
 #include "support/pty_pair.h"
@@ -108,17 +110,13 @@ TEST(QtDeviceTickAllocation, IdleTicksOnAnOpenLineDoNotAllocate) {
   test::PtyPair pty;
   ASSERT_TRUE(pty.ok());
   QtSerialDevice device;
-  SerialPort port{device};
-  FrameReceiver receiver;
-  SendQueue queue{port};
-  test::CountingHandlers handlers;
   NoSink sink;
-  port.OpenClose(pty.SlaveName());
-  ASSERT_EQ(port.Closed, 0);
+  Session session(device, ConfigIni("/nonexistent-dir/Config.ini"), &sink);
+  ASSERT_TRUE(session.PortButton(pty.SlaveName()));
 
   allocations = 0;
   counting = true;
-  for (int i = 0; i < 100; ++i) RunTick(port, receiver, queue, handlers, sink);
+  for (int i = 0; i < 100; ++i) session.Tick();
   counting = false;
   EXPECT_EQ(allocations, 0);
 }

@@ -19,7 +19,7 @@ using test::Concat;
 using test::Payload;
 
 // A reply of the given announced length L (command byte plus payload), with a filler payload.
-Bytes ReplyWithLength(std::uint16_t length, std::uint8_t command = CmdReadOption) {
+Bytes ReplyWithLength(std::uint16_t length, std::uint8_t command = 0xE0) {
   Bytes f{kReplyStart, static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8), command};
   const Bytes p = Payload(length > 0 ? length - 1u : 0u, 0x40);
   f.insert(f.end(), p.begin(), p.end());
@@ -27,15 +27,15 @@ Bytes ReplyWithLength(std::uint16_t length, std::uint8_t command = CmdReadOption
 }
 
 TEST(BuildFrame, PutsStartLittleEndianLengthCommandAndPayload) {
-  EXPECT_EQ(BuildRequest(CmdReadOption), (Bytes{0x75, 0x01, 0x00, 0xE0}));
-  EXPECT_EQ(BuildReply(CmdEraseAll), (Bytes{0x7E, 0x01, 0x00, 0xEE}));
+  EXPECT_EQ(BuildRequest(0xE0), (Bytes{0x75, 0x01, 0x00, 0xE0}));
+  EXPECT_EQ(BuildReply(0xEE), (Bytes{0x7E, 0x01, 0x00, 0xEE}));
 
   const Bytes chunk = Payload(131);  // index, 128 data bytes, checksum
-  const Bytes reply = BuildReply(CmdReadMcuData, chunk);
+  const Bytes reply = BuildReply(0xFD, chunk);
   ASSERT_EQ(reply.size(), 135u);
   EXPECT_EQ(reply[1], 132);
   EXPECT_EQ(reply[2], 0);
-  EXPECT_EQ(reply[3], CmdReadMcuData);
+  EXPECT_EQ(reply[3], 0xFD);
   EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), reply.begin() + 4));
 
   const Bytes long_frame = BuildRequest(0x10, Payload(300));
@@ -93,8 +93,8 @@ TEST_P(FrameReceiverCases, DispatchesExactlyTheWholeFramesAndStoresNothingOutsid
   EXPECT_LE(g.rx.Fill, FrameReceiver::kBufferSize);
 }
 
-const Bytes kOptionReply = BuildReply(CmdReadOption, Payload(15));
-const Bytes kEraseReply = BuildReply(CmdEraseAll);
+const Bytes kOptionReply = BuildReply(0xE0, Payload(15));
+const Bytes kEraseReply = BuildReply(0xEE);
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, FrameReceiverCases,
@@ -141,7 +141,7 @@ TEST_P(FrameReceiverLost, IsReadyAgainFiftyQuietTicksAfterTheLastByte) {
   EXPECT_NE(g.rx.Fill, 0);
   g.rx.EndOfTick();
   EXPECT_EQ(g.rx.Fill, 0);
-  EXPECT_EQ(g.rx.HeaderDone, 0);
+  EXPECT_FALSE(g.rx.HeaderDone);
   EXPECT_EQ(g.FeedAll(kOptionReply), std::vector<Bytes>{kOptionReply});
   EXPECT_TRUE(g.GuardsIntact());
 }

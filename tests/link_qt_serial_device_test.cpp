@@ -54,8 +54,8 @@ class QtSerialDeviceTest : public ::testing::Test {
 
   void Open() {
     port.OpenClose(pty.SlaveName());
-    ASSERT_EQ(port.Closed, 0);
-    ASSERT_EQ(port.Status, SerialPort::kStatusDone);
+    ASSERT_FALSE(port.Closed);
+    ASSERT_EQ(port.Status, PortStatus::Done);
   }
 
   // Waits until the device holds at least n bytes, or gives up after a few seconds. The pty moves
@@ -82,8 +82,8 @@ TEST_F(QtSerialDeviceTest, OpensClosesAndReopensAPseudoTerminalByItsPath) {
   Open();
   EXPECT_TRUE(device.IsOpen());
   port.OpenClose(pty.SlaveName());
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::Done);
   EXPECT_FALSE(device.IsOpen());
   Open();
 }
@@ -92,8 +92,8 @@ class QtSerialDeviceBadName : public QtSerialDeviceTest, public ::testing::WithP
 
 TEST_P(QtSerialDeviceBadName, FailsToOpenWithStatusTwo) {
   port.OpenClose(GetParam());
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusOpenFailed);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::OpenFailed);
   EXPECT_FALSE(device.IsOpen());
   Open();  // and the device still opens a good one afterwards
 }
@@ -107,12 +107,12 @@ TEST_F(QtSerialDeviceTest, SecondOpenOfAnOpenLineFails) {
   QtSerialDevice otherDevice;
   SerialPort other(otherDevice);
   other.OpenClose(pty.SlaveName());
-  EXPECT_EQ(other.Closed, 1);
-  EXPECT_EQ(other.Status, SerialPort::kStatusOpenFailed);
+  EXPECT_TRUE(other.Closed);
+  EXPECT_EQ(other.Status, PortStatus::OpenFailed);
 
   port.OpenClose(pty.SlaveName());
   other.OpenClose(pty.SlaveName());
-  EXPECT_EQ(other.Closed, 0);
+  EXPECT_FALSE(other.Closed);
 }
 
 class QtSerialDeviceLineSettings : public QtSerialDeviceTest, public ::testing::WithParamInterface<bool> {};
@@ -129,7 +129,7 @@ TEST_P(QtSerialDeviceLineSettings, OpenSets38400EightNoneOneAndKeepsHardwareFlow
   ASSERT_EQ(line.SlaveSettings().c_cflag & CRTSCTS, hardwareFlow ? CRTSCTS : 0u);
 
   port.OpenClose(line.SlaveName());
-  ASSERT_EQ(port.Closed, 0);
+  ASSERT_FALSE(port.Closed);
   const termios now = line.SlaveSettings();
   EXPECT_EQ(::cfgetispeed(&now), static_cast<speed_t>(B38400));
   EXPECT_EQ(::cfgetospeed(&now), static_cast<speed_t>(B38400));
@@ -166,7 +166,7 @@ TEST_P(QtSerialDeviceWaiting, OnePollReadsUpTo4095AndDropsAFullQueue) {
   }
 
   // Whatever was dropped is gone for good: the next reply comes alone.
-  const Bytes reply = BuildReply(CmdEraseAll);
+  const Bytes reply = BuildReply(0xEE);
   ASSERT_TRUE(pty.Send(reply));
   ASSERT_GE(WaitUntilWaiting(4, pty), 4);
   port.Poll();
@@ -185,10 +185,10 @@ TEST_F(QtSerialDeviceTest, PollWithNothingWaitingReadsNothing) {
 }
 
 TEST_F(QtSerialDeviceTest, WriteReachesTheUnitOnlyWhileOpen) {
-  const Bytes dropped = BuildRequest(CmdReadOption);
+  const Bytes dropped = BuildRequest(0xE0);
   port.Write(static_cast<std::uint32_t>(dropped.size()), dropped.data());
   Open();
-  const Bytes request = BuildRequest(CmdWriteMcuData, Counting(131));
+  const Bytes request = BuildRequest(0xFB, Counting(131));
   port.Write(static_cast<std::uint32_t>(request.size()), request.data());
   // Nothing written while closed comes ahead of it.
   EXPECT_EQ(pty.Receive(request.size()), request);
@@ -205,19 +205,19 @@ TEST_F(QtSerialDeviceTest, UnitVanishingReadsNothingThenTheUserClosesAndReopens)
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
   EXPECT_EQ(port.ReadCount, 0u);
   EXPECT_FALSE(device.IsOpen());
-  const Bytes request = BuildRequest(CmdReadOption);
+  const Bytes request = BuildRequest(0xE0);
   port.Write(static_cast<std::uint32_t>(request.size()), request.data());  // dropped, no error
-  EXPECT_EQ(port.Closed, 0);  // only the user closes the port
+  EXPECT_FALSE(port.Closed);  // only the user closes the port
 
   port.OpenClose(oldName);
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::Done);
 
   PtyPair back;
   ASSERT_TRUE(back.ok());
   port.OpenClose(back.SlaveName());
-  ASSERT_EQ(port.Closed, 0);
-  const Bytes reply = BuildReply(CmdEraseAll);
+  ASSERT_FALSE(port.Closed);
+  const Bytes reply = BuildReply(0xEE);
   ASSERT_TRUE(back.Send(reply));
   ASSERT_GE(WaitUntilWaiting(4, back), 4);
   port.Poll();
@@ -251,8 +251,8 @@ TEST_F(QtSerialDeviceTest, ArrivingBytesAreReportedFromTheEventLoop) {
   bool insideDevice = false;
   int reports = 0, reportsInsideDevice = 0;
   std::vector<Bytes> seen;
-  const Bytes first = BuildReply(CmdEraseAll);
-  const Bytes second = BuildReply(CmdWriteOption);
+  const Bytes first = BuildReply(0xEE);
+  const Bytes second = BuildReply(0xE1);
   QEventLoop loop;
   device.SetBytesReady([&] {
     ++reports;

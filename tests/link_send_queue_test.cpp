@@ -25,12 +25,12 @@ class SendQueueTest : public ::testing::Test {
   test::FakeSerialDevice device;
   SerialPort port{device};
   SendQueue queue{port};
-  const Bytes first = BuildRequest(CmdReadMcuData, Bytes{0, 0});
-  const Bytes second = BuildRequest(CmdReadMcuData, Bytes{1, 0});
+  const Bytes first = BuildRequest(0xFD, Bytes{0, 0});
+  const Bytes second = BuildRequest(0xFD, Bytes{1, 0});
 };
 
 TEST_F(SendQueueTest, StartsIdle) {
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(queue.Mode, 0);
   EXPECT_EQ(queue.FrameCount, 0u);
   EXPECT_EQ(queue.NextIndex, 0u);
@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, SendQueueAddFrame,
                          [](const auto& tc) { return std::string(tc.param.label); });
 
 TEST_F(SendQueueTest, StartOnEmptyQueueSendsNothingAndStaysIdle) {
-  queue.Start(SendQueue::kModeMemoryRead);
-  EXPECT_EQ(queue.Busy, 0);
+  queue.Start(1);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(queue.Mode, 0);
   EXPECT_EQ(queue.ReplyTimeout, 0);
   EXPECT_TRUE(device.writes.empty());
@@ -75,9 +75,9 @@ TEST_F(SendQueueTest, StartOnEmptyQueueSendsNothingAndStaysIdle) {
 
 TEST_F(SendQueueTest, StartSendsTheFirstFrameAtOnce) {
   Load({first, second});
-  queue.Start(SendQueue::kModeMemoryRead);
-  EXPECT_EQ(queue.Busy, 1);
-  EXPECT_EQ(queue.Mode, SendQueue::kModeMemoryRead);
+  queue.Start(1);
+  EXPECT_TRUE(queue.Busy);
+  EXPECT_EQ(queue.Mode, 1);
   EXPECT_EQ(queue.NextIndex, 1u);
   EXPECT_EQ(queue.ReplyTimeout, SendQueue::kReplyTimeoutTicks);
   EXPECT_EQ(device.writes, std::vector<Bytes>{first});
@@ -85,28 +85,28 @@ TEST_F(SendQueueTest, StartSendsTheFirstFrameAtOnce) {
 
 TEST_F(SendQueueTest, SendNextSendsInSlotOrderThenReportsNothingLeft) {
   Load({first, second});
-  queue.Start(SendQueue::kModeMemoryDownload);
-  EXPECT_EQ(queue.SendNext(), SendQueue::kSent);
-  EXPECT_EQ(queue.SendNext(), SendQueue::kNothingLeft);
-  EXPECT_EQ(queue.SendNext(), SendQueue::kNothingLeft);
+  queue.Start(2);
+  EXPECT_EQ(queue.SendNext(), SendResult::Sent);
+  EXPECT_EQ(queue.SendNext(), SendResult::NothingLeft);
+  EXPECT_EQ(queue.SendNext(), SendResult::NothingLeft);
   EXPECT_EQ(device.writes, (std::vector<Bytes>{first, second}));
-  EXPECT_EQ(queue.Busy, 1);  // until its caller clears it
+  EXPECT_TRUE(queue.Busy);  // until its caller clears it
 }
 
 TEST_F(SendQueueTest, SendNextOnIdleQueueSendsNothing) {
   Load({first});
-  EXPECT_EQ(queue.SendNext(), SendQueue::kNotBusy);
-  queue.Start(SendQueue::kModeCodeTransfer);
+  EXPECT_EQ(queue.SendNext(), SendResult::NotBusy);
+  queue.Start(0);
   queue.Clear();
-  EXPECT_EQ(queue.SendNext(), SendQueue::kNotBusy);
+  EXPECT_EQ(queue.SendNext(), SendResult::NotBusy);
   EXPECT_EQ(device.writes.size(), 1u);
 }
 
 TEST_F(SendQueueTest, ClearKeepsTheSlotBytes) {
   Load({first, second});
-  queue.Start(SendQueue::kModeMemoryRead);
+  queue.Start(1);
   queue.Clear();
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(queue.Mode, 0);
   EXPECT_EQ(queue.FrameCount, 0u);
   EXPECT_EQ(queue.NextIndex, 0u);
@@ -118,25 +118,23 @@ TEST_F(SendQueueTest, ReloadingOneSlotNeverSendsPastTheLastSlot) {
   queue.Clear();
   for (std::uint32_t i = 0; i <= SendQueue::kSlots; ++i) queue.AddFrame(first.data(), 0, static_cast<std::uint32_t>(first.size()));
   ASSERT_EQ(queue.FrameCount, SendQueue::kSlots + 1);
-  queue.Start(SendQueue::kModeCodeTransfer);
+  queue.Start(0);
   int sends = 1;
-  while (queue.SendNext() == SendQueue::kSent) ++sends;
+  while (queue.SendNext() == SendResult::Sent) ++sends;
   EXPECT_EQ(sends, static_cast<int>(SendQueue::kSlots));
 }
 
 TEST_F(SendQueueTest, GivesUpAtTheEndOfTheHundredthTickAfterTheLastSend) {
   Load({first, second});
-  queue.Start(SendQueue::kModeMemoryRead);
+  queue.Start(1);
   for (int tick = 0; tick < 60; ++tick) ASSERT_FALSE(queue.TickTimeout());
   // A reply handled in this tick sends the next frame; the tick itself already counts.
-  ASSERT_EQ(queue.SendNext(), SendQueue::kSent);
+  ASSERT_EQ(queue.SendNext(), SendResult::Sent);
   for (int tick = 1; tick < SendQueue::kReplyTimeoutTicks; ++tick) ASSERT_FALSE(queue.TickTimeout()) << tick;
-  EXPECT_EQ(queue.Busy, 1);
+  EXPECT_TRUE(queue.Busy);
 
-  const auto notice = queue.TickTimeout();
-  ASSERT_TRUE(notice);
-  EXPECT_EQ(*notice, (Notice{"设备未连接", "通讯错误"}));
-  EXPECT_EQ(queue.Busy, 0);
+  ASSERT_TRUE(queue.TickTimeout());
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(queue.FrameCount, 0u);
   for (int tick = 0; tick < 300; ++tick) ASSERT_FALSE(queue.TickTimeout());
 }
@@ -149,14 +147,14 @@ TEST_F(SendQueueTest, IdleQueueNeverTimesOut) {
 TEST_F(SendQueueTest, ClosedPortSwallowsTheFramesAndTheTimeOutEndsTheOperation) {
   port.OpenClose("COM1");
   Load({first, second});
-  queue.Start(SendQueue::kModeMemoryRead);
-  EXPECT_EQ(queue.Busy, 1);
+  queue.Start(1);
+  EXPECT_TRUE(queue.Busy);
   EXPECT_TRUE(device.writes.empty());
   int ticks = 0;
-  std::optional<Notice> notice;
-  while (!notice && ticks < 1000) {
+  bool ranOut = false;
+  while (!ranOut && ticks < 1000) {
     ++ticks;
-    notice = queue.TickTimeout();
+    ranOut = queue.TickTimeout();
   }
   EXPECT_EQ(ticks, SendQueue::kReplyTimeoutTicks);
 }

@@ -21,8 +21,8 @@ std::vector<std::uint8_t> Counting(std::size_t n) {
 TEST(SerialPort, StartsClosedWithStatusDone) {
   FakeSerialDevice device;
   SerialPort port(device);
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::Done);
   EXPECT_EQ(port.ReadCount, 0u);
 }
 
@@ -31,14 +31,14 @@ TEST(SerialPort, TwoOpenClosesOpenThenClose) {
   SerialPort port(device);
 
   port.OpenClose("COM1");
-  EXPECT_EQ(port.Closed, 0);
-  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_FALSE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::Done);
   EXPECT_TRUE(device.isOpen);
   EXPECT_EQ(device.openedName, "COM1");
 
   port.OpenClose("COM1");
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::Done);
   EXPECT_FALSE(device.isOpen);
 }
 
@@ -57,15 +57,15 @@ TEST_P(SerialPortFailedOpen, LeavesPortClosedWithStatusTwo) {
   SerialPort port(device);
 
   port.OpenClose(GetParam().name);
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusOpenFailed);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::OpenFailed);
   EXPECT_FALSE(device.isOpen);
 
   // The next attempt starts from "done" again.
   device.refuseSettings = false;
   port.OpenClose("COM1");
-  EXPECT_EQ(port.Closed, 0);
-  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_FALSE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::Done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SerialPortFailedOpen,

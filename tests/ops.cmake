@@ -6,5 +6,7 @@ ccu_add_test(ops_tests
     ops_mcu_image_test.cpp
     ops_transfer_test.cpp
     ops_memory_test.cpp
+    ops_tick_test.cpp
+    ops_session_test.cpp
     ops_file_values_test.cpp
   LIBS ccu_ops)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_ini.h"
 #include "ops/code_text.h"
 
 namespace ccu {
@@ -34,12 +35,12 @@ class ParseCodeTextCases : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseCodeTextCases, GivesTheBytesOrAnError) {
   const ParseCase& c = GetParam();
   Bytes bytes{0xEE};  // leftovers from an earlier parse must not leak in
-  const std::uint8_t status = ParseCodeText(c.text, bytes);
+  const ParseResult status = ParseCodeText(c.text, bytes);
   if (c.bytes) {
-    EXPECT_EQ(status, kParseOk);
+    EXPECT_EQ(status, ParseResult::Ok);
     EXPECT_EQ(bytes, *c.bytes);
   } else {
-    EXPECT_EQ(status, kParseError);
+    EXPECT_EQ(status, ParseResult::Error);
   }
 }
 
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseCodeText, KeepsWhatWasReadBeforeAnError) {
   Bytes bytes;
-  EXPECT_EQ(ParseCodeText("A5 B6,C7", bytes), kParseError);
+  EXPECT_EQ(ParseCodeText("A5 B6,C7", bytes), ParseResult::Error);
   EXPECT_EQ(bytes, (Bytes{0xA5, 0xB6}));
 }
 
@@ -81,7 +82,7 @@ TEST(ParseCodeText, ReadsLongCodesWhole) {
   std::string text;
   for (int i = 0; i < 497; ++i) text += "3C";
   Bytes bytes;
-  ASSERT_EQ(ParseCodeText(text, bytes), kParseOk);
+  ASSERT_EQ(ParseCodeText(text, bytes), ParseResult::Ok);
   EXPECT_EQ(bytes, Bytes(497, 0x3C));
 }
 
@@ -95,7 +96,7 @@ TEST(FormatCodeText, ParsesBackToTheSameBytes) {
   Bytes all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<std::uint8_t>(b));
   Bytes back;
-  ASSERT_EQ(ParseCodeText(FormatCodeText(all), back), kParseOk);
+  ASSERT_EQ(ParseCodeText(FormatCodeText(all), back), ParseResult::Ok);
   EXPECT_EQ(back, all);
 }
 

@@ -3,9 +3,9 @@
 // whichever way the values came in (Config.ini at start-up, an imported file, a preset model).
 #include <tuple>
 
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "config/preset_library.h"
-#include "ops_fixture.h"
+#include "support/ops_fixture.h"
 
 namespace ccu::test {
 namespace {
@@ -30,10 +30,10 @@ class FileToFrames : public OpsTest, public ::testing::WithParamInterface<std::t
         << fileBytes;
     switch (source) {
       case Source::StartUp:
-        return LoadStartupSettings(configPath).codes;
+        return session.Config().LoadStartupSettings().codes;
       case Source::Import: {
         const CodeSet codes = ReadInfoFromIniFile(hand.string());
-        SaveInfoToIniFile(configPath, "COM1", codes.baudRate, codes.parity, hand.string());
+        EXPECT_FALSE(session.Config().SaveInfoToIniFile("COM1", codes.baudRate, codes.parity, hand.string()));
         return codes;
       }
       case Source::PresetModel: {

@@ -5,7 +5,7 @@
 
 #include "config/ini_file.h"
 #include "ops/mcu_image.h"
-#include "ops_fixture.h"
+#include "support/ops_fixture.h"
 
 namespace ccu::test {
 namespace {
@@ -72,9 +72,8 @@ TEST(ChunkText, RefusesAnythingButExactlyTwoHundredFiftySixHexDigits) {
 
 class StoredImageTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir{MakeTempDir()};
-  std::string path{(dir / "Config.ini").string()};
-  ~StoredImageTest() override { std::filesystem::remove_all(dir); }
+  TempDir folder{"ccu-image"};
+  std::string path{folder.Path("Config.ini")};
 
   void Store(int from, int to) {
     std::vector<std::pair<std::string, std::string>> values;
@@ -85,24 +84,24 @@ class StoredImageTest : public ::testing::Test {
 
 TEST_F(StoredImageTest, WholeImageGivesAllChunksInOrder) {
   Store(0, 63);
-  const StoredImage image = LoadStoredImage(path);
+  const StoredImage image = CheckStoredImage(ConfigIni(path).ReadMcuData(kChunkCount));
   EXPECT_EQ(image.badIndex, -1);
   ASSERT_EQ(image.chunks.size(), 64u);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(image.chunks[i], AsChunk(ChunkPattern(i))) << i;
 }
 
-TEST_F(StoredImageTest, NoFileIsBadAtZero) { EXPECT_EQ(LoadStoredImage(path).badIndex, 0); }
+TEST_F(StoredImageTest, NoFileIsBadAtZero) { EXPECT_EQ(CheckStoredImage(ConfigIni(path).ReadMcuData(kChunkCount)).badIndex, 0); }
 
 TEST_F(StoredImageTest, FirstBadIndexIsReported) {
   Store(0, 40);
-  EXPECT_EQ(LoadStoredImage(path).badIndex, 41);
+  EXPECT_EQ(CheckStoredImage(ConfigIni(path).ReadMcuData(kChunkCount)).badIndex, 41);
   Store(42, 63);
-  EXPECT_EQ(LoadStoredImage(path).badIndex, 41);
+  EXPECT_EQ(CheckStoredImage(ConfigIni(path).ReadMcuData(kChunkCount)).badIndex, 41);
   Store(41, 41);
   IniFile(path).WriteString("McuData", "17", HexUpper(ChunkPattern(17)).substr(1));
-  EXPECT_EQ(LoadStoredImage(path).badIndex, 17);
+  EXPECT_EQ(CheckStoredImage(ConfigIni(path).ReadMcuData(kChunkCount)).badIndex, 17);
   IniFile(path).WriteString("mcudata", "3", std::string(256, 'Z'));  // section names match in any case
-  EXPECT_EQ(LoadStoredImage(path).badIndex, 3);
+  EXPECT_EQ(CheckStoredImage(ConfigIni(path).ReadMcuData(kChunkCount)).badIndex, 3);
 }
 
 }  // namespace

@@ -1,16 +1,10 @@
 // The memory image read, download and erase, through the real port, queue and tick.
 #include <ostream>
 
-#include "ops_fixture.h"
-#include "support/memory_notices.h"
+#include "support/ops_fixture.h"
 
 namespace ccu::test {
 namespace {
-
-const Notice kReadDone{"读取成功", "MCU 数据"};
-const Notice kChipError{"与24C64通讯错误", "MCU 数据"};
-const Notice kError{"出错", "ERR"};
-const Notice kNoConnection{"设备未连接", "通讯错误"};
 
 Bytes ReadRequest(int index) {
   return {0x75, 0x03, 0x00, 0xFD, static_cast<std::uint8_t>(index), 0x00};
@@ -56,7 +50,7 @@ TEST_F(MemoryReadTest, FullReadWritesAllKeysOnceAtTheEnd) {
   Answer(ChunkReply(63, ChunkPattern(63)));
   EXPECT_EQ(Sent(), 64u);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kReadDone}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(Stored(i), HexUpper(ChunkPattern(i))) << "key " << i;
   EXPECT_EQ(Stored(0).substr(0, 6), "000AFF");
 }
@@ -88,7 +82,7 @@ TEST_F(MemoryReadTest, WrongLengthStopsAfterTheNextRequestWentOut) {
     EXPECT_EQ(Sent(), 7u) << total;  // request 6 left before the reply was judged
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError})) << total;
     EXPECT_EQ(gauge.values.size(), progressBefore);
-    EXPECT_EQ(queue.Busy, 0);
+    EXPECT_FALSE(queue.Busy);
     Answer(ChunkReply(6, ChunkPattern(6)));  // the answer to request 6 finds the read over
     EXPECT_EQ(Sent(), 7u);
     EXPECT_EQ(sink.shown.size(), 1u);
@@ -107,7 +101,7 @@ TEST_F(MemoryReadTest, ChecksumOffByOneKeepsTheOldImage) {
   Answer(bad);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kError}));
   EXPECT_EQ(gauge.values.back(), 4);  // 3 * 100 / 63
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
   EXPECT_EQ(Stored(3), HexUpper(ChunkPattern(3, 3)));
 }
@@ -120,7 +114,7 @@ TEST_F(MemoryReadTest, InterruptedReadLeavesMcuDataAsItWas) {
   AnswerChunks(0, 40);
   for (int t = 0; t < SendQueue::kReplyTimeoutTicks; ++t) Tick();  // the cable is pulled
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
 }
 
@@ -147,7 +141,7 @@ TEST_F(MemoryReadTest, RepeatedIndexLeavesAHoleAndNothingIsWritten) {
   AnswerChunks(7, 63);
   EXPECT_EQ(Sent(), 64u);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
 }
 
@@ -171,13 +165,13 @@ TEST_F(MemoryReadTest, LastReplyWithAnotherIndexSaysSoAndKeepsTheOldImage) {
   AnswerChunks(0, 62);
   Answer(ChunkReply(62, ChunkPattern(62)));
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
 }
 
 TEST_F(MemoryReadTest, FailedWriteEndsTheReadWithThePlatformError) {
   const std::string path = (dir / "missing" / "Config.ini").string();
-  Controller unwritable(port, queue, path, gauge);
+  Controller unwritable(port, queue, ConfigIni(path), gauge);
   OpenPort();
   unwritable.StartMemoryRead();
   std::optional<Notice> last;
@@ -189,7 +183,7 @@ TEST_F(MemoryReadTest, FailedWriteEndsTheReadWithThePlatformError) {
   EXPECT_TRUE(last->platformError);
   EXPECT_EQ(last->text, "Unable to write to " + path);
   EXPECT_FALSE(last->title.empty());
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
 }
 
 TEST_F(MemoryReadTest, RefusedWhenClosedOrBusyAndStrayRepliesIgnored) {
@@ -200,7 +194,7 @@ TEST_F(MemoryReadTest, RefusedWhenClosedOrBusyAndStrayRepliesIgnored) {
   EXPECT_FALSE(controller.StartMemoryRead());
   EXPECT_EQ(Sent(), 1u);
   EXPECT_TRUE(gauge.values.empty());
-  EXPECT_EQ(queue.Mode, SendQueue::kModeCodeTransfer);
+  EXPECT_EQ(ModeOf(queue), QueueMode::CodeTransfer);
   EXPECT_FALSE(controller.OnChunkRead(ChunkReply(0, ChunkPattern(0))));  // not our mode
   EXPECT_EQ(Sent(), 1u);
 }
@@ -219,7 +213,7 @@ TEST_F(DownloadTest, SendsTheStoredImageChunkByChunk) {
   }
   EXPECT_EQ(Sent(), 64u);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{{"下载成功", "MCU 数据"}}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   ASSERT_EQ(gauge.values.size(), 65u);
   EXPECT_EQ(gauge.values[1], 0);
   EXPECT_EQ(gauge.values[2], 1);
@@ -238,38 +232,45 @@ TEST_F(DownloadTest, LowerCaseGivesTheSameFramesAsUpperCase) {
   EXPECT_EQ(device.writes[0], WriteFrame(0, ChunkPattern(12, 6)));
 }
 
-TEST_F(DownloadTest, BadStoredImageIsRefusedBeforeAnythingIsSent) {
-  struct Case {
-    const char* name;
-    int key;
-    std::string value;  // empty: remove the whole section
-    Notice notice;
-  };
-  const std::string good = HexUpper(ChunkPattern(0));
-  std::string nonHex = good;
-  nonHex[100] = 'G';
-  const std::vector<Case> cases{
-      {"no section", -1, "", {"没有可用数据", "ERR"}},
-      {"key 0 of 255 chars", 0, good.substr(0, 255), {"没有可用数据", "ERR"}},
-      {"key 0 of 257 chars", 0, good + "A", {"没有可用数据", "ERR"}},
-      {"key 41 not hex", 41, nonHex, {"数据格式错误", "ERR"}},
-      {"key 63 with a space", 63, good.substr(0, 255) + " ", {"数据格式错误", "ERR"}},
-      {"key 10 empty", 10, "", {"数据格式错误", "ERR"}},
-  };
-  OpenPort();
-  for (const Case& c : cases) {
-    std::filesystem::remove(configPath);
-    if (c.key >= 0) {
-      StoreImage(0);
-      IniFile(configPath).WriteString("McuData", std::to_string(c.key), c.value);
-    }
-    gauge.values.clear();
-    EXPECT_EQ(controller.StartMemoryDownload(), c.notice) << c.name;
-    EXPECT_EQ(Sent(), 0u) << c.name;
-    EXPECT_EQ(queue.Busy, 0);
-    EXPECT_EQ(gauge.values, (std::vector<int>{0})) << c.name;
-  }
+struct BadImageCase {
+  const char* name;
+  int key;            // -1: no section McuData at all
+  std::string value;  // what key holds in an otherwise good image
+  Notice notice;
+  friend void PrintTo(const BadImageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string GoodChunkText() { return HexUpper(ChunkPattern(0)); }
+std::string NonHexChunkText() {
+  std::string text = GoodChunkText();
+  text[100] = 'G';
+  return text;
 }
+
+class BadStoredImage : public DownloadTest, public ::testing::WithParamInterface<BadImageCase> {};
+
+TEST_P(BadStoredImage, IsRefusedBeforeAnythingIsSent) {
+  const BadImageCase& c = GetParam();
+  if (c.key >= 0) {
+    StoreImage(0);
+    IniFile(configPath).WriteString("McuData", std::to_string(c.key), c.value);
+  }
+  OpenPort();
+  EXPECT_EQ(controller.StartMemoryDownload(), c.notice);
+  EXPECT_EQ(Sent(), 0u);
+  EXPECT_FALSE(queue.Busy);
+  EXPECT_EQ(gauge.values, (std::vector<int>{0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BadStoredImage,
+    ::testing::Values(BadImageCase{"NoSection", -1, "", {"没有可用数据", "ERR"}},
+                      BadImageCase{"Key0Of255Chars", 0, GoodChunkText().substr(0, 255), {"没有可用数据", "ERR"}},
+                      BadImageCase{"Key0Of257Chars", 0, GoodChunkText() + "A", {"没有可用数据", "ERR"}},
+                      BadImageCase{"Key41NotHex", 41, NonHexChunkText(), {"数据格式错误", "ERR"}},
+                      BadImageCase{"Key63WithASpace", 63, GoodChunkText().substr(0, 255) + " ", {"数据格式错误", "ERR"}},
+                      BadImageCase{"Key10Empty", 10, "", {"数据格式错误", "ERR"}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(DownloadTest, MissingKeyAfterFortyIsAFormatError) {
   std::vector<std::pair<std::string, std::string>> values;
@@ -290,7 +291,7 @@ TEST_F(DownloadTest, StatusErrorStopsAfterTheNextFrameWentOut) {
   EXPECT_EQ(device.writes[6], WriteFrame(6, ChunkPattern(6)));
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(5)}));
   EXPECT_EQ(gauge.values.back(), 7);  // 5 * 100 / 63: moved before the status was looked at
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   Answer(WriteReply(6));
   EXPECT_EQ(Sent(), 7u);
   EXPECT_EQ(sink.shown.size(), 2u);
@@ -307,7 +308,7 @@ TEST_F(DownloadTest, WrongLengthReplySaysErrorWithoutMovingProgress) {
     Answer(Resized(WriteReply(1), total));
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kError, MemoryIncomplete(1)})) << total;
     EXPECT_EQ(gauge.values.size(), progress);
-    EXPECT_EQ(queue.Busy, 0);
+    EXPECT_FALSE(queue.Busy);
   }
 }
 
@@ -318,7 +319,7 @@ TEST_F(DownloadTest, LastReplyWithAnotherIndexSaysSoAndCountsOnlyTheConfirmedChu
   for (int i = 0; i < 63; ++i) Answer(WriteReply(i));
   Answer(WriteReply(7));
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(63)}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
 }
 
 // However a download ends before its last chunk is confirmed, the box about it is followed by one
@@ -395,7 +396,7 @@ TEST_F(DownloadTest, RefusedWhenClosedOrBusy) {
   EXPECT_FALSE(controller.StartMemoryDownload());
   EXPECT_EQ(Sent(), 1u);
   EXPECT_TRUE(gauge.values.empty());
-  EXPECT_EQ(queue.Mode, SendQueue::kModeMemoryRead);
+  EXPECT_EQ(ModeOf(queue), QueueMode::MemoryRead);
   Answer(WriteReply(0));  // a download reply during a read is ignored
   EXPECT_EQ(Sent(), 1u);
   EXPECT_EQ(queue.NextIndex, 1u);
@@ -408,7 +409,7 @@ TEST_F(EraseTest, SendsTheFourBytesDirectly) {
   EXPECT_FALSE(controller.EraseAll());
   ASSERT_EQ(Sent(), 1u);
   EXPECT_EQ(LastSent(), (Bytes{0x75, 0x01, 0x00, 0xEE}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   controller.EraseAll();
   EXPECT_EQ(Sent(), 2u);  // no state: a second click sends a second request
 }
@@ -430,7 +431,7 @@ TEST_F(EraseTest, ErasedReplyAlwaysSaysSoAndLeavesTheQueueAlone) {
   Answer(Reply(0xEE, {0x01, 0x02}));
   EXPECT_EQ(sink.shown.size(), 2u);
   EXPECT_EQ(sink.shown[1], (Notice{"擦除成功", "OK"}));
-  EXPECT_EQ(queue.Busy, 1);
+  EXPECT_TRUE(queue.Busy);
   EXPECT_EQ(queue.NextIndex, 2u);
   EXPECT_EQ(Sent(), 2u);
 }

@@ -1,5 +1,5 @@
 // The projector code transfer and the options requests, through the real port, queue and tick.
-#include "ops_fixture.h"
+#include "support/ops_fixture.h"
 
 namespace ccu::test {
 namespace {
@@ -38,7 +38,7 @@ TEST_F(TransferTest, SendsFiveFramesOnePerReplyAndEndsWithTheBox) {
   Answer(Reply(0x08));
   EXPECT_EQ(Sent(), 5u);
   EXPECT_EQ(sink.shown, (std::vector<Notice>{{"下载完毕", "投影机设置"}}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
 }
 
 TEST_F(TransferTest, SavesTheSixTextsVerbatimWithTheParityName) {
@@ -68,24 +68,32 @@ TEST_F(TransferTest, SavedTextsStayWhenTheTransferTimesOut) {
   EXPECT_EQ(IniFile(configPath).ReadString("Option", "Rgb", "?"), "aabb");
 }
 
-TEST_F(TransferTest, LinkFrameCarriesParityAndBaudCodes) {
-  struct Case {
-    std::string parity, baud;
-    std::uint8_t parityCode, baudCode;
-  };
-  const std::vector<Case> cases{{"奇校验", "4800", 0, 0}, {"偶校验", "115200", 1, 6}, {"无校验", "38400", 2, 3},
-                                {"typed", "2400", 2, 0}};
+struct LinkCase {
+  const char* name;
+  std::string parity, baud;
+  std::uint8_t parityCode, baudCode;
+  friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LinkFrame : public TransferTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkFrame, CarriesParityAndBaudCodes) {
+  const LinkCase& c = GetParam();
   OpenPort();
-  for (const Case& c : cases) {
-    CodeSet codes = Codes();
-    codes.parity = c.parity;
-    codes.baudRate = c.baud;
-    controller.StartCodeTransfer(codes);
-    for (int i = 0; i < 4; ++i) Answer(Reply(0x05));
-    EXPECT_EQ(LastSent(), (Bytes{0x75, 0x03, 0x00, 0x08, c.parityCode, c.baudCode})) << c.parity << " " << c.baud;
-    Answer(Reply(0x08));
-  }
+  CodeSet codes = Codes();
+  codes.parity = c.parity;
+  codes.baudRate = c.baud;
+  controller.StartCodeTransfer(codes);
+  for (int i = 0; i < 4; ++i) Answer(Reply(0x05));
+  EXPECT_EQ(LastSent(), (Bytes{0x75, 0x03, 0x00, 0x08, c.parityCode, c.baudCode}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, LinkFrame,
+                         ::testing::Values(LinkCase{"Odd", "奇校验", "4800", 0, 0},
+                                           LinkCase{"Even", "偶校验", "115200", 1, 6},
+                                           LinkCase{"None", "无校验", "38400", 2, 3},
+                                           LinkCase{"TypedText", "typed", "2400", 2, 0}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(TransferTest, BadCodeShowsItsOwnBoxSendsAndSavesNothing) {
   struct Case {
@@ -108,7 +116,7 @@ TEST_F(TransferTest, BadCodeShowsItsOwnBoxSendsAndSavesNothing) {
     *fields[c.which] = c.text;
     EXPECT_EQ(controller.StartCodeTransfer(codes), (Notice{c.message, "com error"})) << c.message;
     EXPECT_EQ(Sent(), 0u);
-    EXPECT_EQ(queue.Busy, 0);
+    EXPECT_FALSE(queue.Busy);
     EXPECT_EQ(ConfigBytes(), before);
   }
   // The abandoned loading does not stand in the way of the next transfer.
@@ -142,15 +150,16 @@ TEST_F(TransferTest, ClosedPortAndBusyQueueRefuse) {
   ASSERT_EQ(Sent(), 1u);
   EXPECT_FALSE(controller.StartCodeTransfer(Codes()));
   EXPECT_EQ(Sent(), 1u);
-  EXPECT_EQ(queue.Mode, SendQueue::kModeMemoryRead);
+  EXPECT_EQ(ModeOf(queue), QueueMode::MemoryRead);
   EXPECT_FALSE(std::filesystem::exists(configPath));
 }
 
-TEST_F(TransferTest, FailedSaveThrowsAfterTheTransferStarted) {
-  Controller unwritable(port, queue, (dir / "missing" / "Config.ini").string(), gauge);
+TEST_F(TransferTest, FailedSaveSaysSoAfterTheTransferStarted) {
+  const std::string path = (dir / "missing" / "Config.ini").string();
+  Controller unwritable(port, queue, ConfigIni(path), gauge);
   OpenPort();
-  EXPECT_THROW(unwritable.StartCodeTransfer(Codes()), IniWriteError);
-  EXPECT_EQ(queue.Busy, 1);
+  EXPECT_EQ(unwritable.StartCodeTransfer(Codes()), PlatformError("Unable to write to " + path));
+  EXPECT_TRUE(queue.Busy);
   EXPECT_EQ(Sent(), 1u);
 }
 
@@ -170,7 +179,7 @@ TEST_F(TransferTest, CodeAckThatFindsTheQueueEmptyEndsSilently) {
   for (int i = 0; i < 5; ++i) Answer(Reply(0x06));  // the fifth answer is not 0x08
   EXPECT_EQ(Sent(), 5u);
   EXPECT_TRUE(sink.shown.empty());
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
 }
 
 TEST_F(TransferTest, AcksDuringReadOrDownloadAreIgnored) {
@@ -185,7 +194,7 @@ TEST_F(TransferTest, AcksDuringReadOrDownloadAreIgnored) {
       Answer(Reply(cmd));
     }
     EXPECT_EQ(Sent(), sent);
-    EXPECT_EQ(queue.Busy, 1);
+    EXPECT_TRUE(queue.Busy);
     EXPECT_EQ(queue.NextIndex, 1u);
     EXPECT_TRUE(sink.shown.empty());
   }
@@ -196,7 +205,7 @@ TEST_F(TransferTest, ReadOptionsSendsDirectlyOnlyWhenIdle) {
   controller.ReadOptions();
   ASSERT_EQ(Sent(), 1u);
   EXPECT_EQ(LastSent(), (Bytes{0x75, 0x01, 0x00, 0xE0}));
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   controller.StartCodeTransfer(Codes());
   ASSERT_EQ(Sent(), 2u);
   controller.ReadOptions();

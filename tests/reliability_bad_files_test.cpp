@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "config/ini_file.h"
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "config/preset_library.h"
 #include "config/text_codec.h"
-#include "reliability_support.h"
-#include "reliability_process.h"
+#include "support/file_bytes.h"
+#include "support/memory_images.h"
+#include "support/reliability_process.h"
+#include "support/temp_dir.h"
 
 namespace ccu::test {
 namespace {
@@ -174,18 +176,12 @@ void ExpectOtherLinesKept(const std::string& before, const std::string& after, c
 class BadFileTest : public ::testing::TestWithParam<BadFile> {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/ccu-badfile-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
     config = (dir / "Config.ini").string();
     original = GetParam().bytes();
     std::ofstream(config, std::ios::binary) << original;
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
+  TempDir folder{"ccu-badfile"};
+  fs::path dir{folder.path()};
   std::string config;
   std::string original;
 };
@@ -193,17 +189,17 @@ class BadFileTest : public ::testing::TestWithParam<BadFile> {
 TEST_P(BadFileTest, StartUpLoadGivesDefaultsOrWhatItCanRead) {
   const BadFile& f = GetParam();
   StartupSettings s;
-  ASSERT_NO_THROW(s = LoadStartupSettings(config));
+  ASSERT_NO_THROW(s = ConfigIni(config).LoadStartupSettings());
   EXPECT_EQ(s.comName, f.com);
   EXPECT_EQ(s.caption, f.caption);
   EXPECT_EQ(s.codes, f.codes);
-  ExpectOtherLinesKept(original, FileBytes(config), {"Caption"});
+  ExpectOtherLinesKept(original, ReadFileBytes(config), {"Caption"});
 
   // A later write, the import's save, loses nothing else either.
-  const std::string afterLoad = FileBytes(config);
-  ASSERT_NO_THROW(SaveInfoToIniFile(config, "COM9", "4800", "偶校验", "/home/x/codes.ini"));
-  ExpectOtherLinesKept(afterLoad, FileBytes(config), {"COM", "BaudRate", "Parity", "PreFile"});
-  const StartupSettings again = LoadStartupSettings(config);
+  const std::string afterLoad = ReadFileBytes(config);
+  ASSERT_FALSE(ConfigIni(config).SaveInfoToIniFile("COM9", "4800", "偶校验", "/home/x/codes.ini"));
+  ExpectOtherLinesKept(afterLoad, ReadFileBytes(config), {"COM", "BaudRate", "Parity", "PreFile"});
+  const StartupSettings again = ConfigIni(config).LoadStartupSettings();
   EXPECT_EQ(again.codes, f.codes);
   EXPECT_EQ(again.caption, f.caption);
 }
@@ -217,7 +213,7 @@ TEST_P(BadFileTest, ImportAndModelReaderGiveDefaultsOrWhatTheyCanRead) {
   EXPECT_EQ(model.video, f.codes.video);
   EXPECT_EQ(model.rgb, f.codes.rgb);
   EXPECT_EQ(model.baudRate, f.codes.baudRate);
-  EXPECT_EQ(FileBytes(config), original);  // reading writes nothing
+  EXPECT_EQ(ReadFileBytes(config), original);  // reading writes nothing
 }
 
 // The real program starts on it (under the offscreen platform, the screenshot taken) and changes
@@ -233,7 +229,7 @@ TEST_P(BadFileTest, TheProgramStarts) {
   std::printf("[ start    ] %s: %lld ms\n", GetParam().name, static_cast<long long>(ms.count()));
   EXPECT_EQ(status, 0) << output;
   EXPECT_TRUE(fs::exists(dir / "shot.png"));
-  ExpectOtherLinesKept(original, FileBytes(config), {"Caption"});
+  ExpectOtherLinesKept(original, ReadFileBytes(config), {"Caption"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(BadFiles()),
@@ -242,11 +238,10 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(BadFiles()),
 // A folder where Config.ini should be: nothing to read, and the start-up write cannot be done, so
 // the start ends with the error, as for any failed start-up write.
 TEST(BadFileFolder, ConfigIniThatIsAFolderEndsTheStartWithTheError) {
-  char templ[] = "/tmp/ccu-badfile-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const fs::path dir = templ;
+  const TempDir folder("ccu-badfile");
+  const fs::path& dir = folder.path();
   fs::create_directory(dir / "Config.ini");
-  EXPECT_THROW(LoadStartupSettings((dir / "Config.ini").string()), IniWriteError);
+  EXPECT_THROW(ConfigIni((dir / "Config.ini").string()).LoadStartupSettings(), IniWriteError);
   EXPECT_EQ(ReadInfoFromIniFile((dir / "Config.ini").string()), (CodeSet{"0", "0", "0", "0", "9600", "无校验"}));
 
   fs::copy_file(BuildDir() / "ccu-config", dir / "ccu-config");

@@ -2,8 +2,7 @@
 // the time-out box (or its own box when the pull came after the last reply), the ticks cost next to
 // nothing while the port is gone, Config.ini keeps the whole old image, and the port button closes
 // the dead port and opens the unit again once it is plugged back, without a restart.
-#include "reliability_fixture.h"
-#include "support/memory_notices.h"
+#include "support/sim_link_fixture.h"
 
 namespace ccu::test {
 namespace {
@@ -24,7 +23,7 @@ struct PullCase {
 };
 void PrintTo(const PullCase& c, std::ostream* os) { *os << c.name; }
 
-class CablePulled : public ReliabilityTest, public ::testing::WithParamInterface<PullCase> {
+class CablePulled : public SimLinkTest, public ::testing::WithParamInterface<PullCase> {
  protected:
   void Start(Op op) {
     sink.shown.clear();
@@ -49,7 +48,7 @@ TEST_P(CablePulled, EndsOnceStaysQuietAndReopensAfterPlugBack) {
   faults.replyDelayMs = c.pullAfter == 0 ? 15 : 0;  // room to pull while a request waits for its reply
   StartUnit(c.pullAfter == 0, faults, unitMemory);
   StoreImage(stored);
-  const std::string before = FileBytes(configPath);
+  const std::string before = ReadFileBytes(configPath);
   const std::string oldPath = server->SlavePath();
   OpenPort();
 
@@ -79,11 +78,11 @@ TEST_P(CablePulled, EndsOnceStaysQuietAndReopensAfterPlugBack) {
     const int written = c.pullAfter == 0 ? 20 : static_cast<int>(c.pullAfter);
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(written)}));
   }
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   if (c.op == Op::Read && c.completes) {
     ExpectStoredImage(unitMemory);
   } else {
-    EXPECT_EQ(FileBytes(configPath), before);
+    EXPECT_EQ(ReadFileBytes(configPath), before);
   }
   if (c.op == Op::Download && c.pullAfter > 0) {
     const sim::Memory now = UnitMemory();
@@ -94,8 +93,8 @@ TEST_P(CablePulled, EndsOnceStaysQuietAndReopensAfterPlugBack) {
 
   // The port button closes the dead port; the unit comes back on a new pty; the button opens it.
   port.OpenClose(oldPath);
-  EXPECT_EQ(port.Closed, 1);
-  EXPECT_EQ(port.Status, SerialPort::kStatusDone);
+  EXPECT_TRUE(port.Closed);
+  EXPECT_EQ(port.Status, PortStatus::Done);
   server->SetFaults({});
   const std::string newPath = server->PlugBack();
   OpenPort(newPath);
@@ -124,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Points, CablePulled,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Pulled while nothing runs: no box, quiet ticks, and the port reopens on the replugged unit.
-TEST_F(ReliabilityTest, CablePulledWhileIdleSaysNothingAndReopens) {
-  StartUnit(true);
+TEST_F(SimLinkTest, CablePulledWhileIdleSaysNothingAndReopens) {
+  StartUnit(true, {}, CleanPattern(1));
   OpenPort();
   server->PullCable();
   const double cpu0 = ProcessCpuSeconds();
@@ -136,7 +135,7 @@ TEST_F(ReliabilityTest, CablePulledWhileIdleSaysNothingAndReopens) {
   EXPECT_TRUE(sink.shown.empty());
 
   port.OpenClose("");
-  EXPECT_EQ(port.Closed, 1);
+  EXPECT_TRUE(port.Closed);
   OpenPort(server->PlugBack());
   controller.ReadOptions();
   ASSERT_TRUE(TickUntil([&] { return !options.shown.empty(); }));

@@ -22,8 +22,10 @@
 #include <thread>
 
 #include "config/ini_file.h"
-#include "reliability_fixture.h"
-#include "reliability_process.h"
+#include "support/temp_dir.h"
+#include "support/file_bytes.h"
+#include "support/sim_link_fixture.h"
+#include "support/reliability_process.h"
 #include "sim/pty_server.h"
 
 namespace ccu::test {
@@ -63,18 +65,11 @@ enum class Outcome { Old, New, Torn };
 class CrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/ccu-crash-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
     config = (dir / "Config.ini").string();
     drive = (BuildDir() / "ccu-drive").string();
     ASSERT_TRUE(fs::exists(drive)) << drive;
   }
-  void TearDown() override {
-    server.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void TearDown() override { server.reset(); }
 
   // A fresh unit for every run: a request cut off by the kill must not meet the next run's.
   std::string FreshUnit(const sim::Memory& memory) {
@@ -137,7 +132,8 @@ class CrashTest : public ::testing::Test {
     return n;
   }
 
-  fs::path dir;
+  TempDir folder{"ccu-crash"};
+  fs::path dir{folder.path()};
   std::string config;
   std::string drive;
   std::string oldFile;

@@ -22,8 +22,10 @@
 #include <memory>
 
 #include "config/ini_file.h"
-#include "reliability_fixture.h"
-#include "reliability_process.h"
+#include "support/temp_dir.h"
+#include "support/file_bytes.h"
+#include "support/sim_link_fixture.h"
+#include "support/reliability_process.h"
 #include "sim/pty_server.h"
 
 namespace ccu::test {
@@ -72,9 +74,6 @@ void PrintTo(Full f, std::ostream* os) { *os << (f == Full::Tmpfs ? "small tmpfs
 class DiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/ccu-disk-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root = templ;
     folder = root / "tool";
     fs::create_directories(folder);
     for (const fs::path& p : {root, folder}) fs::permissions(p, fs::perms(0755));
@@ -98,7 +97,6 @@ class DiskTest : public ::testing::Test {
     server->Stop();
     std::error_code ec;
     fs::permissions(folder, fs::perms(0755), ec);
-    fs::remove_all(root, ec);
   }
 
   void WriteOld(const std::string& bytes, const fs::path& where) {
@@ -140,7 +138,7 @@ class DiskTest : public ::testing::Test {
   }
 
   void ExpectOnlyTheOldFile(const std::string& old) {
-    EXPECT_EQ(FileBytes(config), old);
+    EXPECT_EQ(ReadFileBytes(config), old);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -155,7 +153,8 @@ class DiskTest : public ::testing::Test {
     EXPECT_EQ(output.find("读取成功"), std::string::npos) << output;
   }
 
-  fs::path root, folder;
+  TempDir rootFolder{"ccu-disk"};
+  fs::path root{rootFolder.path()}, folder;
   std::string config, port;
   std::unique_ptr<sim::PtyServer> server;
 };
@@ -272,8 +271,8 @@ class FullDiskTest : public DiskTest, public ::testing::WithParamInterface<Full>
       ExpectOnlyTheOldFile(old);
       return;
     }
-    EXPECT_EQ(FileBytes((root / "after.ini").string()), old);
-    EXPECT_EQ(FileBytes((root / "listing").string()), "Config.ini\nccu-config\n");
+    EXPECT_EQ(ReadFileBytes((root / "after.ini").string()), old);
+    EXPECT_EQ(ReadFileBytes((root / "listing").string()), "Config.ini\nccu-config\n");
   }
 };
 

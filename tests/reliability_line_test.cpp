@@ -4,8 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "reliability_fixture.h"
-#include "support/memory_notices.h"
+#include "support/sim_link_fixture.h"
 
 namespace ccu::test {
 namespace {
@@ -26,7 +25,7 @@ Bytes Join(Bytes a, const Bytes& b) {
   return a;
 }
 
-class LineFault : public ReliabilityTest {
+class LineFault : public SimLinkTest {
  protected:
   // Reads with the plan in place and expects exactly the given boxes; Config.ini keeps its old
   // image when the read does not succeed.
@@ -35,7 +34,7 @@ class LineFault : public ReliabilityTest {
     ASSERT_FALSE(controller.StartMemoryRead());
     TickUntilBoxAndAfter();
     EXPECT_EQ(sink.shown, boxes);
-    EXPECT_EQ(queue.Busy, 0);
+    EXPECT_FALSE(queue.Busy);
   }
   // With the line healthy again, the same open port reads the whole memory.
   void ThenAHealthyReadWorks() {
@@ -48,7 +47,7 @@ class LineFault : public ReliabilityTest {
 };
 
 TEST_F(LineFault, ChunkRepliesCutAtEveryPositionAreReadWhole) {
-  StartUnit(false);
+  StartUnit(false, {}, CleanPattern(1));
   StartRelay();
   OpenPort();
   std::mutex mutex;
@@ -74,7 +73,7 @@ TEST_F(LineFault, ChunkRepliesCutAtEveryPositionAreReadWhole) {
 }
 
 TEST_F(LineFault, ShortRepliesOneBytePerPollEachEndOnce) {
-  StartUnit(false);
+  StartUnit(false, {}, CleanPattern(1));
   StartRelay();
   OpenPort();
   relay->SetPlan([](std::size_t, const Bytes& f) {
@@ -133,11 +132,11 @@ class TwoFramesInOnePoll : public LineFault, public ::testing::WithParamInterfac
 // and the read runs into its time-out.
 TEST_P(TwoFramesInOnePoll, BothAreHandledUnlessTheFirstEndsTheTick) {
   const JoinCase& c = GetParam();
-  StartUnit(false);
+  StartUnit(false, {}, CleanPattern(1));
   StartRelay();
   const sim::Memory old = CleanPattern(2);
   StoreImage(old);
-  const std::string before = FileBytes(configPath);
+  const std::string before = ReadFileBytes(configPath);
   OpenPort();
   const Bytes extra = c.setReply ? kOptionsSetReply : OptionsReply();
   relay->SetPlan([&](std::size_t, const Bytes& f) {
@@ -148,7 +147,7 @@ TEST_P(TwoFramesInOnePoll, BothAreHandledUnlessTheFirstEndsTheTick) {
   if (c.boxes.back() == kReadDone) {
     ExpectStoredImage(UnitMemory());
   } else {
-    EXPECT_EQ(FileBytes(configPath), before);
+    EXPECT_EQ(ReadFileBytes(configPath), before);
   }
   ThenAHealthyReadWorks();
 }
@@ -163,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The two direct requests go out back to back; their replies come in one poll.
 TEST_F(LineFault, DirectRepliesInOnePollInEitherOrder) {
-  StartUnit(false);
+  StartUnit(false, {}, CleanPattern(1));
   StartRelay();
   OpenPort();
   auto held = std::make_shared<Bytes>();
@@ -209,10 +208,10 @@ class DamagedChunkReply : public LineFault, public ::testing::WithParamInterface
 // with one box, Config.ini keeps the whole old image, and the next read is received intact.
 TEST_P(DamagedChunkReply, EndsWithItsBoxAndKeepsTheOldImage) {
   const DamageCase& c = GetParam();
-  StartUnit(false);
+  StartUnit(false, {}, CleanPattern(1));
   StartRelay();
   StoreImage(CleanPattern(3));
-  const std::string before = FileBytes(configPath);
+  const std::string before = ReadFileBytes(configPath);
   OpenPort();
   relay->SetPlan([&c](std::size_t index, Bytes f) {
     if (index == 10) {
@@ -225,7 +224,7 @@ TEST_P(DamagedChunkReply, EndsWithItsBoxAndKeepsTheOldImage) {
     return std::vector<Bytes>{f};
   });
   ReadExpecting({c.box});
-  EXPECT_EQ(FileBytes(configPath), before);
+  EXPECT_EQ(ReadFileBytes(configPath), before);
   ThenAHealthyReadWorks();
 }
 
@@ -249,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LineFault, DroppedByteInAWriteAckTimesOutAndTheNextDownloadWorks) {
-  StartUnit(false);
+  StartUnit(false, {}, CleanPattern(1));
   StartRelay();
   OpenPort();
   StoreImage(CleanPattern(5));
@@ -299,10 +298,10 @@ TEST_F(LineFault, NoiseBetweenFramesIsSkipped) {
 TEST_F(LineFault, NoAnswerGivesOneBoxAtTheHundredthTick) {
   sim::Faults faults;
   faults.answerLimit = 0;
-  StartUnit(false, faults);
+  StartUnit(false, faults, CleanPattern(1));
   OpenPort();
   StoreImage(CleanPattern(9));
-  const std::string before = FileBytes(configPath);
+  const std::string before = ReadFileBytes(configPath);
   ASSERT_FALSE(controller.StartMemoryRead());
   ticks = 0;
   ASSERT_TRUE(TickUntil([&] { return !sink.shown.empty(); }));
@@ -310,7 +309,7 @@ TEST_F(LineFault, NoAnswerGivesOneBoxAtTheHundredthTick) {
   for (int i = 0; i < 200; ++i) Tick();
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
   EXPECT_EQ(server->Snapshot().RequestCount(), 1u);
-  EXPECT_EQ(FileBytes(configPath), before);
+  EXPECT_EQ(ReadFileBytes(configPath), before);
 
   server->SetFaults({});
   ReadExpecting({kReadDone});

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "sim_port_helpers.h"
+#include "support/sim_port_helpers.h"
+#include "support/temp_dir.h"
 
 namespace ccu::sim {
 namespace {
@@ -120,14 +121,9 @@ class CcuSimProgram : public testing::Test {
   void SetUp() override {
     ASSERT_FALSE(SimPath().empty()) << "CCU_BUILD_DIR is not set";
     ASSERT_TRUE(fs::exists(SimPath())) << SimPath();
-    dir = fs::temp_directory_path() / ("ccu-sim-test-" + std::to_string(getpid()) + "-" +
-                                       testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
   }
   void TearDown() override {
     if (fd >= 0) close(fd);
-    fs::remove_all(dir);
   }
   // Starts ccu-sim, takes its printed port and opens it.
   std::unique_ptr<SimProcess> Start(const std::vector<std::string>& args) {
@@ -140,7 +136,8 @@ class CcuSimProgram : public testing::Test {
     return sim;
   }
 
-  fs::path dir;
+  ccu::test::TempDir folder{"ccu-sim-test"};
+  fs::path dir{folder.path()};
   int fd = -1;
 };
 

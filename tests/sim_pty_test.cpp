@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "sim_port_helpers.h"
+#include "support/sim_port_helpers.h"
 
 namespace ccu::sim {
 namespace {

@@ -19,7 +19,6 @@ namespace {
 constexpr int kWidth = 681;
 constexpr int kHeight = 380;
 constexpr int kFontPointSize = 8;
-constexpr auto kPlatformErrorTitle = "ccu-config";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -63,7 +62,7 @@ TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::Noti
     : QDialog(parent),
       ui_(std::make_unique<Ui::TProjecterSet>()),
       exeDir_(std::move(exeDir)),
-      configPath_(ccu::ConfigIniPath(exeDir_)),
+      config_(ccu::ConfigIni::Beside(exeDir_)),
       target_(target),
       errors_(errors) {
   ui_->setupUi(this);
@@ -106,8 +105,8 @@ TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::Noti
   Fill(ui_->ListBoxPrjSeries, {});
   Fill(ui_->ListBoxPrjModel, {});
   Fill(ui_->ListBoxPrjSeries, ccu::ListSeries(exeDir_));
-  SetFields(ccu::ReadSendToPrj(configPath_));
-  const auto stored = ccu::ReadStoredSelection(configPath_, static_cast<std::size_t>(ui_->ListBoxPrjSeries->count()));
+  SetFields(config_.ReadSendToPrj());
+  const auto stored = config_.ReadStoredSelection(static_cast<std::size_t>(ui_->ListBoxPrjSeries->count()));
   if (stored.series >= 0) {
     Select(ui_->ListBoxPrjSeries, stored.series);
     ListModelsOfSelectedSeries();
@@ -166,10 +165,8 @@ void TProjecterSet::Button4Click() {
   // has no position to store.
   if (model < 0 || series < 0) return;
   const ccu::PresetFields fields = Fields();
-  try {
-    ccu::SavePresetChoice(configPath_, fields, series, model);
-  } catch (const ccu::IniWriteError& e) {
-    errors_.Show(ccu::Notice{e.what(), kPlatformErrorTitle, true});
+  if (const auto failed = config_.SavePresetChoice(fields, series, model)) {
+    errors_.Show(*failed);
     return;
   }
   target_.ApplyPreset(fields, ccu::MainParityFromPreset(fields.parity));

@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "config/config_ini.h"
 #include "config/preset_library.h"
-#include "link/notice.h"
+#include "notice/notice.h"
 
 class QListWidget;
 namespace Ui {
@@ -49,7 +50,7 @@ class TProjecterSet : public QDialog {
 
   std::unique_ptr<Ui::TProjecterSet> ui_;
   std::string exeDir_;
-  std::string configPath_;
+  ccu::ConfigIni config_;
   PresetTarget& target_;
   ccu::NoticeSink& errors_;
   bool ranSincePress_ = false;  // a handler ran since the last mouse press on a list

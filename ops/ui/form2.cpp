@@ -37,9 +37,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
 
 TForm2::~TForm2() = default;
 
-void TForm2::SetController(ccu::Controller* c) {
-  controller_ = c;
-  if (controller_) controller_->SetOptionsView(this);
+void TForm2::SetSession(ccu::Session* session) {
+  session_ = session;
+  if (session_) session_->SetOptionsView(this);
 }
 
 // The boxes by the block's flag order; the screen and the tab order differ from it.
@@ -76,9 +76,9 @@ ccu::OptionsState TForm2::State() const {
 }
 
 void TForm2::Button4Click() {
-  if (controller_) controller_->ReadOptions();
+  if (session_) session_->ReadOptions();
 }
 
 void TForm2::Button1Click() {
-  if (controller_) controller_->WriteOptions(State());
+  if (session_) session_->WriteOptions(State());
 }

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "ops/controller.h"
+#include "ops/session.h"
 #include "ops/option_block.h"
 
 class QCheckBox;
@@ -20,9 +20,9 @@ class TForm2 : public QDialog, public ccu::OptionsView {
   explicit TForm2(QWidget* parent = nullptr);
   ~TForm2() override;
 
-  // The buttons act through c; also makes this dialog the controller's options view. c must
+  // The buttons act through session; also makes this dialog its options view. session must
   // outlive every later button press; nullptr leaves the buttons without effect.
-  void SetController(ccu::Controller* c);
+  void SetSession(ccu::Session* session);
 
   // Delay item and boxes from a read reply. A delay index outside 0 to 8 leaves the item as it is.
   void ShowOptions(const ccu::OptionsState& s) override;
@@ -37,5 +37,5 @@ class TForm2 : public QDialog, public ccu::OptionsView {
   QCheckBox* FlagBox(std::size_t flag) const;
 
   std::unique_ptr<Ui::TForm2> ui_;
-  ccu::Controller* controller_ = nullptr;
+  ccu::Session* session_ = nullptr;
 };

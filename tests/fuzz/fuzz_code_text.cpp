@@ -73,23 +73,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   std::vector<std::uint8_t> bytes{0xEE};  // the parser must empty what it is given
-  const std::uint8_t status = ccu::ParseCodeText(text, bytes);
-  CHECK(status == ccu::kParseOk || status == ccu::kParseError);
+  const ccu::ParseResult status = ccu::ParseCodeText(text, bytes);
   const Parsed ref = Reference(text);
-  CHECK((status == ccu::kParseOk) == ref.ok);
+  CHECK((status == ccu::ParseResult::Ok) == ref.ok);
   CHECK(bytes == ref.bytes);
 
-  if (status == ccu::kParseOk) {
+  if (status == ccu::ParseResult::Ok) {
     const std::string formatted = ccu::FormatCodeText(bytes);
     CHECK(formatted == Canonical(bytes));
     std::vector<std::uint8_t> again;
-    CHECK(ccu::ParseCodeText(formatted, again) == ccu::kParseOk);
+    CHECK(ccu::ParseCodeText(formatted, again) == ccu::ParseResult::Ok);
     CHECK(again == bytes);
   }
 
   const std::vector<std::uint8_t> raw(data, data + size);
   std::vector<std::uint8_t> back;
-  CHECK(ccu::ParseCodeText(ccu::FormatCodeText(raw), back) == ccu::kParseOk);
+  CHECK(ccu::ParseCodeText(ccu::FormatCodeText(raw), back) == ccu::ParseResult::Ok);
   CHECK(back == raw);
   return 0;
 }

@@ -25,7 +25,7 @@
 #include "link/frame_receiver.h"
 #include "link/send_queue.h"
 #include "link/serial_port.h"
-#include "link/tick.h"
+#include "ops/tick.h"
 #include "receiver_script.h"
 #include "fuzz_check.h"
 
@@ -143,7 +143,7 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
     guarded_.before.fill(kGuard);
     guarded_.after.fill(kGuard);
     port_.OpenClose("line");
-    CHECK(port_.Closed == 0);
+    CHECK(!port_.Closed);
   }
 
   FrameReceiver& Receiver() { return guarded_.receiver; }
@@ -163,7 +163,7 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
     TRACE("%*sarrival: %zu waiting\n", depth * 2, "", device_.waiting.size());
     const std::int32_t quiet = guarded_.receiver.Quiet, timeout = queue_.ReplyTimeout, busy = queue_.Busy;
     const std::size_t boxes = events.size();
-    ReceiveAndDispatch(port_, guarded_.receiver, queue_, *this, *this);
+    ReceiveReplies(port_, guarded_.receiver, queue_, *this, *this);
     CheckState();
     // Only ticks count down; a byte sets the quiet count to full and a box may clear the queue.
     const bool boxShown = events.size() != boxes;
@@ -181,9 +181,8 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
     for (std::uint8_t g : guarded_.before) CHECK(g == kGuard);
     for (std::uint8_t g : guarded_.after) CHECK(g == kGuard);
     CHECK(r.Fill >= 0 && r.Fill <= FrameReceiver::kBufferSize);
-    CHECK(r.HeaderDone == 0 || r.HeaderDone == 1);
     CHECK(r.Quiet >= 0 && r.Quiet <= FrameReceiver::kQuietTicks);
-    if (r.HeaderDone == 1) {
+    if (r.HeaderDone) {
       CHECK(r.Fill >= 3);
       CHECK(r.Expected == r.Buffer[1] + 256 * r.Buffer[2] + 3);
     } else {
@@ -213,7 +212,7 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
   }
 
   std::optional<Notice> OnCodeAck(std::span<const std::uint8_t> f) override {
-    CHECK(f[3] >= 0x04 && f[3] <= 0x08 && queue_.Mode == SendQueue::kModeCodeTransfer);
+    CHECK(f[3] >= 0x04 && f[3] <= 0x08 && ModeOf(queue_) == QueueMode::CodeTransfer);
     return Handle(kCodeAck, f);
   }
   std::optional<Notice> OnOptionRead(std::span<const std::uint8_t> f) override {
@@ -229,18 +228,18 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
     return Handle(kErased, f);
   }
   std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> f) override {
-    CHECK(f[3] == 0xFD && queue_.Mode == SendQueue::kModeMemoryRead);
+    CHECK(f[3] == 0xFD && ModeOf(queue_) == QueueMode::MemoryRead);
     return Handle(kChunkRead, f);
   }
   std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> f) override {
-    CHECK(f[3] == 0xFB && queue_.Mode == SendQueue::kModeMemoryDownload);
+    CHECK(f[3] == 0xFB && ModeOf(queue_) == QueueMode::MemoryDownload);
     return Handle(kChunkWritten, f);
   }
 
   void Show(const Notice& notice) override {
     const int kind = notice.title == "fuzz" ? std::atoi(notice.text.c_str()) : kTimeout;
     if (kind == kTimeout) CHECK(notice.text == "设备未连接" && notice.title == "通讯错误");
-    CHECK(queue_.Busy == 0);  // every box comes after its operation was brought to rest
+    CHECK(!queue_.Busy);  // every box comes after its operation was brought to rest
     RunBox(kind);
   }
 
@@ -478,7 +477,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RealSide real;
   Run(data, size, real);
   const ccu::FrameReceiver& r = real.Receiver();
-  CHECK(r.Fill == 0 && r.HeaderDone == 0);
+  CHECK(r.Fill == 0 && !r.HeaderDone);
 
   ModelSide model;
   Run(data, size, model);

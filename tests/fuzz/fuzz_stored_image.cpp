@@ -1,6 +1,6 @@
 // The check of a stored memory image before a download. The input is a Config.ini.
 //
-// Asserted for LoadStoredImage: either all 64 chunks are good and badIndex is -1, or badIndex is
+// Asserted for CheckStoredImage of what Config.ini holds: either all 64 chunks are good and badIndex is -1, or badIndex is
 // the first key whose value is not exactly 256 hexadecimal digits and the chunks before it are
 // those of the good keys; every chunk is its key's value read as hex (either case), and its
 // download frame is the 135 bytes of that chunk with the right header and checksum.
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/config_ini.h"
 #include "config/ini_file.h"
 #include "ops/mcu_image.h"
 #include "fuzz_check.h"
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size()));
   close(fd);
 
-  const ccu::StoredImage image = ccu::LoadStoredImage(path);
+  const ccu::StoredImage image = ccu::CheckStoredImage(ccu::ConfigIni(path).ReadMcuData(ccu::kChunkCount));
   const ccu::IniFile ini(path);
   CHECK(image.badIndex >= -1 && image.badIndex <= 63);
   const std::size_t good = image.badIndex < 0 ? 64 : static_cast<std::size_t>(image.badIndex);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "link/tick.h"
+#include "ops/tick.h"
 
 namespace ccu::test {
 

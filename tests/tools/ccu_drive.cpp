@@ -24,14 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "config/ini_file.h"
-#include "config/main_settings.h"
-#include "link/frame_receiver.h"
+#include "config/config_ini.h"
 #include "link/qt/qt_serial_device.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "link/tick.h"
-#include "ops/controller.h"
+#include "ops/session.h"
 
 namespace {
 
@@ -111,22 +106,15 @@ int main(int argc, char** argv) {
   if (portName.empty() || configPath.empty() || commands.empty()) return Usage();
 
   ccu::QtSerialDevice device;
-  ccu::SerialPort port(device);
-  ccu::FrameReceiver receiver;
-  ccu::SendQueue queue(port);
   PrintingSink sink;
   PrintingGauge gauge;
   PrintingOptions options;
-  ccu::Controller controller(port, queue, configPath, gauge);
-  controller.SetOptionsView(&options);
+  ccu::Session session(device, ccu::ConfigIni(configPath), &sink, &gauge);
+  session.SetOptionsView(&options);
 
-  port.OpenClose(portName);
-  if (port.Closed) {
-    Say("box com error|串口打开错误");
-    return 2;
-  }
+  if (!session.PortButton(portName)) return 2;  // its box said so
   const auto tick = [&] {
-    ccu::RunTick(port, receiver, queue, controller, sink);
+    session.Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(tickMs));
   };
 
@@ -135,29 +123,22 @@ int main(int argc, char** argv) {
     const int shownBefore = sink.shown;
     const int optionsBefore = options.shown;
     const bool queued = name == "read" || name == "download" || name == "transfer";
-    // As the window does: a platform error raised by a command is shown in its box, and the
-    // program goes on.
-    std::optional<ccu::Notice> box;
-    try {
-      if (name == "read") {
-        box = controller.StartMemoryRead();
-      } else if (name == "download") {
-        box = controller.StartMemoryDownload();
-      } else if (name == "erase") {
-        box = controller.EraseAll();
-      } else if (name == "options") {
-        controller.ReadOptions();
-      } else {
-        const auto f = Split(argument, '|');
-        if (f.size() != 6) return Usage();
-        box = controller.StartCodeTransfer({f[0], f[1], f[2], f[3], f[4], f[5]});
-      }
-    } catch (const ccu::IniWriteError& e) {
-      box = ccu::Notice{e.what(), "ccu-config", true};
+    // As the window does: a refusal or a platform error is shown in its box, and the program goes on.
+    if (name == "read") {
+      session.StartMemoryRead();
+    } else if (name == "download") {
+      session.StartMemoryDownload();
+    } else if (name == "erase") {
+      session.EraseAll();
+    } else if (name == "options") {
+      session.ReadOptions();
+    } else {
+      const auto f = Split(argument, '|');
+      if (f.size() != 6) return Usage();
+      session.StartCodeTransfer({f[0], f[1], f[2], f[3], f[4], f[5]});
     }
-    if (box) sink.Show(*box);
     const auto ended = [&] {
-      if (queued) return queue.Busy == 0;  // its box, or the one that refused it, was shown by then
+      if (queued) return !session.IsBusy();  // its box, or the one that refused it, was shown by then
       return sink.shown != shownBefore || options.shown != optionsBefore;
     };
     int ticks = 0;

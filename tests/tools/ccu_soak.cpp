@@ -26,13 +26,11 @@
 #include <vector>
 
 #include "config/ini_file.h"
-#include "link/frame_receiver.h"
 #include "link/qt/qt_serial_device.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
-#include "link/tick.h"
-#include "ops/controller.h"
+#include "ops/session.h"
 #include "sim/pty_server.h"
+#include "tests/support/memory_images.h"
+#include "tests/support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define CCU_SOAK_ASAN 1
@@ -49,9 +47,6 @@ constexpr int kMaxTicksPerExchange = 20000;
 struct Sink : ccu::NoticeSink {
   std::vector<ccu::Notice> shown;
   void Show(const ccu::Notice& notice) override { shown.push_back(notice); }
-};
-struct Gauge : ccu::ProgressGauge {
-  void SetProgress(int) override {}
 };
 
 long ResidentKb() {
@@ -71,17 +66,6 @@ ccu::sim::Memory Pattern(int seed) {
     b = static_cast<std::uint8_t>(x);
   }
   return m;
-}
-
-std::string Hex(const ccu::sim::Memory& m, int chunk) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (int k = 0; k < 128; ++k) {
-    const std::uint8_t b = m[static_cast<std::size_t>(chunk * 128 + k)];
-    s += kDigits[b >> 4];
-    s += kDigits[b & 0x0F];
-  }
-  return s;
 }
 
 }  // namespace
@@ -114,10 +98,8 @@ int main(int argc, char** argv) {
   if (warmup < 0) warmup = std::max(1, cycles / 10);
   if (warmup >= cycles) warmup = cycles - 1;
 
-  char templ[] = "/tmp/ccu-soak-XXXXXX";
-  if (mkdtemp(templ) == nullptr) return 1;
-  const std::filesystem::path dir = templ;
-  const std::string config = (dir / "Config.ini").string();
+  const ccu::test::TempDir folder("ccu-soak");
+  const std::string config = folder.Path("Config.ini");
 
   ccu::sim::PtyServerOptions options;
   options.pacing = pacing;
@@ -125,14 +107,9 @@ int main(int argc, char** argv) {
   server.Start();
 
   ccu::QtSerialDevice device;
-  ccu::SerialPort port(device);
-  ccu::FrameReceiver receiver;
-  ccu::SendQueue queue(port);
   Sink sink;
-  Gauge gauge;
-  ccu::Controller controller(port, queue, config, gauge);
-  port.OpenClose(server.SlavePath());
-  if (port.Closed) {
+  ccu::Session session(device, ccu::ConfigIni(config), &sink);
+  if (!session.PortButton(server.SlavePath())) {
     std::fprintf(stderr, "ccu-soak: cannot open %s\n", server.SlavePath().c_str());
     return 1;
   }
@@ -140,15 +117,15 @@ int main(int argc, char** argv) {
   long failures = 0;
   long ticks = 0;
   // Runs one exchange to its end; true when it ended with exactly the expected box.
-  const auto exchange = [&](const std::optional<ccu::Notice>& refused, const ccu::Notice& expected) {
+  const auto exchange = [&](void (ccu::Session::*start)(), const ccu::Notice& expected) {
     sink.shown.clear();
-    if (refused) sink.shown.push_back(*refused);
-    for (int i = 0; i < kMaxTicksPerExchange && (queue.Busy != 0 || sink.shown.empty()); ++i) {
-      ccu::RunTick(port, receiver, queue, controller, sink);
+    (session.*start)();
+    for (int i = 0; i < kMaxTicksPerExchange && (session.IsBusy() || sink.shown.empty()); ++i) {
+      session.Tick();
       ++ticks;
       if (pauseUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
     }
-    return sink.shown.size() == 1 && sink.shown[0] == expected && queue.Busy == 0;
+    return sink.shown.size() == 1 && sink.shown[0] == expected && !session.IsBusy();
   };
   const auto report = [&](int cycle, const char* what) {
     ++failures;
@@ -165,19 +142,19 @@ int main(int argc, char** argv) {
   for (int cycle = 0; cycle < cycles; ++cycle) {
     const ccu::sim::Memory image = Pattern(2 * cycle);
     server.Modify([&](ccu::sim::SimUnit& u) { u.SetMemory(image); });
-    if (!exchange(controller.StartMemoryRead(), readDone)) {
+    if (!exchange(&ccu::Session::StartMemoryRead, readDone)) {
       report(cycle, "read did not end with its box:");
     } else {
       const ccu::IniFile ini(config);
       for (int i = 0; i < 64; ++i) {
-        if (ini.ReadString("McuData", std::to_string(i), "") != Hex(image, i)) {
+        if (ini.ReadString("McuData", std::to_string(i), "") != ccu::test::HexOf(image, i)) {
           report(cycle, "Config.ini does not hold the image read");
           break;
         }
       }
     }
     server.Modify([&](ccu::sim::SimUnit& u) { u.SetMemory(Pattern(2 * cycle + 1)); });
-    if (!exchange(controller.StartMemoryDownload(), downloadDone)) {
+    if (!exchange(&ccu::Session::StartMemoryDownload, downloadDone)) {
       report(cycle, "download did not end with its box:");
     } else if (server.Snapshot().memory() != image) {
       report(cycle, "the unit does not hold the image downloaded");
@@ -190,10 +167,8 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const long rssEnd = ResidentKb();
-  port.OpenClose("");
+  session.PortButton("");  // closes
   server.Stop();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 
   const long growth = rssEnd - rssAfterWarmup;
   std::printf("ccu-soak: %d cycles (%d reads, %d downloads, %ld ticks) in %.1f s, %ld failures\n", cycles, cycles,

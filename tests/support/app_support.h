@@ -22,77 +22,18 @@
 
 #include "app/file_chooser.h"
 #include "app/form1.h"
-#include "link/frame_receiver.h"
-#include "link/notice.h"
-#include "link/send_queue.h"
-#include "link/serial_port.h"
+#include "notice/notice.h"
+#include "ops/session.h"
 #include "support/fake_serial_device.h"
-
-namespace ccu {
-// Readable notices in failure messages.
-inline void PrintTo(const Notice& notice, std::ostream* os) {
-  *os << "{\"" << notice.text << "\", \"" << notice.title << "\""
-      << (notice.platformError ? ", platform" : "") << "}";
-}
-}  // namespace ccu
+#include "support/file_bytes.h"
+#include "support/frame_bytes.h"
+#include "support/recorders.h"
+#include "support/recording_notice_sink.h"
+#include "support/temp_dir.h"
 
 namespace ccu::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ccu-app-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  // The folder as the window takes it, ending in '/'.
-  std::string Dir() const { return path_.string() + "/"; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// A reply frame as the unit sends it, built by hand so that it does not lean on the link code.
-inline Bytes Reply(std::uint8_t command, const Bytes& payload = {}) {
-  const std::size_t l = payload.size() + 1;
-  Bytes frame{0x7E, static_cast<std::uint8_t>(l & 0xFF), static_cast<std::uint8_t>(l >> 8), command};
-  frame.insert(frame.end(), payload.begin(), payload.end());
-  return frame;
-}
-
-// Records every notice and hands it on to inner (the real boxes) when there is one.
-class CountingSink : public NoticeSink {
- public:
-  explicit CountingSink(NoticeSink* inner = nullptr) : inner_(inner) {}
-  std::vector<Notice> shown;
-  void Show(const Notice& notice) override {
-    shown.push_back(notice);
-    if (inner_) inner_->Show(notice);
-  }
-
- private:
-  NoticeSink* inner_;
-};
 
 class FakeFileChooser : public FileChooser {
  public:
@@ -145,25 +86,30 @@ inline bool RunUntil(const std::function<bool()>& step, int limitMs = 20000) {
 
 class FormTest : public ::testing::Test {
  protected:
+  // Deliveries are reported from the event loop, as the Qt device reports its bytes; reports still
+  // queued when the test ends go with the context object, before the device and the session.
+  FormTest() {
+    device.reportsArrivals = true;
+    device.post = [this](std::function<void()> notify) {
+      QMetaObject::invokeMethod(&reportContext, std::move(notify), Qt::QueuedConnection);
+    };
+  }
+
   TempDir exe;
   FakeSerialDevice device;
-  SerialPort port{device};
-  FrameReceiver receiver;
-  SendQueue queue{port};
-  CountingSink boxes;  // no real boxes unless a test asks for them
+  Session session{device, ConfigIni::Beside(exe.Dir())};
+  QObject reportContext;
+  SerialPort& port{session.Port()};
+  FrameReceiver& receiver{session.Receiver()};
+  SendQueue& queue{session.Queue()};
+  RecordingNoticeSink boxes;  // no real boxes unless a test asks for them
   FakeFileChooser files;
   std::unique_ptr<TForm1> form;
 
   TForm1& Make(TForm1::PortLister ports = [] { return std::vector<std::string>{}; }) {
-    form = std::make_unique<TForm1>(exe.Dir(), port, receiver, queue, std::move(ports));
+    form = std::make_unique<TForm1>(exe.Dir(), session, std::move(ports));
     form->SetNoticeSink(&boxes);
     form->SetFileChooser(&files);
-    // Reported from the event loop, as the Qt device reports its bytes.
-    device.reportsArrivals = true;
-    device.post = [this](std::function<void()> notify) {
-      QMetaObject::invokeMethod(form.get(), std::move(notify), Qt::QueuedConnection);
-    };
-    device.SetBytesReady([this] { form->BytesArrived(); });
     return *form;
   }
 
@@ -186,7 +132,7 @@ class FormTest : public ::testing::Test {
 
   void OpenPort() {
     port.OpenClose("COM1");
-    ASSERT_EQ(port.Closed, 0);
+    ASSERT_FALSE(port.Closed);
   }
 };
 

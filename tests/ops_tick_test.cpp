@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "link/frame.h"
-#include "link/tick.h"
+#include "ops/commands.h"
+#include "ops/tick.h"
 #include "support/fake_serial_device.h"
 #include "support/frame_bytes.h"
 #include "support/recording_notice_sink.h"
@@ -66,7 +67,7 @@ class DispatchTable : public ::testing::TestWithParam<DispatchCase> {};
 TEST_P(DispatchTable, HandsTheFrameToItsHandlerOnlyInItsMode) {
   FakeHandlers handlers;
   const Bytes frame = BuildReply(GetParam().command, Payload(6));
-  EXPECT_FALSE(DispatchReply(frame, GetParam().mode, handlers));
+  EXPECT_FALSE(DispatchReply(frame, static_cast<QueueMode>(GetParam().mode), handlers));
   const std::string expected = GetParam().handler;
   if (expected.empty()) {
     EXPECT_TRUE(handlers.calls.empty());
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, DispatchTable, ::testing::ValuesIn(DispatchCa
 TEST(DispatchReply, ReturnsTheHandlersNotice) {
   FakeHandlers handlers;
   handlers.endTickWith[CmdWriteOption] = Notice{"设置成功", "OK"};
-  EXPECT_EQ(DispatchReply(BuildReply(CmdWriteOption), 0, handlers), (Notice{"设置成功", "OK"}));
+  EXPECT_EQ(DispatchReply(BuildReply(CmdWriteOption), QueueMode::CodeTransfer, handlers), (Notice{"设置成功", "OK"}));
 }
 
 class TickTest : public ::testing::Test {
@@ -115,7 +116,7 @@ class TickTest : public ::testing::Test {
     const Bytes request = BuildRequest(CmdReadMcuData, Bytes{0, 0});
     queue.Clear();
     queue.AddFrame(request.data(), 0, static_cast<std::uint32_t>(request.size()));
-    queue.Start(SendQueue::kModeMemoryRead);
+    ccu::StartQueue(queue, QueueMode::MemoryRead);
   }
 
   test::FakeSerialDevice device;
@@ -175,7 +176,7 @@ TEST_F(TickTest, FollowUpIsShownRightAfterTheBoxThatEndedTheOperation) {
   handlers.endTickWith[CmdWriteMcuData] = ended;
   handlers.endTickWith[CmdEraseAll] = erased;
   handlers.followUp = followUp;
-  queue.Mode = SendQueue::kModeMemoryDownload;
+  queue.Mode = static_cast<std::int32_t>(QueueMode::MemoryDownload);
   bool inside = false;
   sink.whileOpen = [&](const Notice& n) {
     if (n != ended || inside) return;
@@ -249,7 +250,7 @@ TEST_F(TickTest, TimeOutShowsOneBoxAtTheHundredthTickEvenWhileItsBoxRunsTicks) {
   Tick();
   EXPECT_EQ(sink.shown, std::vector<Notice>{(Notice{"设备未连接", "通讯错误"})});
   EXPECT_EQ(innerTicks, 300);
-  EXPECT_EQ(queue.Busy, 0);
+  EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(device.writes.size(), 1u);
 }
 
@@ -285,7 +286,8 @@ TEST_F(TickTest, TicksInsideAHandlersBoxReceiveAgainAfterTheQuietTime) {
 // What ticks have to count, and so whether the timer runs at all.
 struct PendingCase {
   const char* name;
-  std::int32_t busy, fill, quiet;
+  bool busy;
+  std::int32_t fill, quiet;
   bool pending;
 };
 
@@ -303,11 +305,11 @@ TEST_P(TicksPendingTable, OnlyATimeOutAPartialFrameOrTheQuietCounter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, TicksPendingTable,
-                         ::testing::Values(PendingCase{"Idle", 0, 0, 0, false},
-                                           PendingCase{"QueueBusy", 1, 0, 0, true},
-                                           PendingCase{"FramePartlyReceived", 0, 5, 12, true},
-                                           PendingCase{"ShownFrameHeldBeforeTheQuietTime", 0, 19, 0, true},
-                                           PendingCase{"QuietCounterAfterNoise", 0, 0, 49, true}),
+                         ::testing::Values(PendingCase{"Idle", false, 0, 0, false},
+                                           PendingCase{"QueueBusy", true, 0, 0, true},
+                                           PendingCase{"FramePartlyReceived", false, 5, 12, true},
+                                           PendingCase{"ShownFrameHeldBeforeTheQuietTime", false, 19, 0, true},
+                                           PendingCase{"QuietCounterAfterNoise", false, 0, 49, true}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 // Bytes reported by the device between ticks run the tick's receiving half at once.
@@ -318,7 +320,7 @@ class ArrivalTest : public TickTest {
     device.reportsArrivals = true;
     device.SetBytesReady([this] {
       ++arrivals;
-      ReceiveAndDispatch(port, receiver, queue, handlers, sink);
+      ReceiveReplies(port, receiver, queue, handlers, sink);
     });
   }
   int arrivals = 0;
@@ -384,7 +386,7 @@ TEST_F(ArrivalTest, TimeOutStaysAtAHundredTicksWhateverArrivesBetween) {
     Tick();
   }
   EXPECT_TRUE(sink.shown.empty());
-  EXPECT_EQ(queue.Busy, 1);
+  EXPECT_TRUE(queue.Busy);
   device.Deliver(Bytes{0x55});
   EXPECT_TRUE(sink.shown.empty());
   Tick();

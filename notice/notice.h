@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace ccu {
 
@@ -14,6 +15,11 @@ struct Notice {
 
   bool operator==(const Notice&) const = default;
 };
+
+// Title of the standard error box, the one that shows platform errors such as a failed INI write.
+inline constexpr const char* kErrorBoxTitle = "ccu-config";
+
+inline Notice PlatformError(std::string text) { return {std::move(text), kErrorBoxTitle, true}; }
 
 // The main window shows notices in a modal Qt box; tests record them.
 // Show returns only when the user has closed the box. The 10 ms tick keeps running meanwhile.

@@ -1,16 +1,26 @@
-// The 10 ms tick: poll, feed and dispatch, quiet counter, reply time-out.
+// The 10 ms tick: poll, feed and dispatch, quiet counter, reply time-out; and the modes of the one
+// queued operation, by which a reply finds its handler.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
-#include "frame_receiver.h"
-#include "notice.h"
-#include "send_queue.h"
-#include "serial_port.h"
+#include "link/frame_receiver.h"
+#include "link/send_queue.h"
+#include "link/serial_port.h"
+#include "notice/notice.h"
 
 namespace ccu {
+
+// SendQueue::Mode of each queued operation.
+enum class QueueMode : std::int32_t { CodeTransfer = 0, MemoryRead = 1, MemoryDownload = 2 };
+
+inline QueueMode ModeOf(const SendQueue& queue) { return static_cast<QueueMode>(queue.Mode); }
+inline void StartQueue(SendQueue& queue, QueueMode mode) { queue.Start(static_cast<std::int32_t>(mode)); }
+
+// What the queue's time-out says.
+inline Notice NoConnection() { return {"设备未连接", "通讯错误"}; }
 
 // The operations that act on replies. Each gets the complete frame (start byte 0x7E, length,
 // command, payload; frame.size() == Expected) and returns the notice to end the tick with, or
@@ -31,20 +41,29 @@ class ReplyHandlers {
   virtual std::optional<Notice> TakeFollowUp() { return std::nullopt; }
 };
 
+// Sees every complete reply frame before it is dispatched (a traffic monitor).
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  virtual void OnReplyFrame(std::span<const std::uint8_t> frame) = 0;
+};
+
 // Hands a complete frame to its handler by command byte and queue mode; unknown commands and
 // replies for another mode are ignored.
-std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, std::int32_t mode, ReplyHandlers& handlers);
+std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, QueueMode mode, ReplyHandlers& handlers);
 
 // The receiving half of a tick, also run on its own as bytes arrive between ticks: one poll, each
-// byte fed in arrival order, each complete frame dispatched at once. A handler's notice is shown
-// through sink (the box may run further ticks and arrivals inside), then its follow-up if there is
-// one, then the receiver is reset and the rest of the poll is discarded; the result is true then.
-bool ReceiveAndDispatch(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers,
-                        NoticeSink& sink);
+// byte fed in arrival order, each complete frame seen by frames and dispatched at once. A handler's
+// notice is shown through sink (the box may run further ticks and arrivals inside), then its
+// follow-up if there is one, then the receiver is reset and the rest of the poll is discarded; the
+// result is true then.
+bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers,
+                    NoticeSink& sink, FrameObserver* frames = nullptr);
 
-// One tick: ReceiveAndDispatch, then the quiet counter and the time-out, both skipped for a tick
-// that a handler's notice ended. The time-out's notice is followed up the same way.
-void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink);
+// One tick: ReceiveReplies, then the quiet counter and the time-out, both skipped for a tick that a
+// handler's notice ended. The time-out's notice is followed up the same way.
+void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink,
+             FrameObserver* frames = nullptr);
 
 // Whether ticks have anything to count: a queued operation's time-out, a frame partly received or
 // the quiet counter. Without, a tick only polls, and arrivals see to the bytes.

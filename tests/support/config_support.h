@@ -1,23 +1,24 @@
-// A private folder per test and byte-exact file helpers for the configuration tests.
+// A private folder per test for the configuration tests.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <grp.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "config/main_settings.h"
+#include "config/config_ini.h"
 #include "config/preset_library.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace ccu {
 // Readable values in failure messages.
@@ -33,17 +34,6 @@ inline void PrintTo(const PresetFields& f, std::ostream* os) {
 
 namespace ccu::test {
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Names parameterised cases by their `name` field.
 struct CaseName {
   template <typename T>
@@ -52,32 +42,12 @@ struct CaseName {
   }
 };
 
-class TempDir : public ::testing::Test {
+// A private folder per test.
+class FolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ccu-config-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    dir_ = root_.string() + "/";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    // Folders a test made read-only must be writable again to be removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory() && !it->is_symlink()) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-      }
-    }
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ec);
-    std::filesystem::remove_all(root_, ec);
-  }
-
   // The folder, ending in '/'.
-  const std::string& Dir() const { return dir_; }
-  std::string Path(const std::string& name) const { return dir_ + name; }
+  const std::string& Dir() const { return folder_.Dir(); }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
 
   // Names in the folder, to see that nothing (a temporary file) was left behind.
   std::vector<std::string> Entries(const std::string& folder) const {
@@ -114,11 +84,10 @@ class TempDir : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   // The folder (and the folders above it) open to the unprivileged user.
-  void OpenToOthers() const { std::filesystem::permissions(root_, std::filesystem::perms(0755)); }
+  void OpenToOthers() const { std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755)); }
 
  private:
-  std::filesystem::path root_;
-  std::string dir_;
+  TempDir folder_{"ccu-config"};
 };
 
 }  // namespace ccu::test

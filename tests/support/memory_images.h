@@ -1,12 +1,11 @@
-// Plain helpers of the reliability tests: test memory images, file bytes, CPU time. No Qt.
+// Test memory images for the simulated unit, and the process's CPU time. No Qt.
 #pragma once
 
 #include <time.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "sim/sim_unit.h"
 
@@ -22,6 +21,17 @@ inline sim::Memory CleanPattern(int seed) {
   return m;
 }
 
+// A memory image with every byte value, start bytes included.
+inline sim::Memory MemoryPattern(int seed) {
+  sim::Memory m{};
+  for (std::size_t i = 0; i < m.size(); ++i) m[i] = static_cast<std::uint8_t>(i * 13 + (i >> 7) * 5 + seed);
+  return m;
+}
+
+inline std::vector<std::uint8_t> ChunkOf(const sim::Memory& m, int index) {
+  return std::vector<std::uint8_t>(m.begin() + index * 128, m.begin() + (index + 1) * 128);
+}
+
 inline std::string HexOf(const sim::Memory& m, int chunk) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string s;
@@ -31,13 +41,6 @@ inline std::string HexOf(const sim::Memory& m, int chunk) {
     s += kDigits[b & 0x0F];
   }
   return s;
-}
-
-inline std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 inline double ProcessCpuSeconds() {

@@ -1,0 +1,210 @@
+#include "config/config_ini.h"
+
+#include <charconv>
+#include <system_error>
+#include <utility>
+
+#include "config/app_paths.h"
+#include "config/ini_file.h"
+
+namespace ccu {
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+// The code-set section as stored, parity verbatim. Keys are read one at a time in the order the
+// main window reads them.
+CodeSet ReadCodeSection(const IniFile& ini, const char* section, const char* parityDefault) {
+  CodeSet codes;
+  codes.baudRate = ini.ReadString(section, "BaudRate", "9600");
+  codes.parity = ini.ReadString(section, "Parity", parityDefault);
+  codes.open = ini.ReadString(section, "Open", "0");
+  codes.close = ini.ReadString(section, "Close", "0");
+  codes.video = ini.ReadString(section, "Video", "0");
+  codes.rgb = ini.ReadString(section, "Rgb", "0");
+  return codes;
+}
+
+// The code-set section's keys in the order every writer stores them; without Parity when it has
+// no value to store.
+Values CodeSectionValues(const CodeSet& codes, const std::optional<std::string>& parity) {
+  Values values{{"Open", codes.open},   {"Close", codes.close},       {"Video", codes.video},
+                {"Rgb", codes.rgb},     {"BaudRate", codes.baudRate}};
+  if (parity) values.emplace_back("Parity", *parity);
+  return values;
+}
+
+PresetFields AsPresetFields(const CodeSet& c) { return {c.baudRate, c.parity, c.open, c.close, c.video, c.rgb}; }
+CodeSet AsCodeSet(const PresetFields& f) { return {f.open, f.close, f.video, f.rgb, f.baudRate, f.parity}; }
+
+// The one place where a failed write becomes the standard error box's notice.
+template <typename Write>
+std::optional<Notice> NoticeOnFailure(Write&& write) {
+  try {
+    write();
+  } catch (const IniWriteError& e) {
+    return PlatformError(e.what());
+  }
+  return std::nullopt;
+}
+
+// Decimal text to a signed 32-bit integer, the whole text and nothing else.
+std::optional<std::int32_t> ToInt32(const std::string& text) {
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') {
+    ++first;
+    if (first == last || *first < '0' || *first > '9') return std::nullopt;
+  }
+  std::int32_t value = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || ptr != last) return std::nullopt;
+  return value;
+}
+
+constexpr std::int32_t kMaxStoredPosition = 99;
+
+// The row whose spelling in column is text, blanks around it aside.
+const ParityRow* FindParity(const char* ParityRow::*column, std::string_view text) {
+  const std::string_view trimmed = TrimBlanks(text);
+  for (const ParityRow& row : kParityRows) {
+    if (trimmed == row.*column) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string ParityFromIniValue(const std::string& value) {
+  const ParityRow* row = FindParity(&ParityRow::iniDigit, value);
+  return row ? row->mainText : value;
+}
+
+std::optional<std::string> ParityToIniDigit(const std::string& text) {
+  const ParityRow* row = FindParity(&ParityRow::mainText, text);
+  if (!row) return std::nullopt;
+  return row->iniDigit;
+}
+
+std::string PresetParityFromIniValue(const std::string& value) {
+  const ParityRow* row = FindParity(&ParityRow::iniDigit, value);
+  return row ? row->presetText : kUnknownPresetParity;
+}
+
+std::optional<std::string> MainParityFromPreset(const std::string& presetParity) {
+  const ParityRow* row = FindParity(&ParityRow::presetText, presetParity);
+  if (!row) return std::nullopt;
+  return row->mainText;
+}
+
+std::uint8_t ParityCode(const std::string& parityText) {
+  const ParityRow* row = FindParity(&ParityRow::mainText, parityText);
+  return row ? row->wireCode : kUnknownParityCode;
+}
+
+CodeSet ReadInfoFromIniFile(const std::string& path) {
+  CodeSet codes = ReadCodeSection(IniFile(path), "Option", "0");
+  codes.parity = ParityFromIniValue(codes.parity);
+  return codes;
+}
+
+PresetFields ReadModelFile(const std::string& modelPath) {
+  // A vanished file or a folder reads as all defaults.
+  PresetFields f = AsPresetFields(ReadCodeSection(IniFile(modelPath), "Option", kUnknownPresetParity));
+  f.parity = PresetParityFromIniValue(f.parity);
+  return f;
+}
+
+void ExportCodeSet(const std::string& target, const CodeSet& codes) {
+  // A parity the box does not name has no digit; an old Parity key of the target then stays.
+  IniFile(target).WriteStrings("Option", CodeSectionValues(codes, ParityToIniDigit(codes.parity)));
+}
+
+ConfigIni ConfigIni::Beside(const std::string& exeDir) { return ConfigIni(ConfigIniPath(exeDir)); }
+
+StartupSettings ConfigIni::LoadStartupSettings() const {
+  StartupSettings settings;
+  {
+    IniFile ini(path_);
+    settings.comName = ini.ReadString("COM", "COM", "COM1");
+    settings.caption = ini.ReadString("Opt", "Caption", "0");
+    if (settings.caption == "0") {
+      settings.caption = kDefaultCaption;
+      ini.WriteString("Opt", "Caption", kDefaultCaption);  // on a first start this creates the file
+    }
+  }
+  settings.codes = ReadInfoFromIniFile(path_);
+  return settings;
+}
+
+std::optional<Notice> ConfigIni::SaveInfoToIniFile(const std::string& comText, const std::string& baudText,
+                                                   const std::string& parityText,
+                                                   const std::string& preFile) const {
+  return NoticeOnFailure([&] {
+    // One replacement of the file: either the keys are stored or none.
+    IniFile ini(path_);
+    try {
+      ini.WriteStrings("COM",
+                       {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}, {"PreFile", preFile}});
+    } catch (const IniWriteError&) {
+      // No operation reads PreFile: a path the file's encoding cannot hold must not cost the other
+      // three keys. It keeps its old value; a file that takes no write at all raises here again.
+      ini.WriteStrings("COM", {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}});
+    }
+  });
+}
+
+std::optional<Notice> ConfigIni::SaveCodeSet(const CodeSet& codes) const {
+  // Config.ini keeps the box's text as it stands (see ParityRow).
+  return NoticeOnFailure([&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
+}
+
+std::vector<std::string> ConfigIni::ReadMcuData(std::size_t count) const {
+  std::vector<std::string> keys;
+  keys.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) keys.push_back(std::to_string(i));
+  return IniFile(path_).ReadStrings("McuData", keys, "0");
+}
+
+std::optional<Notice> ConfigIni::SaveMcuData(const std::vector<std::string>& values) const {
+  Values keyed;
+  keyed.reserve(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) keyed.emplace_back(std::to_string(i), values[i]);
+  return NoticeOnFailure([&] { IniFile(path_).WriteStrings("McuData", keyed); });
+}
+
+PresetFields ConfigIni::ReadSendToPrj() const {
+  // Verbatim: without the key the parity field shows "0".
+  return AsPresetFields(ReadCodeSection(IniFile(path_), "SendToPrj", "0"));
+}
+
+// Positions are what "选择" writes; anything else (hand-edited, not a number, a series that is no
+// longer listed) restores nothing rather than a guess.
+StoredSelection ConfigIni::ReadStoredSelection(std::size_t seriesCount) const {
+  const IniFile ini(path_);
+  const auto series = ToInt32(ini.ReadString("SelPrjType", "Series", "65535"));
+  if (!series || *series < 0 || *series > kMaxStoredPosition ||
+      static_cast<std::size_t>(*series) >= seriesCount) {
+    return {};
+  }
+  const auto model = ToInt32(ini.ReadString("SelPrjType", "Model", "65535"));
+  if (!model || *model < 0 || *model > kMaxStoredPosition) return {};
+  return {*series, *model};
+}
+
+std::optional<Notice> ConfigIni::SavePresetChoice(const PresetFields& fields, int seriesPos, int modelPos) const {
+  return NoticeOnFailure([&] {
+    IniFile ini(path_);
+    ini.WriteStrings("SendToPrj", CodeSectionValues(AsCodeSet(fields), fields.parity));
+    ini.WriteStrings("SelPrjType",
+                     {{"Series", std::to_string(seriesPos)}, {"Model", std::to_string(modelPos)}});
+  });
+}
+
+}  // namespace ccu

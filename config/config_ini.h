@@ -1,0 +1,133 @@
+// Config.ini, the one settings file beside the executable, and section Option, the code set that
+// Config.ini, exported code-set files and preset model files all share. Every section and key the
+// tool uses is spelled in config_ini.cpp and nowhere else.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notice/notice.h"
+
+namespace ccu {
+
+// The six values of one projector as the main window shows them.
+struct CodeSet {
+  std::string open;      // OpenEdit
+  std::string close;     // CloseEdit
+  std::string video;     // VideoEdit
+  std::string rgb;       // RgbEdit
+  std::string baudRate;  // BuadList
+  std::string parity;    // ParityCheckList: "无校验", "奇校验", "偶校验" or any typed text
+
+  bool operator==(const CodeSet&) const = default;
+};
+
+// The six fields of the preset dialog.
+struct PresetFields {
+  std::string baudRate;  // ComboBoxPrjRs232Buad
+  std::string parity;    // ComboBoxPrjRs232CheckBit
+  std::string open, close, video, rgb;
+  bool operator==(const PresetFields&) const = default;
+};
+
+// Parity has four spellings. Config.ini keeps the main window's name, because the transfer stores
+// the box's text as it stands; exported and model files keep a digit, because they are meant to be
+// read by any copy of the tool and edited by hand. The preset dialog shows a name of its own and
+// the link frame carries a code that is neither.
+struct ParityRow {
+  const char* iniDigit;
+  const char* mainText;    // ParityCheckList
+  const char* presetText;  // ComboBoxPrjRs232CheckBit
+  std::uint8_t wireCode;   // link frame
+};
+inline constexpr std::array<ParityRow, 3> kParityRows{{
+    {"0", "无校验", "None(无)", 2},
+    {"1", "奇校验", "Odd(奇)", 0},
+    {"2", "偶校验", "Even(偶)", 1},
+}};
+inline constexpr const char* kParityNone = "无校验";
+inline constexpr const char* kParityOdd = "奇校验";
+inline constexpr const char* kParityEven = "偶校验";
+// The wire code of a text that names no parity.
+inline constexpr std::uint8_t kUnknownParityCode = 2;
+// A model file's Parity that is no digit.
+inline constexpr const char* kUnknownPresetParity = "None";
+
+// Spaces and tabs around a text; the parity and baud texts are matched without them.
+std::string_view TrimBlanks(std::string_view s);
+
+// Every conversion below matches the text with the blanks around it left out.
+// "0" -> "无校验", "1" -> "奇校验", "2" -> "偶校验"; any other text unchanged.
+std::string ParityFromIniValue(const std::string& value);
+// The other way, for exported files: nothing for a text that is none of the three names.
+std::optional<std::string> ParityToIniDigit(const std::string& text);
+// A model file's digit to the preset dialog's name; "None" for anything else.
+std::string PresetParityFromIniValue(const std::string& value);
+// "None(无)" -> "无校验", "Odd(奇)" -> "奇校验", "Even(偶)" -> "偶校验"; nothing for any other text.
+std::optional<std::string> MainParityFromPreset(const std::string& presetParity);
+// Link frame codes: "奇校验" 0, "偶校验" 1, any other text 2.
+std::uint8_t ParityCode(const std::string& parityText);
+
+inline constexpr const char* kDefaultCaption = "中控";
+
+// Section Option of any INI file (Config.ini, an imported file), with the defaults ("9600", "无校验",
+// "0" for each code). ReadInfoFromIniFile of the main window.
+CodeSet ReadInfoFromIniFile(const std::string& path);
+// Section Option of a preset model file, its Parity digit as the preset dialog names it.
+PresetFields ReadModelFile(const std::string& modelPath);
+// Writes Open, Close, Video, Rgb, BaudRate and, for one of the three parity names, Parity as its
+// digit, into section Option of target; other content of target stays. Throws IniWriteError.
+void ExportCodeSet(const std::string& target, const CodeSet& codes);
+
+struct StartupSettings {
+  std::string comName;  // section COM, key COM, default "COM1"
+  std::string caption;  // window title
+  CodeSet codes;        // ReadInfoFromIniFile(Config.ini)
+};
+
+struct StoredSelection {
+  int series = -1;  // -1: nothing selected
+  int model = -1;   // -1: no model selected (the series may still be)
+};
+
+// Config.ini itself. Holds only the path: every call opens the file, reads or writes, and lets go,
+// so a change made by hand between two operations is seen by the next. Writes that an operation
+// makes return the failure as a notice for the standard error box instead of throwing.
+class ConfigIni {
+ public:
+  explicit ConfigIni(std::string path) : path_(std::move(path)) {}
+  // exeDir ends in '/'.
+  static ConfigIni Beside(const std::string& exeDir);
+  const std::string& Path() const { return path_; }
+
+  // Steps 1 and 4 of the start-up load; writes Caption=中控 when the stored caption is "0".
+  // Throws IniWriteError (the start then ends).
+  StartupSettings LoadStartupSettings() const;
+  // Section COM: COM, BaudRate, Parity, PreFile, in this order (the import). A PreFile the file
+  // cannot hold (a character its encoding lacks) is left as it was.
+  std::optional<Notice> SaveInfoToIniFile(const std::string& comText, const std::string& baudText,
+                                          const std::string& parityText, const std::string& preFile) const;
+  // Section Option: the code set last sent, in one replacement of the file.
+  std::optional<Notice> SaveCodeSet(const CodeSet& codes) const;
+  // Section McuData: keys "0" to count - 1, "0" for each one missing.
+  std::vector<std::string> ReadMcuData(std::size_t count) const;
+  // Section McuData: value i under key i, in one replacement of the file.
+  std::optional<Notice> SaveMcuData(const std::vector<std::string>& values) const;
+  // Section SendToPrj, verbatim, with its defaults.
+  PresetFields ReadSendToPrj() const;
+  // Section SelPrjType read against the number of listed series. model is the stored position (0
+  // to 99) or -1; the dialog selects it only when the restored series has that many models.
+  StoredSelection ReadStoredSelection(std::size_t seriesCount) const;
+  // "选择": SendToPrj (Open, Close, Video, Rgb, BaudRate, Parity) then SelPrjType (Series, Model).
+  std::optional<Notice> SavePresetChoice(const PresetFields& fields, int seriesPos, int modelPos) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace ccu
