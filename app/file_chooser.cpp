@@ -70,3 +70,9 @@ std::optional<std::string> QtFileChooser::ChooseSaveFile(const std::string& filt
                                              QString::fromStdString(QtFileFilter(filter)), nullptr,
                                              QFileDialog::DontConfirmOverwrite));
 }
+
+std::optional<std::string> QtFileChooser::ChooseSaveFileIn(const std::string& filter, const std::string& dir) {
+  // Unlike the export, an image file that exists is replaced only after Qt's own question.
+  return Chosen(QFileDialog::getSaveFileName(parent_, QString(), QString::fromStdString(dir),
+                                             QString::fromStdString(QtFileFilter(filter))));
+}

@@ -13,6 +13,11 @@ class FileChooser {
   virtual std::optional<std::string> ChooseOpenFile(const std::string& filter, const std::string& dir) = 0;
   // No question before an existing file is chosen; no default extension.
   virtual std::optional<std::string> ChooseSaveFile(const std::string& filter) = 0;
+  // The same, starting in dir.
+  virtual std::optional<std::string> ChooseSaveFileIn(const std::string& filter, const std::string& dir) {
+    (void)dir;
+    return ChooseSaveFile(filter);
+  }
 };
 
 // "Text files (*.ini)|*.ini|All files (*.*)|*.*" -> "Text files (*.ini);;All files (*)". Qt takes its
@@ -24,6 +29,7 @@ class QtFileChooser : public FileChooser {
   explicit QtFileChooser(QWidget* parent) : parent_(parent) {}
   std::optional<std::string> ChooseOpenFile(const std::string& filter, const std::string& dir) override;
   std::optional<std::string> ChooseSaveFile(const std::string& filter) override;
+  std::optional<std::string> ChooseSaveFileIn(const std::string& filter, const std::string& dir) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -13,6 +13,8 @@
 #include <system_error>
 
 #include "config/app_paths.h"
+#include "app/memory_window.h"
+#include "app/port_combo_box.h"
 #include "config/code_set_file.h"
 #include "ops/ui/form2.h"
 #include "ui_form1.h"
@@ -79,6 +81,8 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
       ui_(std::make_unique<Ui::TForm1>()),
       exeDir_(std::move(exeDir)),
       session_(session),
+      listPorts_(std::move(listPorts)),
+      qtConfirmer_(this),
       qtChooser_(this) {
   // 1. The window and its controls.
   ui_->setupUi(this);
@@ -109,6 +113,13 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   N2->setObjectName("N2");
   connect(N1, &QAction::triggered, this, &TForm1::N1Click);
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+  N3 = PopupMenu1->addAction("写入后校验");
+  N3->setObjectName("N3");
+  N3->setCheckable(true);
+  N4 = PopupMenu1->addAction("存储映像");
+  N4->setObjectName("N4");
+  connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+  connect(N4, &QAction::triggered, this, &TForm1::N4Click);
 
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -121,17 +132,23 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   qtSink_ = std::make_unique<QtNoticeSink>(this, Timer1);
   sink_ = qtSink_.get();
   chooser_ = &qtChooser_;
+  confirmer_ = &qtConfirmer_;
   session_.SetNoticeSink(sink_);
   session_.SetGauge(ui_->CGauge1);
+  session_.Ops().SetMemoryListener(&memoryMap_);
   timer1Gate_ = std::make_unique<QtTickTimer>(*Timer1);
 
   // 2. Saved port name, title and code set; a failed caption write ends the start here.
   const ccu::StartupSettings settings = session_.Config().LoadStartupSettings();
   // 3. The machine's ports.
-  FillPortList(listPorts ? listPorts() : std::vector<std::string>{});
+  FillPortList(listPorts_ ? listPorts_() : std::vector<std::string>{});
+  ui_->COMlist->SetBeforePopup([this] { Guarded([this] { RelistPorts(); }); });
   // 4. The saved name need not be one of them.
   ui_->COMlist->setCurrentText(Q(settings.comName));
   ShowCodes(settings.codes);
+  const bool verify = session_.Config().ReadVerifyAfterDownload();
+  session_.Ops().SetVerifyAfterDownload(verify);
+  N3->setChecked(verify);
   // 5. Timer1 runs while ticks have something to count: from the first exchange or the first byte.
   session_.SetTickTimer(timer1Gate_.get());
   // 6. Qt fills an empty title bar with the program's name unless a display name is set; an empty
@@ -143,9 +160,12 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
 }
 
 TForm1::~TForm1() {
+  // The memory window listens to memoryMap_, which goes before Qt deletes the children.
+  delete memoryWindow_;
   // The session outlives the window; nothing of the window may be reached through it afterwards.
   session_.SetNoticeSink(nullptr);
   session_.SetGauge(nullptr);
+  session_.Ops().SetMemoryListener(nullptr);
   session_.SetTickTimer(nullptr);
 }
 
@@ -155,6 +175,13 @@ void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
 }
 
 void TForm1::SetFileChooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &qtChooser_; }
+
+void TForm1::SetConfirmer(Confirmer* confirmer) { confirmer_ = confirmer ? confirmer : &qtConfirmer_; }
+
+TMemoryWindow& TForm1::MemoryWindow() {
+  if (!memoryWindow_) memoryWindow_ = new TMemoryWindow(*this, memoryMap_, this);
+  return *memoryWindow_;
+}
 
 void TForm1::SetNoticeSink(ccu::NoticeSink* sink) {
   sink_ = sink ? sink : qtSink_.get();
@@ -167,8 +194,20 @@ void TForm1::FillPortList(std::vector<std::string> names) {
   for (const auto& name : names) ui_->COMlist->addItem(Q(name));
 }
 
+void TForm1::RelistPorts() {
+  // Replacing the items of an editable box would replace its text with the first item.
+  const QString text = ui_->COMlist->currentText();
+  std::vector<std::string> names = listPorts_ ? listPorts_() : std::vector<std::string>{};
+  for (const auto& extra : extraPorts_) {
+    if (std::find(names.begin(), names.end(), extra) == names.end()) names.push_back(extra);
+  }
+  FillPortList(std::move(names));
+  ui_->COMlist->setCurrentText(text);
+}
+
 void TForm1::AddSimulatedPort(const std::string& devicePath) {
   const std::string path = PortDisplayName(devicePath);
+  if (std::find(extraPorts_.begin(), extraPorts_.end(), path) == extraPorts_.end()) extraPorts_.push_back(path);
   std::vector<std::string> names;
   for (int i = 0; i < ui_->COMlist->count(); ++i) names.push_back(ui_->COMlist->itemText(i).toStdString());
   if (std::find(names.begin(), names.end(), path) == names.end()) names.push_back(path);
@@ -258,7 +297,14 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button8Click() {
-  Guarded([this] { session_.EraseAll(); });
+  Guarded([this] {
+    // Port closed or queue busy: the erase says or does what it always did, without a question.
+    if (session_.IsOpen() && !session_.IsBusy()) {
+      // One misclick beside "下载所有数据" would wipe a classroom's unit.
+      if (!confirmer_->Confirm("擦除所有数据", "设备的全部存储数据将被擦除，且无法恢复。\n确定要擦除吗？")) return;
+    }
+    session_.EraseAll();
+  });
 }
 
 void TForm1::Button1Click() {
@@ -292,6 +338,22 @@ void TForm1::N1Click() {
 void TForm1::N2Click() {
   Guarded([this] {
     if (form2_) form2_->exec();
+  });
+}
+
+void TForm1::N3Click(bool checked) {
+  Guarded([this, checked] {
+    session_.Ops().SetVerifyAfterDownload(checked);
+    ShowNotice(session_.Config().SaveVerifyAfterDownload(checked));
+  });
+}
+
+void TForm1::N4Click() {
+  Guarded([this] {
+    TMemoryWindow& window = MemoryWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
   });
 }
 

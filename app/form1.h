@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/confirmer.h"
 #include "app/file_chooser.h"
 #include "app/qt_notice_sink.h"
 #include "app/qt_tick_timer.h"
@@ -18,11 +19,13 @@
 #include "config/ui/projecter_set.h"
 #include "notice/notice.h"
 #include "ops/session.h"
+#include "ops/memory_map.h"
 
 class QMenu;
 class QAction;
 class QTimer;
 class TForm2;
+class TMemoryWindow;
 namespace Ui {
 class TForm1;
 }
@@ -47,7 +50,8 @@ class TForm1 : public QWidget, public PresetTarget {
   using PortLister = std::function<std::vector<std::string>()>;
 
   // exeDir (ending in '/') holds Prj232Code and the manifest; Config.ini is the session's. The
-  // session must outlive the window. Throws ccu::IniWriteError when the start-up caption write fails.
+  // session must outlive the window. listPorts fills the port box at start-up and again each time
+  // its list is opened. Throws ccu::IniWriteError when the start-up caption write fails.
   TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts = SystemSerialPorts,
          QWidget* parent = nullptr);
   ~TForm1() override;
@@ -57,6 +61,13 @@ class TForm1 : public QWidget, public PresetTarget {
   void SetDialogs(TForm2* form2, TProjecterSet* projecterSet);
   // nullptr: the Qt file dialogs.
   void SetFileChooser(FileChooser* chooser);
+  FileChooser& Chooser() { return *chooser_; }
+  // Yes/No questions; nullptr: the Qt question box.
+  void SetConfirmer(Confirmer* confirmer);
+  Confirmer& Confirm() { return *confirmer_; }
+  // The memory window ("存储映像"), created when first asked for, and the map it shows.
+  TMemoryWindow& MemoryWindow();
+  ccu::MemoryMap& MemoryMap() { return memoryMap_; }
   // Where notices go; nullptr: the Qt boxes. Tests decorate QtSink() to count boxes.
   void SetNoticeSink(ccu::NoticeSink* sink);
   ccu::NoticeSink& NoticeSink() { return *sink_; }
@@ -86,6 +97,8 @@ class TForm1 : public QWidget, public PresetTarget {
   void Button8Click();  // "擦除所有数据"
   void N1Click();       // "投影机预设值"
   void N2Click();       // "其他设置"
+  void N3Click(bool checked);  // "写入后校验"
+  void N4Click();       // "存储映像"
   void Timer1Timer();   // the 10 ms tick
 
  protected:
@@ -95,6 +108,8 @@ class TForm1 : public QWidget, public PresetTarget {
 
  private:
   void FillPortList(std::vector<std::string> names);
+  // The port box's list again, from the system and the simulated port; the text stays as it is.
+  void RelistPorts();
   void ApplySizeLimits();
   void CopyManifest();
   void ShowNotice(const std::optional<ccu::Notice>& notice);
@@ -108,6 +123,15 @@ class TForm1 : public QWidget, public PresetTarget {
   QMenu* PopupMenu1 = nullptr;
   QAction* N1 = nullptr;
   QAction* N2 = nullptr;
+  QAction* N3 = nullptr;
+  QAction* N4 = nullptr;
+  PortLister listPorts_;
+  // Ports the system does not list (the simulated unit's), kept through every re-listing.
+  std::vector<std::string> extraPorts_;
+  QtConfirmer qtConfirmer_;
+  Confirmer* confirmer_ = nullptr;
+  ccu::MemoryMap memoryMap_;
+  TMemoryWindow* memoryWindow_ = nullptr;
   std::unique_ptr<QtNoticeSink> qtSink_;
   ccu::NoticeSink* sink_ = nullptr;
   std::unique_ptr<QtTickTimer> timer1Gate_;  // the session runs Timer1 through it

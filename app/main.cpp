@@ -1,9 +1,12 @@
 // ccu-config: the link objects, the main window, the two dialogs, then the event loop.
 //   --sim               a simulated control unit inside the tool; its port is put into the port box
 //   --screenshot FILE   after start-up, a PNG of the main window, then exit
+//   --window NAME       also show the window NAME ("memory": the memory window); --screenshot takes it
+//                       ("screen": the whole screen, boxes included)
+//   --screenshot-after-ms N   take the screenshot N ms after the first paint instead of at once
 // For scripted runs (the benchmarks):
 //   --port NAME         NAME in the port box instead of the saved one
-//   --click BUTTON      press the named button of the main window once the loop runs (repeatable)
+//   --click BUTTON      press the named button of the main or memory window once the loop runs (repeatable)
 //   --exit-after-ms N   quit N ms after the main window's first paint
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +14,8 @@
 #include <QEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -21,6 +26,7 @@
 
 #include "app/caret_rest.h"
 #include "app/form1.h"
+#include "app/memory_window.h"
 #include "config/app_paths.h"
 #include "config/ui/projecter_set.h"
 #include "link/qt/qt_serial_device.h"
@@ -70,8 +76,15 @@ class AfterFirstPaint : public QObject {
   bool armed_ = false;
 };
 
+// window nullptr: the whole screen, boxes and all (where the platform can grab it, as Xvfb can).
 void SaveScreenshot(QWidget* window, const QString& file) {
-  const bool saved = window->grab().save(file, "PNG");
+  QPixmap picture;
+  if (window) {
+    picture = window->grab();
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    picture = screen->grabWindow(0);
+  }
+  const bool saved = !picture.isNull() && picture.save(file, "PNG");
   if (!saved) std::fprintf(stderr, "ccu-config: cannot write %s\n", file.toLocal8Bit().constData());
   QCoreApplication::exit(saved ? 0 : 1);
 }
@@ -91,10 +104,14 @@ int main(int argc, char** argv) {
                                             "Save a PNG of the main window after start-up and exit.", "FILE");
   const QCommandLineOption portOption("port", "Put NAME into the port box instead of the saved port.",
                                       "NAME");
-  const QCommandLineOption clickOption("click", "Press the main window's button BUTTON once running.",
+  const QCommandLineOption clickOption("click", "Press the button BUTTON (main or memory window) once running.",
                                        "BUTTON");
   const QCommandLineOption exitOption("exit-after-ms", "Quit N ms after the main window's first paint.", "N");
-  parser.addOptions({simOption, screenshotOption, portOption, clickOption, exitOption});
+  const QCommandLineOption windowOption(
+      "window", "Also show window NAME (memory: the memory window); --screenshot saves that window (screen: the whole screen).", "NAME");
+  const QCommandLineOption shotDelayOption("screenshot-after-ms",
+                                           "Take the screenshot N ms after the first paint.", "N");
+  parser.addOptions({simOption, screenshotOption, portOption, clickOption, exitOption, windowOption, shotDelayOption});
   parser.process(app);
   const bool screenshot = parser.isSet(screenshotOption);
   // A scripted run has nobody to close a box: its start-up error goes to stderr only.
@@ -142,6 +159,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (sim) form1->AddSimulatedPort(sim->SlavePath());
+  QWidget* shotWindow = form1.get();
+  if (parser.isSet(windowOption)) {
+    const QString name = parser.value(windowOption);
+    if (name == "memory") {
+      shotWindow = &form1->MemoryWindow();
+    } else if (name == "screen") {
+      shotWindow = nullptr;
+    } else if (name != "main") {
+      std::fprintf(stderr, "ccu-config: no window %s (main, memory, screen)\n", name.toLocal8Bit().constData());
+      return 2;
+    }
+  }
   if (parser.isSet(portOption)) form1->SelectPort(parser.value(portOption).toStdString());
   for (const QString& name : parser.values(clickOption)) {
     auto* button = form1->findChild<QAbstractButton*>(name);
@@ -155,12 +184,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<AfterFirstPaint> afterPaint;
   if (screenshot) {
     const QString file = parser.value(screenshotOption);
-    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), 0,
-                                                   [&form1, file] { SaveScreenshot(form1.get(), file); });
+    const int delay = parser.isSet(shotDelayOption) ? parser.value(shotDelayOption).toInt() : 0;
+    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), delay,
+                                                   [shotWindow, file] { SaveScreenshot(shotWindow, file); });
   } else if (parser.isSet(exitOption)) {
     afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), parser.value(exitOption).toInt(),
                                                    [] { QCoreApplication::quit(); });
   }
   form1->show();
+  if (shotWindow && shotWindow != form1.get()) shotWindow->show();
   return app.exec();
 }

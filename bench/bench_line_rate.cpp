@@ -1,7 +1,8 @@
-// Memory image read, download and code transfer at line rate: the tool's own link and operations
-// (Qt serial device, SerialPort, FrameReceiver, SendQueue, Controller) in an event loop, each
-// reply handled as the device reports it and the 10 ms QTimer running while ticks have something
-// to count, as in the main window, against the simulated unit on a pseudo-terminal at 38400 8N1.
+// Memory image read, download (alone and with its read-back) and code transfer at line rate: the
+// tool's own link and operations (Qt serial device, SerialPort, FrameReceiver, SendQueue,
+// Controller) in an event loop, each reply handled as the device reports it and the 10 ms QTimer
+// running while ticks have something to count, as in the main window, against the simulated unit
+// on a pseudo-terminal at 38400 8N1.
 // Each operation starts from the event loop as a button press would, and ends at its closing
 // notice. Its wall time is divided by the wire limit: the bytes both ways, 10 bits each, at 38400.
 //
@@ -138,8 +139,8 @@ double TransferWireBytes() {
 }
 
 struct Series {
-  std::vector<double> read, download, transfer;
-  std::vector<double> readPress, downloadPress, transferPress;  // handler times, ms
+  std::vector<double> read, download, verified, transfer;
+  std::vector<double> readPress, downloadPress, verifiedPress, transferPress;  // handler times, ms
   std::string failure;
 };
 
@@ -159,16 +160,24 @@ void RunOnce(Tool& tool, sim::PtyServer& server, const std::string& configPath, 
 
   sim::Memory erased;
   erased.fill(0xFF);
-  server.Modify([&](sim::SimUnit& u) { u.SetMemory(erased); });
-  if (auto s = Run(tool, [&] { tool.session.StartMemoryDownload(); }, "下载成功", got)) {
-    if (server.Snapshot().memory() != image) out.failure = "download: the unit's memory is not the stored image";
-    out.download.push_back(s->wallSeconds);
-    out.downloadPress.push_back(s->handlerMs);
-  } else {
-    out.failure = "download ended with: " + got;
-    return;
+  // The download alone, then with its read-back, each onto an erased unit.
+  for (const bool verify : {false, true}) {
+    server.Modify([&](sim::SimUnit& u) { u.SetMemory(erased); });
+    tool.session.Ops().SetVerifyAfterDownload(verify);
+    const std::uint64_t requestsBefore = server.Snapshot().RequestCount();
+    const char* what = verify ? "download with verify" : "download";
+    if (auto s = Run(tool, [&] { tool.session.StartMemoryDownload(); }, "下载成功", got)) {
+      if (server.Snapshot().memory() != image) out.failure = std::string(what) + ": the unit's memory is not the stored image";
+      const std::uint64_t exchanges = server.Snapshot().RequestCount() - requestsBefore;
+      if (exchanges != (verify ? 128u : 64u)) out.failure = std::string(what) + ": " + std::to_string(exchanges) + " exchanges";
+      (verify ? out.verified : out.download).push_back(s->wallSeconds);
+      (verify ? out.verifiedPress : out.downloadPress).push_back(s->handlerMs);
+    } else {
+      out.failure = std::string(what) + " ended with: " + got;
+      return;
+    }
+    Pause(50);
   }
-  Pause(50);
 
   // Another projector every other run (same lengths): the six keys really change, as when the user
   // sends new codes; unchanged keys would not be written at all.
@@ -240,6 +249,7 @@ int main(int argc, char** argv) {
 
   const double readBytes = kChunkCount * (6.0 + 135.0);
   const double downloadBytes = kChunkCount * (135.0 + 7.0);
+  const double verifiedBytes = downloadBytes + readBytes;  // the download, then the read-back
   const double transferBytes = TransferWireBytes();
   const std::string n = "median of " + std::to_string(runs);
   auto note = [&](double wall, double wireBytes, const std::string& extra) {
@@ -260,6 +270,11 @@ int main(int argc, char** argv) {
     Report("line/memory_download [wall/wire]", w / WireSeconds(downloadBytes), "x", kTarget,
            note(w, downloadBytes, ""));
   }
+  if (!paced.verified.empty()) {
+    const double w = Median(paced.verified);
+    Report("line/memory_download_verify [wall/wire]", w / WireSeconds(verifiedBytes), "x", kTarget,
+           note(w, verifiedBytes, ""));
+  }
   if (!paced.transfer.empty()) {
     const double w = Median(paced.transfer);
     Report("line/code_transfer [wall/wire]", w / WireSeconds(transferBytes), "x", kTransferTarget,
@@ -276,6 +291,8 @@ int main(int argc, char** argv) {
   press("memory_read", paced.readPress, bare.readPress, "loads 64 requests, sends the first");
   press("memory_download", paced.downloadPress, bare.downloadPress,
         "checks the stored image in Config.ini, loads 64 frames, sends the first");
+  press("memory_download_verify", paced.verifiedPress, bare.verifiedPress,
+        "as the download; the read-back starts inside the tick of the last acknowledgement");
   press("code_transfer", paced.transferPress, bare.transferPress,
         "parses the codes, sends the first frame, saves six keys in Config.ini");
 
@@ -287,6 +304,11 @@ int main(int argc, char** argv) {
     const double w = Median(bare.download);
     Info("line/bare_pty/memory_download [wall/wire]", w / WireSeconds(downloadBytes), "x",
          note(w, downloadBytes, "; requests not paced"));
+  }
+  if (!bare.verified.empty()) {
+    const double w = Median(bare.verified);
+    Info("line/bare_pty/memory_download_verify [wall/wire]", w / WireSeconds(verifiedBytes), "x",
+         note(w, verifiedBytes, "; requests not paced"));
   }
   if (!bare.transfer.empty()) {
     const double w = Median(bare.transfer);

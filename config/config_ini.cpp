@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "config/app_paths.h"
+#include "config/backup_store.h"
 #include "config/ini_file.h"
 
 namespace ccu {
@@ -178,6 +179,16 @@ std::optional<Notice> ConfigIni::SaveMcuData(const std::vector<std::string>& val
   for (std::size_t i = 0; i < values.size(); ++i) keyed.emplace_back(std::to_string(i), values[i]);
   return NoticeOnFailure([&] { IniFile(path_).WriteStrings("McuData", keyed); });
 }
+
+bool ConfigIni::ReadVerifyAfterDownload() const {
+  return TrimBlanks(IniFile(path_).ReadString("Opt", "VerifyAfterDownload", "1")) != "0";
+}
+
+std::optional<Notice> ConfigIni::SaveVerifyAfterDownload(bool on) const {
+  return NoticeOnFailure([&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
+}
+
+std::string ConfigIni::BackupDir() const { return BackupDirFor(path_); }
 
 PresetFields ConfigIni::ReadSendToPrj() const {
   // Verbatim: without the key the parity field shows "0".

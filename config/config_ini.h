@@ -118,6 +118,11 @@ class ConfigIni {
   std::vector<std::string> ReadMcuData(std::size_t count) const;
   // Section McuData: value i under key i, in one replacement of the file.
   std::optional<Notice> SaveMcuData(const std::vector<std::string>& values) const;
+  // Section Opt, key VerifyAfterDownload: the pop-up item "写入后校验", on unless the value is "0".
+  bool ReadVerifyAfterDownload() const;
+  std::optional<Notice> SaveVerifyAfterDownload(bool on) const;
+  // The backup history's folder, `backups` beside Config.ini (backup_store.h).
+  std::string BackupDir() const;
   // Section SendToPrj, verbatim, with its defaults.
   PresetFields ReadSendToPrj() const;
   // Section SelPrjType read against the number of listed series. model is the stored position (0

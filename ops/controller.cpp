@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <utility>
 
+#include "config/backup_store.h"
 #include "link/frame.h"
 #include "ops/commands.h"
 
@@ -39,8 +41,20 @@ std::uint16_t ReplyIndex(std::span<const std::uint8_t> frame) {
   return static_cast<std::uint16_t>(frame[kIndexByte] | (frame[kIndexByte + 1] << 8));
 }
 
-int ProgressOf(std::uint16_t index) {
-  return static_cast<int>(static_cast<unsigned>(index) * 100u / static_cast<unsigned>(kLastChunkIndex));
+int ProgressOf(std::uint16_t index, unsigned span = 100) {
+  return static_cast<int>(static_cast<unsigned>(index) * span / static_cast<unsigned>(kLastChunkIndex));
+}
+// With verify on, the download and its read-back each fill half of the gauge.
+constexpr unsigned kHalfGauge = 50;
+
+// "第 17、40 块"
+std::string ChunkList(const std::vector<int>& indexes) {
+  std::string text = "第 ";
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    if (i) text += "、";
+    text += std::to_string(indexes[i]);
+  }
+  return text + " 块";
 }
 
 void Load(SendQueue& queue, const std::vector<std::uint8_t>& frame, std::uint32_t slot) {
@@ -105,7 +119,17 @@ std::optional<Notice> Controller::OnOptionWritten(std::span<const std::uint8_t>)
   return Notice{"设置成功", "OK"};
 }
 
-std::optional<Notice> Controller::StartMemoryRead() {
+std::optional<Notice> Controller::StartMemoryRead() { return StartChunkReads(ReadPurpose::Store); }
+
+std::optional<Notice> Controller::StartCompare(const std::vector<ChunkData>& reference) {
+  if (reference.size() != static_cast<std::size_t>(kChunkCount)) return Notice{"没有可用数据", "ERR"};
+  if (port_.Closed) return PortClosed();
+  if (queue_.Busy) return std::nullopt;
+  expected_ = reference;
+  return StartChunkReads(ReadPurpose::Compare);
+}
+
+std::optional<Notice> Controller::StartChunkReads(ReadPurpose purpose) {
   if (port_.Closed) return PortClosed();
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
@@ -113,10 +137,36 @@ std::optional<Notice> Controller::StartMemoryRead() {
   for (int i = 0; i < kChunkCount; ++i) {
     Load(queue_, BuildReadChunkRequest(static_cast<std::uint16_t>(i)), static_cast<std::uint32_t>(i));
   }
+  purpose_ = purpose;
+  if (purpose != ReadPurpose::Verify) downloadVerifying_ = false;
   pendingChunks_.assign(kChunkCount, std::nullopt);
-  gauge_.SetProgress(0);
+  // A verify goes on from the middle of the gauge, where its download left it.
+  if (purpose != ReadPurpose::Verify) gauge_.SetProgress(0);
+  TellPass(purpose == ReadPurpose::Store    ? MemoryPass::Read
+           : purpose == ReadPurpose::Verify ? MemoryPass::Verify
+                                            : MemoryPass::Compare);
   StartQueue(queue_, QueueMode::MemoryRead);
   return std::nullopt;
+}
+
+void Controller::TellPass(MemoryPass pass) {
+  if (!memory_) return;
+  if (pass == MemoryPass::Read) {
+    memory_->OnPassStarted(pass, {});
+  } else {
+    memory_->OnPassStarted(pass, expected_);
+  }
+}
+
+void Controller::TellChunk(int index, ChunkState state, std::span<const std::uint8_t> data) {
+  if (memory_) memory_->OnChunk(index, state, data);
+}
+
+int Controller::ReadProgress(std::uint16_t index) const {
+  if (purpose_ == ReadPurpose::Verify && downloadVerifying_) {
+    return static_cast<int>(kHalfGauge) + ProgressOf(index, 100 - kHalfGauge);
+  }
+  return ProgressOf(index);
 }
 
 std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> frame) {
@@ -128,7 +178,7 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
     queue_.Clear();
     return ChipError();
   }
-  gauge_.SetProgress(ProgressOf(index));
+  gauge_.SetProgress(ReadProgress(index));
   if (ChunkChecksum(frame.data() + kDataByte, kChunkSize) != frame[kChecksumByte]) {
     queue_.Clear();
     return Notice{"出错", "ERR"};
@@ -138,6 +188,12 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
     ChunkData data;
     std::copy_n(frame.begin() + kDataByte, kChunkSize, data.begin());
     pendingChunks_[index] = data;
+    ChunkState state = ChunkState::Read;
+    if (purpose_ != ReadPurpose::Store && index < expected_.size()) {
+      const bool same = data == expected_[index];
+      state = same ? (purpose_ == ReadPurpose::Verify ? ChunkState::Verified : ChunkState::Read) : ChunkState::Differs;
+    }
+    TellChunk(index, state, data);
   }
   if (sent != SendResult::NothingLeft) return std::nullopt;
 
@@ -146,18 +202,45 @@ std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> fram
     queue_.Clear();
     return ChipError();
   }
-  // A unit that repeated an index has left a hole; a partial image must never replace a whole one.
-  std::vector<std::string> values;
-  values.reserve(kChunkCount);
-  for (int i = 0; i < kChunkCount; ++i) {
-    if (static_cast<std::size_t>(i) >= pendingChunks_.size() || !pendingChunks_[i]) {
+  return FinishReads();
+}
+
+std::optional<Notice> Controller::FinishReads() {
+  // A unit that repeated an index has left a hole; a partial image must never replace a whole one,
+  // and a verify with a chunk never read back has not verified it.
+  for (const auto& chunk : pendingChunks_) {
+    if (!chunk) {
       queue_.Clear();
       return ChipError();
     }
-    values.push_back(ChunkToText(*pendingChunks_[i]));
   }
   queue_.Clear();
+
+  if (purpose_ != ReadPurpose::Store) {
+    std::vector<int> differing;
+    for (int i = 0; i < kChunkCount; ++i) {
+      if (i >= static_cast<int>(expected_.size()) || *pendingChunks_[i] != expected_[i]) differing.push_back(i);
+    }
+    const bool verify = purpose_ == ReadPurpose::Verify;
+    downloadVerifying_ = false;
+    if (verify) {
+      if (differing.empty()) return Notice{"下载成功", "MCU 数据"};
+      return Notice{"写入后校验失败：" + ChunkList(differing) + "与存储的数据不同", "校验错误"};
+    }
+    if (differing.empty()) return Notice{"设备中的数据与备份相同", "存储映像"};
+    return Notice{ChunkList(differing) + "与备份不同", "存储映像"};
+  }
+
+  std::vector<std::string> values;
+  values.reserve(kChunkCount);
+  for (const auto& chunk : pendingChunks_) values.push_back(ChunkToText(*chunk));
   if (auto failed = config_.SaveMcuData(values)) return failed;
+  // After McuData: a backup that cannot be written must not cost the image just read.
+  std::string backup;
+  if (auto failed = BackupStore(config_.BackupDir()).Write(values, backupLabel_, std::time(nullptr), &backup)) {
+    return failed;
+  }
+  if (memory_) memory_->OnBackupWritten(backup);
   return Notice{"读取成功", "MCU 数据"};
 }
 
@@ -176,6 +259,9 @@ std::optional<Notice> Controller::StartMemoryDownload() {
     Load(queue_, BuildWriteChunkRequest(static_cast<std::uint16_t>(i), image.chunks[i]),
          static_cast<std::uint32_t>(i));
   }
+  expected_ = image.chunks;
+  downloadVerifying_ = verifyAfterDownload_;
+  TellPass(MemoryPass::Download);
   StartQueue(queue_, QueueMode::MemoryDownload);
   downloadRunning_ = queue_.Busy;
   chunksWritten_ = 0;
@@ -191,11 +277,12 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
     queue_.Clear();
     return Notice{"出错", "ERR"};
   }
-  gauge_.SetProgress(ProgressOf(index));
+  gauge_.SetProgress(downloadVerifying_ ? ProgressOf(index, kHalfGauge) : ProgressOf(index));
   if (frame[kStatusByte] != 0) {
     queue_.Clear();
     return ChipError();
   }
+  if (index < kChunkCount) TellChunk(index, ChunkState::Written);
   if (sent != SendResult::NothingLeft) {
     ++chunksWritten_;
     return std::nullopt;
@@ -205,6 +292,8 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
   if (index != kLastChunkIndex) return ChipError();
   ++chunksWritten_;
   downloadRunning_ = false;
+  // The unit's status 0 says it took the chunk, not that it stored it right.
+  if (downloadVerifying_) return StartChunkReads(ReadPurpose::Verify);
   return Notice{"下载成功", "MCU 数据"};
 }
 

@@ -80,6 +80,8 @@ class Session {
   void StartMemoryRead() { Command(controller_.StartMemoryRead()); }
   void StartMemoryDownload() { Command(controller_.StartMemoryDownload()); }
   void EraseAll() { Command(controller_.EraseAll()); }
+  // Reads the unit and compares it with a backup (Controller::StartCompare).
+  void StartCompare(const std::vector<ChunkData>& reference) { Command(controller_.StartCompare(reference)); }
 
   const ConfigIni& Config() const { return config_; }
   // The parts, for tests and tools that look inside.

@@ -38,6 +38,7 @@ Faults (chunk K is 0..63, request N counts from 1):
   --short-reply K        the reply for chunk K is one byte too short (134 / 6 bytes)
   --bad-checksum K       the read reply for chunk K has its checksum off by one
   --bad-status K         the write of chunk K fails with a non-zero status
+  --corrupt-write K      chunk K is stored with one bit wrong, but answered with status 0
   --noise N              N noise bytes (never 0x7E) before every reply
   --stray-start N        one 0x7E right before the reply to request N
   --split N              write each reply in N pieces ...
@@ -120,6 +121,8 @@ std::optional<int> ParseArgs(int argc, char** argv, Args& args) {
       ok = chunk(f.badChecksumChunk);
     } else if (opt == "--bad-status") {
       ok = chunk(f.badStatusChunk);
+    } else if (opt == "--corrupt-write") {
+      ok = chunk(f.corruptWriteChunk);
     } else if (opt == "--noise") {
       ok = number(f.noiseBytes);
     } else if (opt == "--stray-start") {

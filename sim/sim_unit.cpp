@@ -178,6 +178,8 @@ std::vector<std::uint8_t> SimUnit::WriteChunk(std::span<const std::uint8_t> payl
     status = kStatusWriteFailed;
   } else {
     std::copy_n(payload.begin() + 2, kChunkSize, memory_.begin() + index * kChunkSize);
+    // A worn cell: the last byte of the chunk keeps one bit flipped, and the unit does not notice.
+    if (Is(faults.corruptWriteChunk, index)) memory_[index * kChunkSize + kChunkSize - 1] ^= kCorruptBit;
     ++memoryGeneration_;
   }
 

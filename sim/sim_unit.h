@@ -46,6 +46,9 @@ inline constexpr std::uint8_t kStatusBadIndex = 2;     // 0xFB/0xFD: chunk index
 inline constexpr std::uint8_t kStatusBadLength = 3;    // payload length wrong for the command
 inline constexpr std::uint8_t kStatusWriteFailed = 4;  // injected: Faults::badStatusChunk
 
+// The bit that Faults::corruptWriteChunk flips.
+inline constexpr std::uint8_t kCorruptBit = 0x01;
+
 using Memory = std::array<std::uint8_t, kMemorySize>;
 using OptionBlock = std::array<std::uint8_t, kOptionBlockSize>;
 
@@ -75,6 +78,9 @@ struct Faults {
   std::optional<std::uint16_t> badChecksumChunk;
   // Chunk K: a write of chunk K is not stored and answered with kStatusWriteFailed.
   std::optional<std::uint16_t> badStatusChunk;
+  // Chunk K: a write of chunk K is stored with kCorruptBit flipped in its last byte and still
+  // answered with status 0; only reading it back shows it.
+  std::optional<std::uint16_t> corruptWriteChunk;
   // This many noise bytes (never 0x7E) before every reply.
   std::size_t noiseBytes = 0;
   // One 0x7E right before the reply to the N-th request.

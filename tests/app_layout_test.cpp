@@ -35,7 +35,7 @@ const ControlRow kControls[] = {
     {"ParityCheckList", "QComboBox", {112, 137, 97, 21}, nullptr},
     {"Label2", "QLabel", {240, 139, 57, 13}, "   波特率    "},
     {"BuadList", "QComboBox", {320, 137, 97, 21}, nullptr},
-    {"COMlist", "QComboBox", {40, 173, 73, 21}, nullptr},
+    {"COMlist", "PortComboBox", {40, 173, 73, 21}, nullptr},  // a QComboBox that re-lists on opening
     {"Button2", "QPushButton", {37, 200, 73, 25}, "  打开串口  "},
     {"Button4", "QPushButton", {152, 200, 89, 25}, "导出"},
     {"Button1", "QPushButton", {286, 200, 75, 25}, "导入"},
@@ -147,11 +147,17 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_FALSE(timer->isActive());  // nothing to count yet
   auto* menu = Find<QMenu>("PopupMenu1");
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->actions().size(), 2);
+  ASSERT_EQ(menu->actions().size(), 4);
   EXPECT_EQ(menu->actions()[0]->objectName(), "N1");
   EXPECT_EQ(menu->actions()[0]->text(), "投影机预设值");
   EXPECT_EQ(menu->actions()[1]->objectName(), "N2");
   EXPECT_EQ(menu->actions()[1]->text(), "其他设置");
+  EXPECT_EQ(menu->actions()[2]->objectName(), "N3");
+  EXPECT_EQ(menu->actions()[2]->text(), "写入后校验");
+  EXPECT_TRUE(menu->actions()[2]->isCheckable());
+  EXPECT_TRUE(menu->actions()[2]->isChecked());  // on when Config.ini says nothing
+  EXPECT_EQ(menu->actions()[3]->objectName(), "N4");
+  EXPECT_EQ(menu->actions()[3]->text(), "存储映像");
 }
 
 TEST_F(FormTest, RightClickOnTheWindowPopsTheMenu) {

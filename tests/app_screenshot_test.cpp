@@ -62,6 +62,43 @@ TEST(Screenshot, SavesAPngOfTheMainWindow) {
   EXPECT_GT(corner.blue(), 220);
 }
 
+// --window memory: the memory window instead, after a compare against the unit inside the tool has
+// coloured the chunk that differs from the backup.
+TEST(Screenshot, SavesAPngOfTheMemoryWindowAfterACompare) {
+  const CopiedProgram program;
+  ASSERT_TRUE(program.ok()) << "CCU_BUILD_DIR";
+  std::filesystem::create_directory(program.dir() / "backups");
+  {
+    // The simulated unit starts erased; the backup differs from it in chunk 9 only.
+    std::ofstream backup(program.dir() / "backups" / "2026-12-24_08-00-00_room.ini", std::ios::binary);
+    backup << "[McuData]\r\n";
+    for (int i = 0; i < 64; ++i) backup << i << "=" << std::string(256, i == 9 ? '0' : 'F') << "\r\n";
+  }
+  const std::filesystem::path png = program.dir() / "memory.png";
+  const std::string command = "QT_QPA_PLATFORM=offscreen timeout 30 '" + program.path().string() +
+                              "' --sim --click Button2 --click CompareButton --window memory "
+                              "--screenshot-after-ms 4000 --screenshot '" + png.string() + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png.string()), "PNG"));
+  EXPECT_GT(image.width(), 600);
+  // Pixels of the "differs" colour (red) and of the "read" one (blue) in the left half, the map's.
+  int red = 0, blue = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width() / 2; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c == QColor(230, 70, 60)) ++red;
+      if (c == QColor(140, 190, 240)) ++blue;
+    }
+  }
+  // One cell differs (and the legend has a swatch of each); 63 are read.
+  EXPECT_GT(blue, 30 * red) << red << " red, " << blue << " blue";
+  EXPECT_LT(blue, 90 * red) << red << " red, " << blue << " blue";
+}
+
 TEST(Screenshot, FailedCaptionWriteEndsTheStartWithoutTheWindow) {
   const auto program = Program();
   ASSERT_TRUE(std::filesystem::exists(program)) << "CCU_BUILD_DIR";

@@ -101,6 +101,7 @@ TEST_F(E2eMemory, DownloadStatusErrorStopsAfterTheNextChunk) {
   StartUnit(false, faults);
   const sim::Memory image = MemoryPattern(11);
   StoreImage(image);
+  controller.SetVerifyAfterDownload(false);  // the gauge as the download alone moves it
   OpenPort();
   controller.StartMemoryDownload();
   ASSERT_TRUE(TickUntilNotice());
@@ -119,6 +120,7 @@ TEST_F(E2eMemory, DownloadWrongLengthReplySaysError) {
   faults.longReplyChunk = 2;
   StartUnit(false, faults);
   StoreImage(MemoryPattern(12));
+  controller.SetVerifyAfterDownload(false);  // the gauge as the download alone moves it
   OpenPort();
   controller.StartMemoryDownload();
   ASSERT_TRUE(TickUntilNotice());

@@ -9,4 +9,5 @@ ccu_add_test(ops_tests
     ops_tick_test.cpp
     ops_session_test.cpp
     ops_file_values_test.cpp
-  LIBS ccu_ops)
+    ops_verify_test.cpp
+  LIBS ccu_ops ccu_sim)

@@ -199,7 +199,11 @@ TEST_F(MemoryReadTest, RefusedWhenClosedOrBusyAndStrayRepliesIgnored) {
   EXPECT_EQ(Sent(), 1u);
 }
 
-class DownloadTest : public OpsTest {};
+// The download as the unit's own answers tell it; the read-back after it has tests of its own.
+class DownloadTest : public OpsTest {
+ protected:
+  DownloadTest() { controller.SetVerifyAfterDownload(false); }
+};
 
 TEST_F(DownloadTest, SendsTheStoredImageChunkByChunk) {
   StoreImage(0);

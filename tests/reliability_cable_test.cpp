@@ -74,6 +74,9 @@ TEST_P(CablePulled, EndsOnceStaysQuietAndReopensAfterPlugBack) {
     EXPECT_EQ(sink.shown, (std::vector<Notice>{c.op == Op::Read ? kReadDone : kDownloadDone}));
   } else if (c.op == Op::Read) {
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
+  } else if (c.pullAfter == 64) {
+    // Every chunk was acknowledged; the read-back after them found no unit.
+    EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
   } else {
     const int written = c.pullAfter == 0 ? 20 : static_cast<int>(c.pullAfter);
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(written)}));
@@ -118,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Points, CablePulled,
                                            PullCase{"DownloadAfterFirstAck", Op::Download, 1, false},
                                            PullCase{"DownloadHalfWay", Op::Download, 33, false},
                                            PullCase{"DownloadBeforeLastAck", Op::Download, 63, false},
-                                           PullCase{"DownloadAfterLastAck", Op::Download, 64, true},
+                                           PullCase{"DownloadAfterLastAck", Op::Download, 64, false},  // the read-back finds no unit
                                            PullCase{"DownloadWhileTheUnitWrites", Op::Download, 0, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 

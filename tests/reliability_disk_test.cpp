@@ -295,6 +295,31 @@ TEST_P(FullDiskTest, TheProgramGoesOnAfterARefusedSave) {
   EXPECT_GE(server->Snapshot().RequestCount(), 64u) << "the read did not run";
 }
 
+// Only the backup folder is full: the read's own save goes through, the backup is refused with the
+// error, and nothing half-written is left in the folder.
+TEST_F(DiskTest, ABackupOnAFullDiskIsRefusedAndMcuDataHoldsTheRead) {
+  if (!MountingAllowed()) GTEST_SKIP() << "mounting is not allowed here";
+  const sim::Memory memory = CleanPattern(61);
+  server->Modify([&](sim::SimUnit& u) { u.SetMemory(memory); });
+  const fs::path backups = folder / "backups";
+  fs::create_directories(backups);
+  // Two pages: less than one backup of the 64 chunks (about 17 KB).
+  const std::string script = "mount -t tmpfs -o size=8k tmpfs \"$1\" || exit 99; shift; \"$@\"; rc=$?; ls -A \"" +
+                             backups.string() + "\" > \"" + (root / "listing").string() + "\"; exit $rc";
+  std::vector<std::string> argv{"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script, "sh",
+                                backups.string(), (root / "ccu-drive").string(), "--port", port, "--config", config,
+                                "read"};
+  ChildProcess drive(argv);
+  const std::string output = drive.Output();
+  EXPECT_EQ(drive.WaitAtMost(std::chrono::seconds(30)), 0) << output;
+  EXPECT_NE(output.find("box ccu-config|Unable to write to " + backups.string() + "/"), std::string::npos) << output;
+  EXPECT_EQ(output.find("读取成功"), std::string::npos) << output;
+  EXPECT_EQ(ReadFileBytes((root / "listing").string()), "");
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(IniFile(config).ReadString("McuData", std::to_string(i), "-"), HexOf(memory, i)) << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, FullDiskTest, ::testing::Values(Full::Tmpfs, Full::FileSizeLimit),
                          [](const auto& p) { return std::string(p.param == Full::Tmpfs ? "Tmpfs" : "FileSizeLimit"); });
 

@@ -84,6 +84,8 @@ TEST_F(LineFault, ShortRepliesOneBytePerPollEachEndOnce) {
 
   const sim::Memory image = CleanPattern(20);
   StoreImage(image);
+  // A 135-byte reply at one byte a tick outlasts the 100-tick time-out, so no read-back here.
+  controller.SetVerifyAfterDownload(false);
   ASSERT_FALSE(controller.StartMemoryDownload());
   TickUntilBoxAndAfter();
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kDownloadDone}));

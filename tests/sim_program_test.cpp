@@ -226,6 +226,17 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const Bytes&, auto took) { EXPECT_GE(took, milliseconds(300)); }}),
     [](const auto& p) { return p.param.name; });
 
+TEST_F(CcuSimProgram, CorruptWriteAnswersStatusZeroAndReadsBackWrong) {
+  auto sim = Start({"--no-pacing", "--corrupt-write", "3"});
+  const Bytes written = Exchange(fd, WriteChunkRequest(3, kErased), 7);
+  ASSERT_EQ(written.size(), 7u);
+  EXPECT_EQ(written[6], 0);
+  const Bytes read = Exchange(fd, ReadChunkRequest(3), 135);
+  ASSERT_EQ(read.size(), 135u);
+  EXPECT_EQ(read[6 + 127], 0xFE);
+  EXPECT_EQ(read[6], 0xFF);
+}
+
 TEST_F(CcuSimProgram, PulledCableIsPluggedBackBySigusr1) {
   auto sim = Start({"--no-pacing", "--pull-cable-after", "1"});
   EXPECT_EQ(Exchange(fd, Request(0xE0), 19).size(), 19u);
@@ -267,7 +278,7 @@ TEST_F(CcuSimProgram, HelpListsEveryOption) {
   SimProcess sim({"--help"});
   EXPECT_EQ(sim.Wait(), 0);
   for (const char* opt : {"--memory", "--no-pacing", "--verbose", "--silent", "--answer-first", "--long-reply",
-                          "--short-reply", "--bad-checksum", "--bad-status", "--noise", "--stray-start", "--split",
+                          "--short-reply", "--bad-checksum", "--bad-status", "--corrupt-write", "--noise", "--stray-start", "--split",
                           "--piece-pause", "--delay", "--pull-cable-after"}) {
     EXPECT_NE(sim.output().find(opt), std::string::npos) << opt;
   }

@@ -327,6 +327,17 @@ TEST(SimUnitFaults, BadStatusForChunkKStoresNothing) {
   EXPECT_EQ(unit.memory()[6 * kChunkSize], ChunkData(1)[0]);
 }
 
+TEST(SimUnitFaults, CorruptWriteStoresOneBitWrongAndAnswersStatusZero) {
+  SimUnit unit;
+  unit.faults.corruptWriteChunk = 17;
+  EXPECT_EQ(OnlyReply(unit, WriteRequest(17, ChunkData(2))), (Bytes{0x7E, 0x04, 0x00, 0xFB, 17, 0, kStatusOk}));
+  Bytes wrong = ChunkData(2);
+  wrong.back() ^= 0x01;
+  EXPECT_EQ(OnlyReply(unit, ReadRequest(17)), ChunkReply(17, wrong));
+  EXPECT_EQ(OnlyReply(unit, WriteRequest(18, ChunkData(2))).back(), kStatusOk);
+  EXPECT_EQ(OnlyReply(unit, ReadRequest(18)), ChunkReply(18, ChunkData(2)));
+}
+
 TEST(SimUnitFaults, NoiseBeforeEveryReplyHoldsNoStartByte) {
   SimUnit unit;
   unit.faults.noiseBytes = 300;  // enough for a 0x7E to turn up if it were not kept out

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/confirmer.h"
 #include "app/file_chooser.h"
 #include "app/form1.h"
 #include "notice/notice.h"
@@ -49,6 +50,17 @@ class FakeFileChooser : public FileChooser {
   std::optional<std::string> ChooseSaveFile(const std::string& filter) override {
     saveFilters.push_back(filter);
     return saveAnswer;
+  }
+};
+
+// Answers the questions before an erase or a load, and notes them.
+class FakeConfirmer : public Confirmer {
+ public:
+  bool answer = false;
+  std::vector<std::pair<std::string, std::string>> asked;  // title, text
+  bool Confirm(const std::string& title, const std::string& text) override {
+    asked.emplace_back(title, text);
+    return answer;
   }
 };
 

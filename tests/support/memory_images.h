@@ -1,12 +1,16 @@
-// Test memory images for the simulated unit, and the process's CPU time. No Qt.
+// Test memory images for the simulated unit, the tool's forms of them, and the process's CPU time.
+// No Qt.
 #pragma once
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "config/config_ini.h"
+#include "ops/mcu_image.h"
 #include "sim/sim_unit.h"
 
 namespace ccu::test {
@@ -42,6 +46,23 @@ inline std::string HexOf(const sim::Memory& m, int chunk) {
   }
   return s;
 }
+
+// The 64 chunks of a memory image.
+inline std::vector<ChunkData> ChunksOf(const sim::Memory& m) {
+  std::vector<ChunkData> chunks(64);
+  for (std::size_t i = 0; i < 64; ++i) std::copy_n(m.begin() + static_cast<long>(i * 128), 128, chunks[i].begin());
+  return chunks;
+}
+
+// The McuData values (value i for key i) of chunks.
+inline std::vector<std::string> ChunkTexts(const std::vector<ChunkData>& chunks) {
+  std::vector<std::string> values;
+  for (const auto& chunk : chunks) values.push_back(ChunkToText(chunk));
+  return values;
+}
+
+// The image in section McuData of Config.ini or of a backup file, as a download would check it.
+inline StoredImage ImageIn(const std::string& path) { return CheckStoredImage(ConfigIni(path).ReadMcuData(64)); }
 
 inline double ProcessCpuSeconds() {
   timespec ts{};
