@@ -298,6 +298,11 @@ std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> f
 }
 
 std::optional<Notice> Controller::TakeFollowUp() {
+  // A read-back that ended early leaves a unit that took every chunk but was never checked.
+  if (purpose_ == ReadPurpose::Verify && downloadVerifying_ && !queue_.Busy) {
+    downloadVerifying_ = false;
+    return Notice{"全部 64 块已写入，但写入后校验未完成：设备中的数据未经核对，请重新下载所有数据", "MCU 数据"};
+  }
   if (!downloadRunning_ || ModeOf(queue_) == QueueMode::MemoryDownload) return std::nullopt;
   downloadRunning_ = false;
   // Nothing acknowledged: the unit still holds what it held before.

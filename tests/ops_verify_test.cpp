@@ -100,8 +100,21 @@ TEST_F(UnitTest, ReadBackKeepsTheChecksOfTheRead) {
   OpenPort();
   controller.StartMemoryDownload();
   RunExchanges();
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{kError}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kError, kVerifyUnfinished}));
   EXPECT_EQ(device.writes.size(), 64u + 11u);  // the request for chunk 10 left before chunk 9 was judged
+}
+
+TEST_F(UnitTest, ReadBackThatTimesOutSaysTheUnitIsUnchecked) {
+  StoreImage(1);
+  OpenPort();
+  // The unit takes all 64 chunks, then falls silent before the read-back is answered.
+  unit.faults.answerLimit = 64;
+  controller.StartMemoryDownload();
+  RunExchanges();
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, kVerifyUnfinished}));
+  // Said once; a later operation's ending is not followed by it.
+  for (int tick = 0; tick < 2 * SendQueue::kReplyTimeoutTicks; ++tick) Tick();
+  EXPECT_EQ(sink.shown.size(), 2u);
 }
 
 TEST_F(UnitTest, MapFollowsTheDownloadAndItsReadBack) {

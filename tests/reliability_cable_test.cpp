@@ -76,7 +76,7 @@ TEST_P(CablePulled, EndsOnceStaysQuietAndReopensAfterPlugBack) {
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
   } else if (c.pullAfter == 64) {
     // Every chunk was acknowledged; the read-back after them found no unit.
-    EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
+    EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, kVerifyUnfinished}));
   } else {
     const int written = c.pullAfter == 0 ? 20 : static_cast<int>(c.pullAfter);
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(written)}));

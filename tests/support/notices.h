@@ -24,6 +24,8 @@ inline const Notice kOptionsSet{"设置成功", "OK"};
 inline const Notice kNoConnection{"设备未连接", "通讯错误"};
 inline const Notice kChipError{"与24C64通讯错误", "MCU 数据"};
 inline const Notice kError{"出错", "ERR"};
+inline const Notice kVerifyUnfinished{"全部 64 块已写入，但写入后校验未完成：设备中的数据未经核对，请重新下载所有数据",
+                                      "MCU 数据"};
 inline const Notice kPortClosed{"串口未开", "com error"};
 inline const Notice kOpenFailed{"串口打开错误", "com error"};
 
