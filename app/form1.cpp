@@ -84,11 +84,12 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
       listPorts_(std::move(listPorts)),
       qtConfirmer_(this),
       qtChooser_(this) {
-  // 1. The window and its controls.
-  ui_->setupUi(this);
-  move(kWindowPosition);
+  // 1. The window and its controls. The font first, so that the controls are made in it rather
+  // than each told of a new font and laid out again.
   setFont(QFont(QStringList{"MS Sans Serif", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"},
                 kFontPointSize));
+  ui_->setupUi(this);
+  move(kWindowPosition);
   QPalette windowPalette = palette();
   windowPalette.setColor(QPalette::Window, QColor(kWindowColour));
   setPalette(windowPalette);
