@@ -279,6 +279,15 @@ int main(int argc, char** argv) {
     const double w = Median(paced.transfer);
     Report("line/code_transfer [wall/wire]", w / WireSeconds(transferBytes), "x", kTransferTarget,
            note(w, transferBytes, ""));
+    // The press saves six keys in Config.ini, two flushes, while the first request is on the wire;
+    // on a busy disk that alone moves the figure above.
+    std::vector<double> afterPress;
+    for (std::size_t i = 0; i < paced.transfer.size(); ++i) {
+      afterPress.push_back(paced.transfer[i] - paced.transferPress[i] / 1000.0);
+    }
+    const double a = Median(afterPress);
+    Info("line/code_transfer_after_the_press [wall/wire]", a / WireSeconds(transferBytes), "x",
+         note(a, transferBytes, "; from the end of the button handler"));
   }
   // Every press on both lines: the handler's work does not depend on the line.
   auto press = [&](const char* what, std::vector<double> a, const std::vector<double>& b, const char* does) {
