@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#ifdef _WIN32
+#include <QSerialPortInfo>
+#endif
 #include <QTimer>
 #include <QGuiApplication>
 #include <QWindow>
@@ -16,6 +19,7 @@
 #include "app/memory_window.h"
 #include "app/port_combo_box.h"
 #include "config/code_set_file.h"
+#include "config/platform/utf8_path.h"
 #include "ops/ui/form2.h"
 #include "ui_form1.h"
 
@@ -47,7 +51,17 @@ bool PortNameLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<std::string> SystemSerialPorts() { return SerialPortsIn("/sys/class/tty"); }
+std::vector<std::string> SystemSerialPorts() {
+#ifdef _WIN32
+  std::vector<std::string> names;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    names.push_back(PortDisplayName(info.systemLocation().toStdString()));
+  }
+  return names;
+#else
+  return SerialPortsIn("/sys/class/tty");
+#endif
+}
 
 std::vector<std::string> SerialPortsIn(const std::filesystem::path& ttyClass) {
   std::vector<std::string> names;
@@ -69,8 +83,12 @@ std::vector<std::string> SerialPortsIn(const std::filesystem::path& ttyClass) {
 }
 
 std::string PortDisplayName(const std::string& devicePath) {
-  static constexpr std::string_view kDev = "/dev/";
-  if (devicePath.size() > kDev.size() && devicePath.starts_with(kDev)) return devicePath.substr(kDev.size());
+  // Windows' device namespace, in which COM10 and above must be opened, is Qt's business.
+  for (const std::string_view prefix : {std::string_view("/dev/"), std::string_view("\\\\.\\")}) {
+    if (devicePath.size() > prefix.size() && devicePath.starts_with(prefix)) {
+      return devicePath.substr(prefix.size());
+    }
+  }
   return devicePath;
 }
 
@@ -223,12 +241,12 @@ void TForm1::CopyManifest() {
   std::error_code ec;
   std::string exeName;
   try {
-    exeName = std::filesystem::path(ccu::ExecutablePath()).filename().string();
+    exeName = ccu::platform::Utf8FromPath(ccu::platform::PathFromUtf8(ccu::ExecutablePath()).filename());
   } catch (const std::exception&) {
     return;
   }
-  const std::filesystem::path target = exeDir_ + exeName + ".manifest";
-  const std::filesystem::path source = exeDir_ + "Prj232Code/Quellaris.exe.manifest";
+  const std::filesystem::path target = ccu::platform::PathFromUtf8(exeDir_ + exeName + ".manifest");
+  const std::filesystem::path source = ccu::platform::PathFromUtf8(exeDir_ + "Prj232Code/Quellaris.exe.manifest");
   if (std::filesystem::exists(target, ec) || ec) return;
   if (!std::filesystem::exists(source, ec)) return;
   std::filesystem::copy_file(source, target, ec);
@@ -311,7 +329,7 @@ void TForm1::Button8Click() {
 void TForm1::Button1Click() {
   Guarded([this] {
     std::error_code ec;
-    const std::string cwd = std::filesystem::current_path(ec).string();
+    const std::string cwd = ccu::platform::Utf8FromPath(std::filesystem::current_path(ec));
     const auto chosen = chooser_->ChooseOpenFile(ccu::kCodeSetFilter, ec ? std::string() : cwd);
     if (!chosen) return;
     ShowCodes(ccu::ReadInfoFromIniFile(*chosen));

@@ -1,5 +1,8 @@
 // ccu-config: the link objects, the main window, the two dialogs, then the event loop.
-//   --sim               a simulated control unit inside the tool; its port is put into the port box
+//   --sim               a simulated control unit inside the tool; its port is put into the port box.
+//                       It sits on a pseudo-terminal where one can be had, else (Windows) behind the
+//                       port SIM, served through the serial device inside the tool
+//   --sim-in-process    the latter also where pseudo-terminals exist
 //   --screenshot FILE   after start-up, a PNG of the main window, then exit
 //   --window NAME       also show the window NAME ("memory": the memory window); --screenshot takes it
 //                       ("screen": the whole screen, boxes included)
@@ -32,7 +35,10 @@
 #include "link/qt/qt_serial_device.h"
 #include "ops/session.h"
 #include "ops/ui/form2.h"
+#include "sim/line_device.h"
+#ifndef _WIN32
 #include "sim/pty_server.h"
+#endif
 
 namespace {
 
@@ -107,11 +113,14 @@ int main(int argc, char** argv) {
   const QCommandLineOption clickOption("click", "Press the button BUTTON (main or memory window) once running.",
                                        "BUTTON");
   const QCommandLineOption exitOption("exit-after-ms", "Quit N ms after the main window's first paint.", "N");
+  const QCommandLineOption simInProcessOption(
+      "sim-in-process", "Serve the simulated unit inside the tool, on the port SIM, without a pseudo-terminal.");
   const QCommandLineOption windowOption(
       "window", "Also show window NAME (memory: the memory window); --screenshot saves that window (screen: the whole screen).", "NAME");
   const QCommandLineOption shotDelayOption("screenshot-after-ms",
                                            "Take the screenshot N ms after the first paint.", "N");
-  parser.addOptions({simOption, screenshotOption, portOption, clickOption, exitOption, windowOption, shotDelayOption});
+  parser.addOptions({simOption, simInProcessOption, screenshotOption, portOption, clickOption, exitOption,
+                     windowOption, shotDelayOption});
   parser.process(app);
   const bool screenshot = parser.isSet(screenshotOption);
   // A scripted run has nobody to close a box: its start-up error goes to stderr only.
@@ -127,18 +136,32 @@ int main(int argc, char** argv) {
   }
 
   // Declared first so that it outlives the port that may be open on it.
+  std::string simPort;
+  const bool simInProcess = parser.isSet(simInProcessOption);
+#ifndef _WIN32
   std::unique_ptr<ccu::sim::PtyServer> sim;
-  if (parser.isSet(simOption)) {
+  if (parser.isSet(simOption) && !simInProcess) {
     try {
       sim = std::make_unique<ccu::sim::PtyServer>();
       sim->Start();
+      simPort = sim->SlavePath();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "ccu-config: no simulated unit: %s\n", e.what());
+      std::fprintf(stderr, "ccu-config: no pseudo-terminal (%s): the simulated unit is served inside the tool\n",
+                   e.what());
       sim.reset();
     }
   }
+#endif
 
-  ccu::QtSerialDevice device;
+  ccu::QtSerialDevice systemDevice;
+  // Without a pseudo-terminal the unit is served behind the device: its port name reaches it, every
+  // other name the system's ports.
+  std::unique_ptr<ccu::sim::LineDevice> simLine;
+  if ((parser.isSet(simOption) || simInProcess) && simPort.empty()) {
+    simLine = std::make_unique<ccu::sim::LineDevice>(systemDevice);
+    simPort = ccu::sim::LineDevice::kPortName;
+  }
+  ccu::SerialDevice& device = simLine ? static_cast<ccu::SerialDevice&>(*simLine) : systemDevice;
   // The link objects first, then the windows that use them.
   std::unique_ptr<ccu::Session> session;
   std::unique_ptr<TForm1> form1;
@@ -158,7 +181,7 @@ int main(int argc, char** argv) {
     ShowStartupError("", interactive);  // an error without a text of its own
     return 1;
   }
-  if (sim) form1->AddSimulatedPort(sim->SlavePath());
+  if (!simPort.empty()) form1->AddSimulatedPort(simPort);
   QWidget* shotWindow = form1.get();
   if (parser.isSet(windowOption)) {
     const QString name = parser.value(windowOption);

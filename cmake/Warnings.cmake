@@ -1,6 +1,12 @@
 # One place for the warning set and the sanitizer switch, used by every target.
 function(ccu_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+  if(MSVC)
+    # The sources are UTF-8 and hold Chinese texts: without /utf-8 MSVC reads them in the machine's
+    # code page and the literals come out garbled (or fail to compile under 936).
+    target_compile_options(${target} PRIVATE /utf-8 /W4 /permissive- /Zc:__cplusplus)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+  endif()
   if(CCU_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)

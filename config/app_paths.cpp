@@ -1,16 +1,15 @@
 #include "config/app_paths.h"
 
-#include <filesystem>
+#include "config/platform/executable_path.h"
 
 namespace ccu {
 
-// The kernel's link to the running image; it does not depend on how or from where the program was
-// started. Throws std::filesystem::filesystem_error when /proc is not mounted.
-std::string ExecutablePath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+std::string ExecutablePath() { return platform::ExecutablePath(); }
 
 std::string ExecutableDir() {
-  std::string dir = std::filesystem::path(ExecutablePath()).parent_path().string();
-  if (dir.empty() || dir.back() != '/') dir += '/';
+  std::string dir = ExecutablePath();
+  dir.erase(dir.find_last_of('/') + 1);  // '/' separates on every system (platform/executable_path.h)
+  if (dir.empty()) dir = "./";
   return dir;
 }
 

@@ -5,9 +5,9 @@
 
 namespace ccu {
 
-// The running executable's folder, ending in '/'.
+// The running executable's folder, ending in '/'. UTF-8, with '/' between folders on Windows too.
 std::string ExecutableDir();
-// Full path of the running executable.
+// Full path of the running executable. Throws std::runtime_error when the system does not tell.
 std::string ExecutablePath();
 // dir + "Config.ini"; dir ends in '/'.
 std::string ConfigIniPath(const std::string& exeDir);

@@ -7,11 +7,15 @@
 #include <system_error>
 
 #include "config/config_ini.h"
+#include "config/platform/utf8_path.h"
 
 namespace ccu {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::JoinPath;
+using platform::PathFromUtf8;
+using platform::Utf8FromPath;
 
 constexpr const char* kFolderName = "backups";
 constexpr std::string_view kExtension = ".ini";
@@ -67,7 +71,7 @@ bool ParseName(const std::string& stem, BackupEntry& entry, int& counter) {
 }  // namespace
 
 std::string BackupDirFor(const std::string& configPath) {
-  return (fs::path(configPath).parent_path() / kFolderName).string();
+  return JoinPath(Utf8FromPath(PathFromUtf8(configPath).parent_path()), kFolderName);
 }
 
 std::string CleanBackupLabel(const std::string& label) {
@@ -92,14 +96,14 @@ std::string CleanBackupLabel(const std::string& label) {
 }
 
 std::optional<Notice> SaveImageFile(const std::string& path, const std::vector<std::string>& mcuValues) {
-  const fs::path target(path);
+  const fs::path target = PathFromUtf8(path);
   // Written whole under a hidden name first: the INI writer would keep the old file's other lines.
   std::string stagingName = ".";
-  stagingName.append(target.filename().string()).append(".pending");
-  const fs::path staging = target.parent_path() / stagingName;
+  stagingName.append(Utf8FromPath(target.filename())).append(".pending");
+  const fs::path staging = PathFromUtf8(JoinPath(Utf8FromPath(target.parent_path()), stagingName));
   std::error_code ec;
   fs::remove(staging, ec);
-  if (ConfigIni(staging.string()).SaveMcuData(mcuValues)) {
+  if (ConfigIni(Utf8FromPath(staging)).SaveMcuData(mcuValues)) {
     fs::remove(staging, ec);
     return PlatformError("Unable to write to " + path);
   }
@@ -121,21 +125,21 @@ std::vector<BackupEntry> BackupStore::List() const {
   std::vector<Dated> dated;
   std::vector<BackupEntry> other;
   std::error_code ec;
-  for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(PathFromUtf8(dir_), ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& path = it->path();
-    const std::string name = path.filename().string();
+    const std::string name = Utf8FromPath(path.filename());
     // Dot files are the store's unfinished writes.
     if (name.starts_with('.') || path.extension() != kExtension) continue;
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc)) continue;
     BackupEntry entry;
-    entry.path = path.string();
+    entry.path = JoinPath(dir_, name);
     int counter = 1;
-    if (ParseName(path.stem().string(), entry, counter)) {
+    if (ParseName(Utf8FromPath(path.stem()), entry, counter)) {
       dated.push_back({std::move(entry), counter});
     } else {
       entry.when.clear();
-      entry.label = path.stem().string();
+      entry.label = Utf8FromPath(path.stem());
       other.push_back(std::move(entry));
     }
   }
@@ -157,7 +161,7 @@ std::optional<Notice> BackupStore::Write(const std::vector<std::string>& mcuValu
                                          std::time_t when, std::string* written) const {
   const auto refused = [](const std::string& path) { return PlatformError("Unable to write to " + path); };
   std::error_code ec;
-  fs::create_directories(dir_, ec);
+  fs::create_directories(PathFromUtf8(dir_), ec);
   if (ec) return refused(dir_);
 
   const std::string stamp = Stamp(when);
@@ -168,23 +172,23 @@ std::optional<Notice> BackupStore::Write(const std::vector<std::string>& mcuValu
     if (counter > 1) name.append("-").append(std::to_string(counter));
     if (!cleanLabel.empty()) name.append("_").append(cleanLabel);
     name.append(kExtension);
-    return (fs::path(dir_) / name).string();
+    return JoinPath(dir_, name);
   };
 
   // The file is finished under a hidden name, then linked under its own: linking never replaces a
   // file, and a reader sees it whole or not at all.
   std::string stagingName = ".";
   stagingName.append(stamp).append(".pending").append(kExtension);
-  const fs::path staging = fs::path(dir_) / stagingName;
+  const fs::path staging = PathFromUtf8(JoinPath(dir_, stagingName));
   fs::remove(staging, ec);  // left by a write that was killed; the INI writer would merge into it
-  if (ConfigIni(staging.string()).SaveMcuData(mcuValues)) {
+  if (ConfigIni(Utf8FromPath(staging)).SaveMcuData(mcuValues)) {
     fs::remove(staging, ec);
     return refused(nameFor(1));
   }
 
   for (int counter = 1; counter <= kMaxCounter; ++counter) {
     const std::string target = nameFor(counter);
-    fs::create_hard_link(staging, target, ec);
+    fs::create_hard_link(staging, PathFromUtf8(target), ec);
     if (!ec) {
       fs::remove(staging, ec);
       if (written) *written = target;
@@ -193,8 +197,8 @@ std::optional<Notice> BackupStore::Write(const std::vector<std::string>& mcuValu
     if (ec == std::errc::file_exists) continue;
     // A file system without hard links: a rename when the name is free.
     std::error_code existsEc;
-    if (!fs::exists(target, existsEc) && !existsEc) {
-      fs::rename(staging, target, ec);
+    if (!fs::exists(PathFromUtf8(target), existsEc) && !existsEc) {
+      fs::rename(staging, PathFromUtf8(target), ec);
       if (!ec) {
         if (written) *written = target;
         return std::nullopt;

@@ -1,20 +1,16 @@
 #include "config/ini_file.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "config/platform/file_replace.h"
+#include "config/platform/process.h"
+#include "config/platform/utf8_path.h"
 #include "config/text_codec.h"
 
 // The file is worked on as the bytes it holds: section and key names are ASCII, and '=', CR and
@@ -212,29 +208,18 @@ struct Document {
 enum class LoadResult { Ok, Missing, NotAFile, Failed };
 
 // Only regular files are read; a folder, a FIFO or a device reads as a missing file and is never
-// replaced. The non-blocking open keeps a FIFO from hanging the program.
+// replaced.
 LoadResult Load(const std::string& path, Document& doc) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? LoadResult::Missing : LoadResult::Failed;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return LoadResult::NotAFile;
-  }
-  doc.bytes.clear();
-  doc.bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      close(fd);
+  switch (platform::ReadRegularFile(path, doc.bytes)) {
+    case platform::ReadOutcome::Ok:
+      break;
+    case platform::ReadOutcome::Missing:
+      return LoadResult::Missing;
+    case platform::ReadOutcome::NotAFile:
+      return LoadResult::NotAFile;
+    case platform::ReadOutcome::Failed:
       return LoadResult::Failed;
-    }
-    doc.bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  close(fd);
   doc.exists = true;
   doc.encoding = DetectEncoding(doc.bytes);
   if (doc.Wide()) doc.SplitUnits();
@@ -470,124 +455,72 @@ namespace {
 
 std::atomic<unsigned> tempCounter{0};
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A process killed during a save leaves its temporary file behind. Those of processes that no longer
 // exist are removed at the next save, so they do not pile up beside Config.ini.
 void RemoveStaleTemporaries(const std::filesystem::path& dir, const std::string& fileName) {
   namespace fs = std::filesystem;
   const std::string prefix = "." + fileName + ".tmp-";
+  const std::uint32_t self = platform::CurrentProcessId();
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = platform::Utf8FromPath(it->path().filename());
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::size_t dash = name.find('-', prefix.size());
     if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) continue;
-    pid_t pid = 0;
+    std::uint32_t pid = 0;
     bool digits = true;
     for (std::size_t i = prefix.size(); i < dash; ++i) {
       if (name[i] < '0' || name[i] > '9') {
         digits = false;
         break;
       }
-      pid = pid * 10 + (name[i] - '0');
+      pid = pid * 10 + static_cast<std::uint32_t>(name[i] - '0');
     }
-    if (!digits || pid <= 0 || pid == getpid()) continue;
-    if (kill(pid, 0) != 0 && errno == ESRCH) unlink(it->path().c_str());
+    if (!digits || pid == 0 || pid == self) continue;
+    if (platform::ProcessGone(pid)) platform::RemoveFile(platform::Utf8FromPath(it->path()));
   }
 }
 
-// Where no temporary file can be made: the space is reserved first, so a full disk refuses the
-// write before the old content is touched; then the new content, flushed, and the file cut to it.
-void WriteInPlace(const std::filesystem::path& target, const std::string& path, const std::string& bytes) {
-  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw IniWriteError(path);
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok && !bytes.empty()) {
-    const int r = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
-    ok = r == 0 || r == EOPNOTSUPP || r == EINVAL;
-  }
-  ok = ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes);
-  ok = ok && fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (!ok) throw IniWriteError(path);
-}
-
-// Writes a temporary file beside the target, flushes it to disk and renames it over the target,
+// Writes a temporary file beside the target, flushes it to disk and puts it in the target's place,
 // so the target is always either the old file or the new one, never a part of either.
 void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path target = path;
+  fs::path target = platform::PathFromUtf8(path);
   // Through a symbolic link the file it points at is replaced, and the link stays.
   if (fs::is_symlink(fs::symlink_status(target, ec))) {
     const fs::path resolved = fs::canonical(target, ec);
     if (!ec) target = resolved;
   }
-  struct stat old {};
-  const bool haveOld = existed && stat(target.c_str(), &old) == 0;
-  // Renaming over the file needs only a writable folder, so a file the user made read-only would
-  // be replaced all the same. Refuse as an in-place write would; for root, whom access() lets
-  // through, a file without any write bit still counts as read-only.
-  if (haveOld && (access(target.c_str(), W_OK) != 0 || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-    throw IniWriteError(path);
-  }
+  const std::string targetPath = platform::Utf8FromPath(target);
+  // Replacing needs only a writable folder, so a file the user made read-only would be replaced
+  // all the same. Refuse as an in-place write would.
+  if (existed && platform::IsReadOnlyFile(targetPath)) throw IniWriteError(path);
 
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  RemoveStaleTemporaries(dir, target.filename().string());
+  const std::string fileName = platform::Utf8FromPath(target.filename());
+  RemoveStaleTemporaries(dir, fileName);
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  auto created = platform::CreateOutcome::Exists;
+  for (int attempt = 0; attempt < 100 && created == platform::CreateOutcome::Exists; ++attempt) {
     std::string name = ".";
-    name += target.filename().string();
+    name += fileName;
     name += ".tmp-";
-    name += std::to_string(getpid());
+    name += std::to_string(platform::CurrentProcessId());
     name += '-';
     name += std::to_string(tempCounter.fetch_add(1));
-    temp = (dir / name).string();
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+    temp = platform::Utf8FromPath(dir / platform::PathFromUtf8(name));
+    created = platform::WriteNewFile(temp, bytes, existed ? &targetPath : nullptr);
   }
-  if (fd < 0) {
+  if (created == platform::CreateOutcome::Refused && existed) {
     // A shared install folder may refuse new files while Config.ini itself is writable.
-    if (haveOld && (errno == EACCES || errno == EPERM)) {
-      WriteInPlace(target, path, bytes);
-      return;
-    }
+    if (!platform::WriteInPlace(targetPath, bytes)) throw IniWriteError(path);
+    return;
+  }
+  if (created != platform::CreateOutcome::Created) throw IniWriteError(path);
+  if (!platform::MoveIntoPlace(temp, targetPath, existed)) {
+    platform::RemoveFile(temp);
     throw IniWriteError(path);
-  }
-
-  bool ok = WriteAll(fd, bytes);
-  if (ok && haveOld) {
-    ok = fchmod(fd, old.st_mode & 07777) == 0;
-    if (ok && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-      [[maybe_unused]] const int ignored = fchown(fd, old.st_uid, old.st_gid);  // only root can; fine if not
-    }
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    throw IniWriteError(path);
-  }
-  // The rename itself is made durable by flushing the folder; the file is already whole.
-  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
   }
 }
 

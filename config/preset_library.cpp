@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "config/ini_file.h"
+#include "config/platform/file_attributes.h"
+#include "config/platform/utf8_path.h"
 
 namespace ccu {
 namespace fs = std::filesystem;
@@ -16,43 +18,7 @@ constexpr std::uint32_t kModelMask = 0x1FF;
 
 }  // namespace
 
-// The one place where this file system meets the Windows attribute word that the series and model
-// rules were made for. A library copied from a Windows installation must list the same here:
-// - a folder is kDirectory alone, as Windows reports a plain folder. Its write permission does not
-//   set kReadOnly: on Windows that flag on a folder is rare and marks a customised folder, while
-//   here a folder copied from a CD or a read-only archive has no write bit, and its series would
-//   silently vanish;
-// - a regular file is kArchive, which Windows sets on every new or copied file (a model passes
-//   the mask with it), plus kReadOnly when its owner may not write it;
-// - a name starting with '.' is kHidden, the convention for hidden entries here;
-// - a symbolic link is a reparse point, as links and junctions are on NTFS; with the folder flag
-//   when it leads to a folder;
-// - a FIFO, socket or device node is kDevice;
-// - an entry that cannot be examined (vanished since the listing) is kOffline: neither rule takes it.
-std::uint32_t AttributeWord(const fs::path& entry) {
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(entry, ec);
-  if (ec || !fs::exists(st)) return attr::kOffline;
-  std::uint32_t word = 0;
-  const std::string name = entry.filename().string();
-  if (!name.empty() && name.front() == '.' && name != "." && name != "..") word |= attr::kHidden;
-  switch (st.type()) {
-    case fs::file_type::symlink:
-      word |= attr::kReparsePoint | (fs::is_directory(entry, ec) ? attr::kDirectory : attr::kArchive);
-      break;
-    case fs::file_type::directory:
-      word |= attr::kDirectory;
-      break;
-    case fs::file_type::regular:
-      word |= attr::kArchive;
-      if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) word |= attr::kReadOnly;
-      break;
-    default:
-      word |= attr::kDevice;
-      break;
-  }
-  return word;
-}
+std::uint32_t AttributeWord(const fs::path& entry) { return platform::FileAttributeWord(entry); }
 
 namespace {
 
@@ -136,7 +102,7 @@ std::vector<std::string> ListFolder(const fs::path& folder, Keep keep) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = platform::Utf8FromPath(it->path().filename());
     if (IsDotName(name)) continue;
     if (keep(name, AttributeWord(it->path()))) names.push_back(name);
   }
@@ -160,14 +126,14 @@ bool ListingOrderLess(const std::string& a, const std::string& b) {
 }
 
 std::vector<std::string> ListSeries(const std::string& exeDir) {
-  return ListFolder(fs::path(exeDir + kLibraryFolder), [](const std::string&, std::uint32_t word) {
+  return ListFolder(platform::PathFromUtf8(exeDir + kLibraryFolder), [](const std::string&, std::uint32_t word) {
     if (word & (attr::kHidden | attr::kSystem)) return false;  // the search leaves these out
     return (word & attr::kDirectory) == word;                  // a plain folder (or a plain entry, 0)
   });
 }
 
 std::vector<std::string> ListModels(const std::string& exeDir, const std::string& series) {
-  return ListFolder(fs::path(exeDir + kLibraryFolder) / series,
+  return ListFolder(platform::PathFromUtf8(exeDir + kLibraryFolder + "/" + series),
                     [](const std::string& name, std::uint32_t word) {
                       return EndsWithIniAnyCase(name) && (word & ~kModelMask) == 0;
                     });

@@ -12,12 +12,12 @@
 
 namespace ccu {
 
-// Windows attribute flags, onto which the platform's entry kinds and flags are mapped.
+// Windows attribute flags; elsewhere the entry kinds and permissions are mapped onto them.
 namespace attr {
 inline constexpr std::uint32_t kReadOnly = 0x1, kHidden = 0x2, kSystem = 0x4, kDirectory = 0x10, kArchive = 0x20,
                                kDevice = 0x40, kReparsePoint = 0x400, kOffline = 0x1000;
 }
-// The word a Windows folder search would report for this entry (see preset_library.cpp).
+// The word a Windows folder search reports for this entry (see config/platform/file_attributes.h).
 std::uint32_t AttributeWord(const std::filesystem::path& entry);
 
 // The order in which an NTFS folder lists its entries: names compared as UTF-16 code units after

@@ -1,9 +1,8 @@
 #include "config/text_codec.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdint>
+
+#include "config/platform/code_page.h"
 
 namespace ccu {
 namespace {
@@ -37,44 +36,17 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
   return len;
 }
 
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
+// Private-use characters stand for the codes of GBK's user-defined areas on Windows (A140, AAA1,
+// FE50, ...) and for nothing in glibc's GBK. They have no meaning beyond the PC whose fonts define
+// them, so neither system reads or writes them (platform/code_page_windows.cpp).
+bool HasPrivateUse(std::string_view utf8) {
+  // U+E000..U+F8FF is EE 80 80 .. EF A3 BF in UTF-8.
+  for (std::size_t i = 0; i + 2 < utf8.size(); ++i) {
+    const auto b0 = static_cast<std::uint8_t>(utf8[i]), b1 = static_cast<std::uint8_t>(utf8[i + 1]);
+    if (b0 == 0xEE || (b0 == 0xEF && b1 <= 0xA3)) return true;
   }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts as far as it can; returns the offset of the byte it stopped at (text.size() when
-  // done) and appends the output. errno tells why it stopped.
-  std::size_t Run(std::string_view text, std::size_t from, std::string& out) {
-    char* in = const_cast<char*>(text.data()) + from;
-    std::size_t inLeft = text.size() - from;
-    while (inLeft > 0) {
-      const std::size_t old = out.size();
-      const std::size_t room = inLeft * 2 + 16;
-      out.resize(old + room);
-      char* dst = out.data() + old;
-      std::size_t outLeft = room;
-      const std::size_t r = iconv(cd_, &in, &inLeft, &dst, &outLeft);
-      out.resize(old + (room - outLeft));
-      if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-        const int why = errno;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-        errno = why;
-        return text.size() - inLeft;
-      }
-    }
-    errno = 0;
-    return text.size();
-  }
-
- private:
-  iconv_t cd_;
-};
+  return false;
+}
 
 }  // namespace
 
@@ -120,23 +92,23 @@ std::string SanitizeUtf8(std::string_view text) {
 std::string GbkToUtf8(std::string_view gbk) {
   std::string out;
   out.reserve(gbk.size() + gbk.size() / 2);
-  Converter conv("UTF-8", "GBK");
-  if (!conv.ok()) {
-    // Without a converter only ASCII can be told; the rest is marked rather than guessed.
-    for (const char c : gbk) {
-      if (static_cast<std::uint8_t>(c) < 0x80) {
-        out += c;
-      } else {
-        out += kReplacementChar;
-      }
-    }
-    return out;
-  }
   std::size_t at = 0;
   while (at < gbk.size()) {
-    at = conv.Run(gbk, at, out);
+    const auto taken = platform::DecodeGbkPrefix(gbk.substr(at), out);
+    if (!taken) {
+      // Without a converter only ASCII can be told; the rest is marked rather than guessed.
+      for (const char c : gbk.substr(at)) {
+        if (static_cast<std::uint8_t>(c) < 0x80) {
+          out += c;
+        } else {
+          out += kReplacementChar;
+        }
+      }
+      break;
+    }
+    at += *taken;
     if (at < gbk.size()) {
-      out += kReplacementChar;  // EILSEQ or a lead byte cut off at the end (EINVAL)
+      out += kReplacementChar;  // not a character, or a lead byte cut off at the end
       ++at;
     }
   }
@@ -148,12 +120,8 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   bool ascii = true;
   for (const char c : utf8) ascii = ascii && static_cast<std::uint8_t>(c) < 0x80;
   if (ascii) return std::string(utf8);
-  Converter conv("GBK", "UTF-8");
-  if (!conv.ok()) return std::nullopt;
-  std::string out;
-  out.reserve(utf8.size());
-  if (conv.Run(utf8, 0, out) != utf8.size()) return std::nullopt;
-  return out;
+  if (HasPrivateUse(utf8)) return std::nullopt;
+  return platform::EncodeGbk(utf8);
 }
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {

@@ -33,6 +33,9 @@ class SerialDevice {
   // and not only at the next tick. Never called from inside a call of this device: the callee may
   // poll at once. Harmless when it finds nothing. Empty: no calls.
   void SetBytesReady(std::function<void()> onBytesReady) { bytesReady_ = std::move(onBytesReady); }
+  // Bytes on their way that no report will announce when they come (a simulated line with no
+  // thread of its own, read only when polled): while there are, ticks keep polling.
+  virtual bool BytesUnderWay() const { return false; }
 
  protected:
   void NotifyBytesReady() const {

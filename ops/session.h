@@ -65,7 +65,7 @@ class Session {
   // The device reported bytes: the tick's receiving half at once, so that a reply is dispatched,
   // and the next request sent, as its last byte comes in. Only ticks count time.
   void BytesArrived();
-  bool TicksPending() const { return ccu::TicksPending(receiver_, queue_); }
+  bool TicksPending() const { return ccu::TicksPending(receiver_, queue_) || device_.BytesUnderWay(); }
   // The port button: opens the named port, or closes the open one. A failed open shows "串口打开错误".
   // Returns whether a port is open now.
   bool PortButton(const std::string& name);
@@ -75,8 +75,14 @@ class Session {
 
   // The commands; each shows its refusal or failure, the end comes later through the replies.
   void StartCodeTransfer(const CodeSet& codes) { Command(controller_.StartCodeTransfer(codes)); }
-  void ReadOptions() { controller_.ReadOptions(); }
-  void WriteOptions(const OptionsState& state) { controller_.WriteOptions(state); }
+  void ReadOptions() {
+    controller_.ReadOptions();
+    SyncTimer();
+  }
+  void WriteOptions(const OptionsState& state) {
+    controller_.WriteOptions(state);
+    SyncTimer();
+  }
   void StartMemoryRead() { Command(controller_.StartMemoryRead()); }
   void StartMemoryDownload() { Command(controller_.StartMemoryDownload()); }
   void EraseAll() { Command(controller_.EraseAll()); }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the start script need, when missing.
+# With --windows, also what the Windows build of the core and its run under Wine need.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,10 @@ packages=(
   xvfb xauth fonts-wqy-microhei qt6-translations-l10n libxcb1-dev
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = "--windows" ]; then
+  # googletest: its sources are built with the cross compiler.
+  packages+=(g++-mingw-w64-x86-64-posix wine googletest)
+fi
 if [ "${CCU_BOOTSTRAP_EXTRA:-}" != "" ]; then
   read -r -a extra <<<"$CCU_BOOTSTRAP_EXTRA"
   packages+=("${extra[@]}")

@@ -19,16 +19,13 @@
 #include <string>
 #include <thread>
 
+#include "sim/line_timing.h"
 #include "sim/sim_unit.h"
 
 namespace ccu::sim {
 
-// One byte on a 38400 8N1 line: start bit, 8 data bits, stop bit.
-inline constexpr std::chrono::nanoseconds kByteTime{10 * 1'000'000'000LL / 38400};  // ~260 us
 // A paced reply is written this many bytes at a time, as a UART hands them on.
 inline constexpr std::size_t kPacedWriteBytes = 4;
-// A partial request is forgotten after this much silence (the tool never pauses inside a frame).
-inline constexpr std::chrono::milliseconds kPartialRequestTimeout{500};
 // A reply nobody drains (the tty queue is full) is given up after this long.
 inline constexpr std::chrono::milliseconds kStalledWriteTimeout{200};
 // Before pulling the cable after the N-th request, the tool is given this long to read the replies.

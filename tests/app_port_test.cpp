@@ -5,6 +5,7 @@
 
 #include "support/app_support.h"
 #include "link/qt/qt_serial_device.h"
+#include "sim/line_device.h"
 #include "sim/pty_server.h"
 #include "support/pty_pair.h"
 
@@ -107,13 +108,43 @@ TEST(SimulatedUnit, PortInTheBoxAndTransferAnswered) {
   server.Stop();
 }
 
+// What --sim gives where no pseudo-terminal can be had (Windows), or with --sim-in-process: the
+// unit served behind the device on the port SIM, the machine's ports still there beside it.
+TEST(SimulatedUnit, InsideTheToolWithoutAPseudoTerminal) {
+  TempDir exe;
+  QtSerialDevice system;
+  sim::LineDevice device(system);
+  Session session(device, ConfigIni::Beside(exe.Dir()));
+  SerialPort& port = session.Port();
+  RecordingNoticeSink boxes;
+  TForm1 form(exe.Dir(), session, [] { return std::vector<std::string>{"ttyS0"}; });
+  form.SetNoticeSink(&boxes);
+  form.AddSimulatedPort(sim::LineDevice::kPortName);
+  auto* list = form.findChild<QComboBox*>("COMlist");
+  EXPECT_EQ(list->currentText().toStdString(), "SIM");
+  EXPECT_EQ(list->count(), 2);
+
+  form.Button2Click();
+  ASSERT_FALSE(port.Closed);
+  form.findChild<QLineEdit*>("OpenEdit")->setText("A1 B2");
+  form.findChild<QLineEdit*>("CloseEdit")->setText("C3");
+  form.findChild<QLineEdit*>("VideoEdit")->setText("0 01");
+  form.findChild<QLineEdit*>("RgbEdit")->setText("02");
+  form.Button3Click();
+  EXPECT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0], (Notice{"下载完毕", "投影机设置"}));
+  EXPECT_EQ(device.Unit().codes.open, (Bytes{0xA1, 0xB2}));
+  EXPECT_EQ(device.Unit().codes.video, (Bytes{0x00, 0x01}));
+}
+
 // The tty class folder as sysfs has it: a port is a tty with a device behind it, or a serial line
 // of a driver that has none; 8250 slots without a UART (type 0) and plain terminals are not ports.
 TEST(SystemSerialPorts, TtysWithADeviceExceptEmptyUartSlots) {
   TempDir sys;
   const auto tty = [&](const std::string& name, bool device, const char* type) {
     std::filesystem::create_directories(sys.path() / name);
-    if (device) std::filesystem::create_directory_symlink(sys.path(), sys.path() / name / "device");
+    if (device) std::filesystem::create_directories(sys.path() / name / "device");  // a link in sysfs
     if (type) WriteFileBytes(sys.path() / name / "type", type);
   };
   tty("ttyS0", true, "4\n");

@@ -148,6 +148,8 @@ TEST(PortNames, ShownWithoutTheDevFolder) {
   const std::pair<std::string, std::string> cases[] = {{"/dev/ttyUSB0", "ttyUSB0"},
                                                        {"/dev/pts/3", "pts/3"},
                                                        {"COM1", "COM1"},
+                                                       {"\\\\.\\COM10", "COM10"},
+                                                       {"\\\\.\\", "\\\\.\\"},
                                                        {"/dev/", "/dev/"},
                                                        {"/tmp/x", "/tmp/x"}};
   for (const auto& [path, shown] : cases) EXPECT_EQ(PortDisplayName(path), shown) << path;

@@ -1,6 +1,4 @@
 // The executable's folder comes from the running image, not from the working directory.
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "config/app_paths.h"
@@ -9,13 +7,20 @@
 namespace ccu::test {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kProgram = "config_app_paths_test.exe";
+#else
+constexpr const char* kProgram = "config_app_paths_test";
+#endif
+
 TEST(AppPaths, ExecutableDirIsTheImagesFolderWhateverTheWorkingDirectory) {
   const std::string dir = ExecutableDir();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), '/');
-  EXPECT_EQ(std::filesystem::path(ExecutablePath()).filename(), "config_app_paths_test");
-  EXPECT_TRUE(std::filesystem::is_regular_file(ExecutablePath()));
-  EXPECT_EQ(dir + "config_app_paths_test", ExecutablePath());
+  EXPECT_EQ(dir.find('\\'), std::string::npos) << dir;
+  EXPECT_EQ(std::filesystem::path(ExecutablePath()).filename(), kProgram);
+  EXPECT_TRUE(std::filesystem::is_regular_file(platform::PathFromUtf8(ExecutablePath())));
+  EXPECT_EQ(dir + kProgram, ExecutablePath());
 
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path("/");

@@ -28,15 +28,22 @@ std::string Written(const BackupStore& store, const std::vector<std::string>& va
   return path;
 }
 
-std::string ReadBytes(const std::string& path) { return ReadFileBytes(path); }
-void WriteBytes(const std::string& path, const std::string& bytes) { WriteFileBytes(path, bytes); }
+std::string ReadBytes(const std::string& path) { return ReadFileBytes(platform::PathFromUtf8(path)); }
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  WriteFileBytes(platform::PathFromUtf8(path), bytes);
+}
 
 class BackupStoreTest : public FolderTest {
  protected:
   void SetUp() override {
     // Names are in local time; UTC here makes them the same on every machine.
+#ifdef _WIN32
+    _putenv_s("TZ", "UTC");
+    _tzset();
+#else
     setenv("TZ", "UTC", 1);
     tzset();
+#endif
   }
   std::string Backups() const { return Path("backups"); }
   BackupStore Store() const { return BackupStore(Backups()); }

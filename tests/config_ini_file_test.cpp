@@ -1,10 +1,11 @@
 // The INI accessor: what a read finds, what a write changes (and all it must not), encodings, and
 // the atomic replacement of the file.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <string>
@@ -12,6 +13,7 @@
 #include "config/ini_file.h"
 #include "config/text_codec.h"
 #include "support/config_support.h"
+#include "support/processes.h"
 
 namespace ccu::test {
 namespace {
@@ -312,6 +314,7 @@ TEST_F(IniFileTest, WriteWhereNoFileCanBeRaises) {
   EXPECT_EQ(Entries(Path("folder.ini")), std::vector<std::string>{"inside"});
 }
 
+#ifndef _WIN32
 // A FIFO, or a link to a device, is not a settings file and is never replaced by one.
 TEST_F(IniFileTest, WriteToSomethingNotAFileRaisesAndLeavesIt) {
   ASSERT_EQ(mkfifo(Path("pipe.ini").c_str(), 0644), 0);
@@ -323,7 +326,19 @@ TEST_F(IniFileTest, WriteToSomethingNotAFileRaisesAndLeavesIt) {
   EXPECT_EQ(Entries(Dir()), (std::vector<std::string>{"null.ini", "pipe.ini"}));
   EXPECT_EQ(IniFile(Path("pipe.ini")).ReadString("A", "k", "d"), "d");
 }
+#else
+CCU_SKIPPED_ON_WINDOWS_F(IniFileTest, WriteToSomethingNotAFileRaisesAndLeavesIt, "a FIFO and /dev/null")
 
+// A device name opens the device, not a file: it is read as missing and never replaced.
+TEST_F(IniFileTest, WriteToADeviceRaises) {
+  EXPECT_THROW(IniFile("NUL").WriteString("A", "k", "1"), IniWriteError);
+  EXPECT_THROW(IniFile(Path("nul")).WriteString("A", "k", "1"), IniWriteError);
+  EXPECT_EQ(IniFile("NUL").ReadString("A", "k", "d"), "d");
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{});
+}
+#endif
+
+#ifndef _WIN32
 // Exit statuses of the unprivileged writes below.
 constexpr int kWritten = 0, kRefused = 3, kWrongMessage = 4;
 
@@ -398,6 +413,13 @@ TEST_F(IniFileTest, WriteToUnreadableFileRaisesAndKeepsIt) {
   std::filesystem::permissions(Path("t.ini"), std::filesystem::perms::owner_read);
   EXPECT_EQ(ReadFileBytes(Path("t.ini")), "[A]\r\nk=1\r\nother=keep\r\n");
 }
+#else
+CCU_SKIPPED_ON_WINDOWS_F(IniFileTest, WriteIntoReadOnlyFolderWithoutWritableFileRaises,
+                         "folder permissions and running as another user")
+CCU_SKIPPED_ON_WINDOWS_F(IniFileTest, WriteIntoReadOnlyFolderRewritesWritableFileInPlace,
+                         "folder permissions, running as another user and a file-size limit")
+CCU_SKIPPED_ON_WINDOWS_F(IniFileTest, WriteToUnreadableFileRaisesAndKeepsIt, "a file its owner may not read")
+#endif
 
 // The folder is writable, so only the file's own read-only state can stop the rename over it: a
 // read-only Config.ini is refused as the in-place write of the profile functions would refuse it.
@@ -405,7 +427,9 @@ TEST_F(IniFileTest, WriteToReadOnlyFileRaisesAndKeepsIt) {
   const std::string path = Path("Config.ini");
   const std::string before = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n";
   WriteFileBytes(path, before);
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                        std::filesystem::perms::others_read;
+  std::filesystem::permissions(path, readOnly);  // on Windows the read-only attribute
   try {
     IniFile(path).WriteString("Opt", "Caption", "x");
     FAIL() << "no error";
@@ -414,12 +438,12 @@ TEST_F(IniFileTest, WriteToReadOnlyFileRaisesAndKeepsIt) {
   }
   EXPECT_THROW(IniFile(path).WriteStrings("McuData", {{"0", "AA"}}), IniWriteError);
   EXPECT_EQ(ReadFileBytes(path), before);
-  struct stat st {};
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, readOnly);
   EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"Config.ini"});
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
+#ifndef _WIN32
 // A file size limit makes the temporary file's write fail as a full disk would, for root too.
 TEST_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile) {
   const std::string path = Path("Config.ini");
@@ -443,27 +467,28 @@ TEST_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile) {
   EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"Config.ini"});
 }
+#else
+CCU_SKIPPED_ON_WINDOWS_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile, "a file-size limit (RLIMIT_FSIZE)")
+#endif
 
 // A save killed half way leaves its temporary file; the next save removes those of dead processes
 // and leaves everything else alone.
 TEST_F(IniFileTest, WriteRemovesTemporariesOfDeadProcesses) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
-  const std::string dead = ".Config.ini.tmp-" + std::to_string(child) + "-0";
-  const std::string alive = ".Config.ini.tmp-1-0";  // init never dies
-  for (const std::string& name : {dead, alive, std::string(".Other.ini.tmp-") + std::to_string(child) + "-0",
-                                  std::string(".Config.ini.tmp-x-0")}) {
+  const std::string child = std::to_string(EndedProcessId());
+  const RunningProcess running;
+  const std::string dead = ".Config.ini.tmp-" + child + "-0";
+  const std::string alive = ".Config.ini.tmp-" + std::to_string(running.Id()) + "-0";
+  for (const std::string& name : {dead, alive, ".Other.ini.tmp-" + child + "-0", ".Config.ini.tmp-x-0"s}) {
     WriteFileBytes(Path(name), "half");
   }
   IniFile(Path("Config.ini")).WriteString("A", "k", "1");
   EXPECT_FALSE(std::filesystem::exists(Path(dead)));
-  EXPECT_EQ(Entries(Dir()), (std::vector<std::string>{".Config.ini.tmp-1-0", ".Config.ini.tmp-x-0",
-                                                      ".Other.ini.tmp-" + std::to_string(child) + "-0",
-                                                      "Config.ini"}));
+  std::vector<std::string> kept{alive, ".Config.ini.tmp-x-0", ".Other.ini.tmp-" + child + "-0", "Config.ini"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Entries(Dir()), kept);
 }
 
+#ifndef _WIN32
 TEST_F(IniFileTest, WriteKeepsPermissionBits) {
   WriteFileBytes(Path("t.ini"), "[A]\r\nk=1\r\n");
   chmod(Path("t.ini").c_str(), 0640);
@@ -481,7 +506,24 @@ TEST_F(IniFileTest, NewFileGetsModeOfUmask) {
   ASSERT_EQ(stat(Path("t.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
+#else
+CCU_SKIPPED_ON_WINDOWS_F(IniFileTest, WriteKeepsPermissionBits, "permission bits")
+CCU_SKIPPED_ON_WINDOWS_F(IniFileTest, NewFileGetsModeOfUmask, "a umask")
 
+// The replaced file keeps its attributes, as the profile functions' in-place write keeps them.
+TEST_F(IniFileTest, WriteKeepsAttributes) {
+  WriteFileBytes(Path("t.ini"), "[A]\r\nk=1\r\n");
+  const std::wstring wide = platform::PathFromUtf8(Path("t.ini")).wstring();
+  constexpr DWORD kWord = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), kWord));
+  IniFile(Path("t.ini")).WriteString("A", "k", "2");
+  EXPECT_EQ(ReadFileBytes(Path("t.ini")), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(GetFileAttributesW(wide.c_str()), kWord);
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#endif
+
+#ifndef _WIN32
 TEST_F(IniFileTest, WriteThroughSymlinkKeepsLink) {
   WriteFileBytes(Path("real.ini"), "[A]\r\nk=1\r\n");
   std::filesystem::create_symlink("real.ini", Path("link.ini"));
@@ -489,6 +531,10 @@ TEST_F(IniFileTest, WriteThroughSymlinkKeepsLink) {
   EXPECT_TRUE(std::filesystem::is_symlink(Path("link.ini")));
   EXPECT_EQ(ReadFileBytes(Path("real.ini")), "[A]\r\nk=2\r\n");
 }
+#else
+CCU_SKIPPED_ON_WINDOWS_F(IniFileTest, WriteThroughSymlinkKeepsLink,
+                         "symbolic links (an administrator's right on Windows, none under Wine)")
+#endif
 
 // Ten megabytes with a one-megabyte line: each read and write is one pass over the file.
 TEST_F(IniFileTest, HugeFileReadsAndWrites) {
@@ -541,6 +587,74 @@ TEST(TextCodec, ConvertsBothWays) {
   EXPECT_EQ(SanitizeUtf8("a\xC3"
                          "b\xE4\xB8"),
             "a" + kFffd + "b" + kFffd + kFffd);
+}
+
+// The user-defined areas of GBK (A140-A7A0, AAA1-AFFE, F8A1-FEFE and single cells such as A2E3 and
+// FE50) hold no character on either system: code page 936 maps them to private-use characters
+// that mean something only with one PC's own fonts, glibc refuses them. The tool refuses them
+// everywhere: the lead byte reads as U+FFFD and the next byte as what it is on its own.
+struct UserAreaCase {
+  const char* name;
+  std::string gbk;
+  std::string utf8;
+};
+
+void PrintTo(const UserAreaCase& c, std::ostream* os) { *os << c.name; }
+
+class UserDefinedArea : public ::testing::TestWithParam<UserAreaCase> {};
+
+TEST_P(UserDefinedArea, CodeReadsAsReplacement) { EXPECT_EQ(GbkToUtf8(GetParam().gbk), GetParam().utf8); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, UserDefinedArea,
+    ::testing::Values(UserAreaCase{"A140", "\xA1\x40", kFffd + "@"},
+                      UserAreaCase{"A7A0", "\xA7\xA0", kFffd + kFffd},
+                      UserAreaCase{"AAA1", "\xAA\xA1", kFffd + kFffd},
+                      UserAreaCase{"AFFE", "\xAF\xFE", kFffd + kFffd},
+                      UserAreaCase{"F8A1", "\xF8\xA1", kFffd + kFffd},
+                      UserAreaCase{"FEFE", "\xFE\xFE", kFffd + kFffd},
+                      UserAreaCase{"A2E3", "\xA2\xE3", kFffd + kFffd},
+                      UserAreaCase{"FE50", "\xFE\x50", kFffd + "P"},
+                      UserAreaCase{"BetweenCharacters", "k=\xA1\x40" + kZhongKongGbk, "k=" + kFffd + "@中控"}),
+    CaseName());
+
+bool HasPrivateUseCharacter(const std::string& utf8) {
+  for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+    const auto b0 = static_cast<unsigned char>(utf8[i]), b1 = static_cast<unsigned char>(utf8[i + 1]);
+    if (b0 == 0xEE || (b0 == 0xEF && b1 >= 0x80 && b1 <= 0xA3)) return true;  // U+E000..U+F8FF
+  }
+  return false;
+}
+
+TEST(UserDefinedAreas, NoCodeReadsAsAPrivateUseCharacter) {
+  std::string all;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      all += static_cast<char>(lead);
+      all += static_cast<char>(trail);
+      all += ' ';  // keeps a refused code from taking the next one's lead byte
+    }
+  }
+  EXPECT_FALSE(HasPrivateUseCharacter(GbkToUtf8(all)));
+  std::size_t codes = 0;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+      codes += HasPrivateUseCharacter(GbkToUtf8(code)) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(codes, 0u);
+}
+
+TEST(UserDefinedAreas, PrivateUseCharacterIsNotWritten) {
+  for (char32_t u : {U'\uE000', U'\uE4C6', U'\uE815', U'\uF8FF'}) {
+    std::string utf8{static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (u & 0x3F))};
+    EXPECT_EQ(Utf8ToGbk(utf8), std::nullopt) << std::hex << static_cast<unsigned>(u);
+    EXPECT_EQ(Utf8ToGbk("中" + utf8), std::nullopt) << std::hex << static_cast<unsigned>(u);
+  }
+  // Just above the private-use area the compatibility ideographs have codes of their own.
+  EXPECT_EQ(Utf8ToGbk("\uF92C"), "\xFD\x9C");
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // Config.ini as the main window uses it, and the export of code sets.
-#include <sys/stat.h>
 
 #include <string>
 
@@ -133,10 +132,14 @@ TEST_F(MainSettings, SaveInfoLeavesPreFileTheFileCannotHold) {
                 "Parity=\xC5\xBC\xD0\xA3\xD1\xE9\r\n");
 
   WriteFileBytes(Config(), before);
-  ASSERT_EQ(chmod(Config().c_str(), 0444), 0);
+  // Read-only (the attribute on Windows).
+  std::filesystem::permissions(Config(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                             std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
   EXPECT_EQ(ConfigIni(Config()).SaveInfoToIniFile("COM7", "19200", "偶校验", "/home/Straße/codes.ini"),
             PlatformError("Unable to write to " + Config()));
   EXPECT_EQ(ReadFileBytes(Config()), before);
+  std::filesystem::permissions(Config(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 struct TargetCase {

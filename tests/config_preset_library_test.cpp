@@ -1,5 +1,9 @@
 // The preset library over a real folder tree, the dialog's values and the stored selection.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <string>
 
@@ -16,17 +20,33 @@ class PresetLibrary : public FolderTest {
  protected:
   std::string Lib() const { return Path("Prj232Code/"); }
   std::string Config() const { return Path("Config.ini"); }
-  void Folder(const std::string& rel) { fs::create_directories(Lib() + rel); }
+  void Folder(const std::string& rel) { fs::create_directories(platform::PathFromUtf8(Lib() + rel)); }
   void File(const std::string& rel, const std::string& bytes = "") {
-    fs::create_directories(fs::path(Lib() + rel).parent_path());
-    WriteFileBytes(Lib() + rel, bytes);
+    fs::create_directories(platform::PathFromUtf8(Lib() + rel).parent_path());
+    WriteFileBytes(platform::PathFromUtf8(Lib() + rel), bytes);
   }
   void ReadOnly(const std::string& rel) {
     fs::permissions(Lib() + rel, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
+#ifdef _WIN32
+  // The attribute word as a Windows tool would leave it.
+  void SetWord(const std::string& rel, DWORD word) {
+    ASSERT_TRUE(SetFileAttributesW(platform::PathFromUtf8(Lib() + rel).c_str(), word)) << rel;
+  }
+  void TearDown() override {
+    // Read-only and system entries must be plain again to be removed.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(platform::PathFromUtf8(Lib()), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      SetFileAttributesW(it->path().c_str(), it->is_directory() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
+    }
+    FolderTest::TearDown();
+  }
+#endif
 };
 
+#ifndef _WIN32
 TEST_F(PresetLibrary, AttributeWordOfEachKindOfEntry) {
   Folder("Plain");
   Folder(".Hidden");
@@ -63,11 +83,60 @@ TEST_F(PresetLibrary, SeriesArePlainFoldersInNtfsOrder) {
             (std::vector<std::string>{"abc", "a_x", "Epson", "Locked", "nec", "Optoma", "Real", "X.ini"}));
 }
 
+#else
+CCU_SKIPPED_ON_WINDOWS_F(PresetLibrary, AttributeWordOfEachKindOfEntry,
+                         "the mapping of entry kinds and modes (Windows gives the word itself)")
+CCU_SKIPPED_ON_WINDOWS_F(PresetLibrary, SeriesArePlainFoldersInNtfsOrder, "FIFOs and folder modes")
+
+// Windows gives the word itself: what a tool set is what the listing sees. (Only flags that Wine
+// keeps on a Linux file system are set, so the test means the same there.)
+TEST_F(PresetLibrary, AttributeWordIsTheSystemsOwn) {
+  Folder("Plain");
+  Folder("Flags");
+  SetWord("Flags", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  File("file.ini");
+  File("flags.ini");
+  SetWord("flags.ini", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  File("ro.ini");
+  ReadOnly("ro.ini");
+  const struct {
+    const char* entry;
+    std::uint32_t word;
+  } cases[] = {{"Plain", 0x10}, {"Flags", 0x16},  {"file.ini", 0x20},
+               {"flags.ini", 0x26}, {"ro.ini", 0x21}, {"vanished", 0x1000}};
+  for (const auto& c : cases) EXPECT_EQ(AttributeWord(Lib() + c.entry), c.word) << c.entry;
+}
+
+// A series is a folder with no other flag: a hidden or system folder is none.
+TEST_F(PresetLibrary, SeriesAreFoldersWithoutOtherFlags) {
+  for (const char* name : {"Epson", "nec", "Optoma", "a_x", "abc", "X.ini", "Hidden", "System"}) Folder(name);
+  SetWord("Hidden", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+  SetWord("System", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM);
+  File("readme.txt");
+  File("Loose.ini");
+  EXPECT_EQ(ListSeries(Dir()), (std::vector<std::string>{"abc", "a_x", "Epson", "nec", "Optoma", "X.ini"}));
+}
+#endif
+
+// Names are UTF-8 both ways, also where the system's own narrow names are in another code page.
+TEST_F(PresetLibrary, ChineseNamesListAndRead) {
+  File("爱普生/投影机 A.ini", "[Option]\r\nBaudRate=19200\r\nOpen=01 02\r\n");
+  Folder("明基");
+  EXPECT_EQ(ListSeries(Dir()), (std::vector<std::string>{"明基", "爱普生"}));
+  EXPECT_EQ(ListModels(Dir(), "爱普生"), std::vector<std::string>{"投影机 A.ini"});
+  EXPECT_EQ(ReadModelFile(ModelPath(Dir(), "爱普生", "投影机 A.ini")),
+            (PresetFields{"19200", "None", "01 02", "0", "0", "0"}));
+  IniFile(ModelPath(Dir(), "明基", "新.ini")).WriteString("Option", "Open", "03");
+  EXPECT_TRUE(fs::is_regular_file(platform::PathFromUtf8(Lib() + "明基/新.ini")));
+  EXPECT_EQ(ListModels(Dir(), "明基"), std::vector<std::string>{"新.ini"});
+}
+
 TEST_F(PresetLibrary, NoLibraryNoSeries) {
   EXPECT_TRUE(ListSeries(Dir()).empty());
   EXPECT_TRUE(ListModels(Dir(), "Epson").empty());
 }
 
+#ifndef _WIN32
 TEST_F(PresetLibrary, ModelsAreIniEntriesWithinTheMask) {
   Folder("S");
   File("S/A.ini", "[Option]\r\n");
@@ -85,13 +154,36 @@ TEST_F(PresetLibrary, ModelsAreIniEntriesWithinTheMask) {
   EXPECT_EQ(ListModels(Dir(), "S"),
             (std::vector<std::string>{".B.ini", "A.ini", "b.iNi", "C.ini", "e.INI", "G.ini", "P.ini"}));
 }
+#else
+CCU_SKIPPED_ON_WINDOWS_F(PresetLibrary, ModelsAreIniEntriesWithinTheMask, "FIFOs and symbolic links")
 
+// A model is an .ini entry whose word has no flag above 0x100: hidden, read-only and system files,
+// and even folders, are models.
+TEST_F(PresetLibrary, ModelsAreIniEntriesWithinTheWordsMask) {
+  Folder("S");
+  File("S/A.ini", "[Option]\r\n");
+  File("S/B.ini");
+  SetWord("S/B.ini", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  Folder("S/C.ini");
+  File("S/D.txt");
+  File("S/e.INI");
+  File("S/G.ini");
+  ReadOnly("S/G.ini");
+  File("S/H.ini.bak");
+  EXPECT_EQ(ListModels(Dir(), "S"), (std::vector<std::string>{"A.ini", "B.ini", "C.ini", "e.INI", "G.ini"}));
+}
+#endif
+
+#ifndef _WIN32
 TEST_F(PresetLibrary, ListingIsTheSameAtEveryStart) {
   for (const char* name : {"b", "A", "C", "a", "B"}) Folder(name);
   const auto first = ListSeries(Dir());
   EXPECT_EQ(first, (std::vector<std::string>{"A", "a", "B", "b", "C"}));
   EXPECT_EQ(ListSeries(Dir()), first);
 }
+#else
+CCU_SKIPPED_ON_WINDOWS_F(PresetLibrary, ListingIsTheSameAtEveryStart, "names that differ only in letter case")
+#endif
 
 TEST(ListingOrder, UpperCasedUtf16CodeUnits) {
   const struct {
@@ -166,9 +258,13 @@ TEST_F(PresetLibrary, VanishedModelOrFolderReadsAsDefaults) {
   EXPECT_EQ(ReadModelFile(Lib() + "gone.ini"), defaults);
   Folder("C.ini");
   EXPECT_EQ(ReadModelFile(Lib() + "C.ini"), defaults);
+#ifndef _WIN32
   Folder("S");
   ASSERT_EQ(mkfifo((Lib() + "S/P.ini").c_str(), 0644), 0);
   EXPECT_EQ(ReadModelFile(Lib() + "S/P.ini"), defaults);  // and does not wait for a writer
+#else
+  EXPECT_EQ(ReadModelFile("NUL"), defaults);  // a device
+#endif
 }
 
 TEST(MainParityFromPreset, ItemsOnly) {

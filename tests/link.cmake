@@ -5,7 +5,9 @@ ccu_add_test(link_test
   SOURCES ${_link}/link_serial_port_test.cpp ${_link}/link_frame_test.cpp ${_link}/link_send_queue_test.cpp
   LIBS ccu_link)
 
-# Replaces malloc to count allocations, so it gets an executable of its own.
-ccu_add_test(link_alloc_test SOURCES ${_link}/link_alloc_test.cpp LIBS ccu_ops ccu_link_qt util)
+if(CCU_QT_TESTS)
+  # Replaces malloc to count allocations, so it gets an executable of its own.
+  ccu_add_test(link_alloc_test SOURCES ${_link}/link_alloc_test.cpp LIBS ccu_ops ccu_link_qt util)
 
-ccu_add_test(link_qt_serial_device_test SOURCES ${_link}/link_qt_serial_device_test.cpp LIBS ccu_link_qt util)
+  ccu_add_test(link_qt_serial_device_test SOURCES ${_link}/link_qt_serial_device_test.cpp LIBS ccu_link_qt util)
+endif()

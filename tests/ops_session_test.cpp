@@ -168,5 +168,30 @@ TEST_F(SessionArrivalTest, TickTimerRunsOnlyWhileTicksHaveSomethingToCount) {
   EXPECT_EQ(timer.starts, 3);
 }
 
+// A device whose bytes come only when polled (the simulated line without a pseudo-terminal): the
+// timer runs while it has bytes under way, so a direct request's reply is polled in.
+struct PolledOnlyDevice : FakeSerialDevice {
+  bool underWay = false;
+  bool BytesUnderWay() const override { return underWay; }
+};
+
+TEST(SessionPolledDevice, TimerRunsWhileTheDeviceHasBytesUnderWay) {
+  PolledOnlyDevice device;
+  RecordingNoticeSink sink;
+  Session session{device, ConfigIni("/nonexistent-dir/Config.ini"), &sink};
+  RecordingTickTimer timer;
+  session.SetTickTimer(&timer);
+  ASSERT_TRUE(session.PortButton("COM1"));
+  device.underWay = true;
+  session.ReadOptions();
+  EXPECT_TRUE(timer.running);
+  device.underWay = false;
+  device.Deliver(Reply(0xEE));
+  session.Tick();
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{{"擦除成功", "OK"}}));
+  for (int tick = 0; tick < FrameReceiver::kQuietTicks; ++tick) session.Tick();
+  EXPECT_FALSE(timer.running);
+}
+
 }  // namespace
 }  // namespace ccu::test

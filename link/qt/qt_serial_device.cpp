@@ -3,14 +3,36 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 namespace ccu {
 
 namespace {
+
+// What the line shows now (QtSerialDevice::LineEvents).
+constexpr short kLineReadable = 0x1;  // bytes may be waiting in the driver
+constexpr short kLineGone = 0x2;      // the far side vanished (hang-up, error, the handle is dead)
+
+#ifdef _WIN32
+
+// Windows opens a COM port for one handle at a time, so a probe beside QSerialPort would make its
+// open fail; and the last close there does not drop DTR. Flow control stays off, as Windows sets
+// up a port. Returns 0: nothing to keep open.
+int ProbeFlowControl(const QString&, QSerialPort::FlowControl& flow) {
+  flow = QSerialPort::NoFlowControl;
+  return 0;
+}
+
+void CloseProbe(int) {}
+
+QString SystemLocation(const QString& name) { return name; }  // COM3; Qt adds the \\.\ itself
+
+#else
 
 // QSerialPort applies its own flow-control property on open; read what the device has first so
 // hardware flow control stays as found. Software flow control stays off whatever was found: the
@@ -31,6 +53,10 @@ QString SystemLocation(const QString& name) {
   if (name.startsWith(u'/') || name.startsWith(u"./") || name.startsWith(u"../")) return name;
   return QStringLiteral("/dev/") + name;
 }
+
+void CloseProbe(int fd) { ::close(fd); }
+
+#endif
 
 }  // namespace
 
@@ -67,7 +93,7 @@ bool QtSerialDevice::Open(const std::string& name) {
   Close();
   if (name.empty()) return false;
 
-  const QString portName = QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
+  const QString portName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
   const int probe = ProbeFlowControl(SystemLocation(portName), flow);
   if (probe < 0) return false;
@@ -83,7 +109,7 @@ bool QtSerialDevice::Open(const std::string& name) {
   // (not a terminal, say) fails the open and leaves the port closed. No modem-line call is made:
   // on a pseudo-terminal they fail, and the line works without them.
   const bool opened = port_.open(QIODevice::ReadWrite);
-  ::close(probe);
+  CloseProbe(probe);
   port_.clearError();
   return opened;
 }
@@ -97,12 +123,21 @@ bool QtSerialDevice::IsOpen() const { return port_.isOpen(); }
 
 short QtSerialDevice::LineEvents() const {
   if (!port_.isOpen()) return 0;
+#ifdef _WIN32
+  // A pulled USB adapter shows as a resource error on the handle; the driver's queue is asked
+  // through QSerialPort itself.
+  return port_.error() == QSerialPort::ResourceError ? kLineGone : kLineReadable;
+#else
   pollfd pfd{static_cast<int>(port_.handle()), POLLIN, 0};
   if (::poll(&pfd, 1, 0) < 0) return 0;
-  return pfd.revents;
+  short events = 0;
+  if (pfd.revents & POLLIN) events |= kLineReadable;
+  if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) events |= kLineGone;
+  return events;
+#endif
 }
 
-bool QtSerialDevice::FarSideGone() const { return (LineEvents() & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+bool QtSerialDevice::FarSideGone() const { return (LineEvents() & kLineGone) != 0; }
 
 void QtSerialDevice::CloseIfGone() {
   if (FarSideGone()) Close();
@@ -111,7 +146,7 @@ void QtSerialDevice::CloseIfGone() {
 long QtSerialDevice::BytesWaiting() {
   if (!port_.isOpen()) return -1;
   const short events = LineEvents();
-  if (events & (POLLHUP | POLLERR | POLLNVAL)) {
+  if (events & kLineGone) {
     Close();
     return -1;
   }
@@ -121,7 +156,7 @@ long QtSerialDevice::BytesWaiting() {
   // there and stops at the buffer's cap. One pull is not enough: the line discipline passes at most
   // 4095 bytes at a time, and a full 4096 is what tells a flooded line from a big reply. Idle ticks
   // skip it: a pull that finds nothing records a time-out error, text and all, every 10 ms.
-  if (events & POLLIN) {
+  if (events & kLineReadable) {
     while (port_.bytesAvailable() < kInputQueueSize && port_.waitForReadyRead(0)) {
     }
     port_.clearError();

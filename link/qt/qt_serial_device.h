@@ -39,7 +39,7 @@ class QtSerialDevice final : public SerialDevice {
   bool IsOpen() const;
 
  private:
-  short LineEvents() const;  // poll() events on the line now
+  short LineEvents() const;  // kLineReadable, kLineGone (qt_serial_device.cpp)
   bool FarSideGone() const;
   void CloseIfGone();
 

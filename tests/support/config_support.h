@@ -2,9 +2,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -16,9 +18,11 @@
 #include <vector>
 
 #include "config/config_ini.h"
+#include "config/platform/utf8_path.h"
 #include "config/preset_library.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "support/windows_skip.h"
 
 namespace ccu {
 // Readable values in failure messages.
@@ -52,13 +56,17 @@ class FolderTest : public ::testing::Test {
   // Names in the folder, to see that nothing (a temporary file) was left behind.
   std::vector<std::string> Entries(const std::string& folder) const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-      names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(platform::PathFromUtf8(folder)))
+      names.push_back(platform::Utf8FromPath(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }
 
+#ifdef _WIN32
+  static bool IsRoot() { return false; }
+#else
   static bool IsRoot() { return geteuid() == 0; }
+#endif
 
   // Permissions stop root only where the kernel says so; a folder root could write into is shown
   // to the program as the unprivileged user nobody sees it. Runs `body` in a child process, as
@@ -66,6 +74,10 @@ class FolderTest : public ::testing::Test {
   static constexpr int kNobody = 65534;
   static constexpr int kCannotSwitchUser = 77;
   static int RunUnprivileged(const std::function<int()>& body) {
+#ifdef _WIN32
+    (void)body;
+    return kCannotSwitchUser;
+#else
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -82,6 +94,7 @@ class FolderTest : public ::testing::Test {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
   }
   // The folder (and the folders above it) open to the unprivileged user.
   void OpenToOthers() const { std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755)); }

@@ -1,0 +1,16 @@
+#include <windows.h>
+
+#include "config/platform/file_attributes.h"
+#include "config/preset_library.h"
+
+namespace ccu::platform {
+
+// The word the folder search reports. An entry that has vanished since the listing is kOffline,
+// as on the other systems: neither listing rule takes it.
+std::uint32_t FileAttributeWord(const std::filesystem::path& entry) {
+  const DWORD word = GetFileAttributesW(entry.c_str());
+  if (word == INVALID_FILE_ATTRIBUTES) return attr::kOffline;
+  return static_cast<std::uint32_t>(word);
+}
+
+}  // namespace ccu::platform

@@ -1,0 +1,41 @@
+// The file operations behind the INI accessor's safe writes: whole-file reads that never hang on a
+// device, new files flushed to disk, and replacing a file in one step.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ccu::platform {
+
+enum class ReadOutcome { Ok, Missing, NotAFile, Failed };
+
+// Reads a regular file whole into bytes. A folder, a FIFO or a device is NotAFile and is neither
+// waited on nor read.
+ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes);
+
+// True when path is a file that a write must leave alone: its read-only flag (Windows) or no write
+// permission for this process, or none for anybody (root passes the permission check).
+bool IsReadOnlyFile(const std::string& path);
+
+// Refused: the folder takes no new files (no permission), though a file in it may be writable.
+enum class CreateOutcome { Created, Exists, Refused, Failed };
+
+// Creates path, which must not exist yet, holding bytes, and flushes it to disk. With like, the new
+// file takes that file's permissions (and owner, where the process may set it). A failed write
+// removes the new file again.
+CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, const std::string* like);
+
+// Overwrites the regular file path with bytes where no new file can be made beside it. The space
+// is reserved first, so a full disk refuses the write before the old content is touched; then the
+// new content, flushed, and the file cut to it. False when any step fails.
+bool WriteInPlace(const std::string& path, std::string_view bytes);
+
+// Puts the file replacement in the place of target in one step: whoever reads target sees the old
+// file or the new one, never a part. An existing target's attributes stay. False when it cannot be
+// done; replacement is then still there.
+bool MoveIntoPlace(const std::string& replacement, const std::string& target, bool targetExists);
+
+// Removes a file; false when it could not be removed.
+bool RemoveFile(const std::string& path);
+
+}  // namespace ccu::platform

@@ -1,0 +1,136 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "config/platform/file_replace.h"
+#include "config/platform/wide_text_windows.h"
+
+namespace ccu::platform {
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+  bool Close() {
+    if (!ok()) return true;
+    const bool closed = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    DWORD n = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &n, nullptr) || n == 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool SetSize(HANDLE file, std::size_t size) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+}  // namespace
+
+ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes) {
+  const std::wstring wide = Widen(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return ReadOutcome::NotAFile;
+  }
+  // Others may go on reading, writing and replacing the file meanwhile, as with the profile calls.
+  Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) return Missing(GetLastError()) ? ReadOutcome::Missing : ReadOutcome::Failed;
+  // A name such as COM1 or NUL, or a pipe, opens a device: never read, never replaced.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return ReadOutcome::NotAFile;
+  LARGE_INTEGER size{};
+  bytes.clear();
+  if (GetFileSizeEx(file.get(), &size)) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) return ReadOutcome::Failed;
+    if (n == 0) break;
+    bytes.append(buffer, n);
+  }
+  return ReadOutcome::Ok;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, const std::string* like) {
+  const std::wstring wide = Widen(path);
+  Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return CreateOutcome::Exists;
+    return error == ERROR_ACCESS_DENIED ? CreateOutcome::Refused : CreateOutcome::Failed;
+  }
+  bool ok = WriteAll(file.get(), bytes);
+  ok = ok && FlushFileBuffers(file.get());
+  ok = file.Close() && ok;
+  // ReplaceFileW gives the replaced file's attributes to the new one on NTFS, but not every file
+  // system (nor Wine) does; set here, they move with the file.
+  if (ok && like != nullptr) {
+    const DWORD old = GetFileAttributesW(Widen(*like).c_str());
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) ok = SetFileAttributesW(wide.c_str(), old & kKept);
+  }
+  if (!ok) {
+    DeleteFileW(wide.c_str());
+    return CreateOutcome::Failed;
+  }
+  return CreateOutcome::Created;
+}
+
+bool WriteInPlace(const std::string& path, std::string_view bytes) {
+  Handle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok() || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
+  LARGE_INTEGER old{};
+  bool ok = GetFileSizeEx(file.get(), &old) != 0;
+  // Growing the file first is what reserves the space.
+  if (ok && static_cast<LONGLONG>(bytes.size()) > old.QuadPart) ok = SetSize(file.get(), bytes.size());
+  ok = ok && SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) && WriteAll(file.get(), bytes);
+  ok = ok && FlushFileBuffers(file.get()) && SetSize(file.get(), bytes.size()) && FlushFileBuffers(file.get());
+  ok = file.Close() && ok;
+  return ok;
+}
+
+bool MoveIntoPlace(const std::string& replacement, const std::string& target, bool targetExists) {
+  const std::wstring from = Widen(replacement), to = Widen(target);
+  if (targetExists) {
+    // Keeps the replaced file's attributes, and refuses a read-only target.
+    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      return true;
+    }
+    // A target removed since it was read: the replacement simply moves there.
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  }
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileW(Widen(path).c_str()) != 0; }
+
+}  // namespace ccu::platform

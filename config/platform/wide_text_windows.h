@@ -1,0 +1,13 @@
+// UTF-8 and the UTF-16 of the Win32 W functions. Windows side only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ccu::platform {
+
+// Nothing is lost for valid UTF-8; an invalid byte becomes U+FFFD (such a name cannot exist).
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view wide);
+
+}  // namespace ccu::platform
