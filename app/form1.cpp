@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#ifdef _WIN32
 #include <QSerialPortInfo>
+#endif
 #include <QTimer>
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -50,9 +53,32 @@ bool PortNameLess(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::vector<std::string> SystemSerialPorts() {
+#ifdef _WIN32
   std::vector<std::string> names;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     names.push_back(PortDisplayName(info.systemLocation().toStdString()));
+  }
+  return names;
+#else
+  return SerialPortsIn("/sys/class/tty");
+#endif
+}
+
+std::vector<std::string> SerialPortsIn(const std::filesystem::path& ttyClass) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(ttyClass, ec)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code linkEc;
+    const bool hasDevice = std::filesystem::exists(entry.path() / "device", linkEc);
+    // Serial lines of the Bluetooth, null-modem and USB-gadget drivers have no device of their own.
+    const bool virtualSerial = name.starts_with("rfcomm") || name.starts_with("tnt") || name.starts_with("ttyGS");
+    if (!hasDevice && !virtualSerial) continue;
+    // The 8250 driver keeps slots for UARTs it did not find; their type reads 0.
+    std::ifstream typeFile(entry.path() / "type");
+    int type = -1;
+    if (typeFile >> type && type == 0) continue;
+    names.push_back(name);
   }
   return names;
 }
@@ -77,11 +103,12 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
       listPorts_(std::move(listPorts)),
       qtConfirmer_(this),
       qtChooser_(this) {
-  // 1. The window and its controls.
-  ui_->setupUi(this);
-  move(kWindowPosition);
+  // 1. The window and its controls. The font first, so that the controls are made in it rather
+  // than each told of a new font and laid out again.
   setFont(QFont(QStringList{"MS Sans Serif", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"},
                 kFontPointSize));
+  ui_->setupUi(this);
+  move(kWindowPosition);
   QPalette windowPalette = palette();
   windowPalette.setColor(QPalette::Window, QColor(kWindowColour));
   setPalette(windowPalette);
@@ -132,6 +159,7 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   session_.SetNoticeSink(sink_);
   session_.SetGauge(ui_->CGauge1);
   session_.Ops().SetMemoryListener(&memoryMap_);
+  timer1Gate_ = std::make_unique<QtTickTimer>(*Timer1);
 
   // 2. Saved port name, title and code set; a failed caption write ends the start here.
   const ccu::StartupSettings settings = session_.Config().LoadStartupSettings();
@@ -144,8 +172,8 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   const bool verify = session_.Config().ReadVerifyAfterDownload();
   session_.Ops().SetVerifyAfterDownload(verify);
   N3->setChecked(verify);
-  // 5. Ticks begin once the event loop runs.
-  Timer1->start();
+  // 5. Timer1 runs while ticks have something to count: from the first exchange or the first byte.
+  session_.SetTickTimer(timer1Gate_.get());
   // 6. Qt fills an empty title bar with the program's name unless a display name is set; an empty
   // display name keeps it empty and adds nothing to the titles of the other windows.
   if (settings.caption.empty()) QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
@@ -163,6 +191,7 @@ TForm1::~TForm1() {
   session_.SetNoticeSink(nullptr);
   session_.SetGauge(nullptr);
   session_.Ops().SetMemoryListener(nullptr);
+  session_.SetTickTimer(nullptr);
 }
 
 void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {

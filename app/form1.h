@@ -1,8 +1,10 @@
 // Form1, the main window: the code edits, the projector link boxes, the port box and button, the
-// file and memory buttons, the gauge, the pop-up menu and the 10 ms timer that drives the link.
+// file and memory buttons, the gauge, the pop-up menu and the 10 ms timer that counts the link's
+// time-outs; bytes are handled as the device reports them.
 #pragma once
 
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "app/confirmer.h"
 #include "app/file_chooser.h"
 #include "app/qt_notice_sink.h"
+#include "app/qt_tick_timer.h"
 #include "config/config_ini.h"
 #include "config/ui/projecter_set.h"
 #include "notice/notice.h"
@@ -33,6 +36,10 @@ class TForm1;
 // The box is narrow, and the serial device takes a name without a leading '/' as one under /dev
 // (Qt turns COM10 into \\.\COM10 itself); a full path typed in works as well.
 std::vector<std::string> SystemSerialPorts();
+// Linux: the ports a serial driver has registered, read from sysfs's tty class folder
+// (/sys/class/tty) as Windows lists them under SERIALCOMM: a few file reads, where asking udev
+// takes longer than the rest of the start-up.
+std::vector<std::string> SerialPortsIn(const std::filesystem::path& ttyClass);
 // "/dev/pts/3" -> "pts/3", "\\.\COM10" -> "COM10"; any other text unchanged.
 std::string PortDisplayName(const std::string& devicePath);
 // Sorted as text, letter case not counting: COM1, COM10, COM2.
@@ -134,6 +141,7 @@ class TForm1 : public QWidget, public PresetTarget {
   TrafficMonitor* trafficMonitor_ = nullptr;  // made at its first opening, hidden when closed
   std::unique_ptr<QtNoticeSink> qtSink_;
   ccu::NoticeSink* sink_ = nullptr;
+  std::unique_ptr<QtTickTimer> timer1Gate_;  // the session runs Timer1 through it
   QtFileChooser qtChooser_;
   FileChooser* chooser_ = nullptr;
   TForm2* form2_ = nullptr;

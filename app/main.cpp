@@ -24,10 +24,10 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 
+#include "app/caret_rest.h"
 #include "app/form1.h"
 #include "app/memory_window.h"
 #include "app/traffic_monitor.h"
@@ -99,9 +99,6 @@ void SaveScreenshot(QWidget* window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Listing the serial ports goes through udev and takes about as long as Qt's own start; it runs
-  // beside it, and the main window takes the list where it fills the port box.
-  auto systemPorts = std::async(std::launch::async, SystemSerialPorts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("ccu-config");
 
@@ -133,6 +130,8 @@ int main(int argc, char** argv) {
   // A scripted run has nobody to close a box: its start-up error goes to stderr only.
   const bool interactive = !screenshot && !parser.isSet(portOption) && !parser.isSet(clickOption) &&
                            !parser.isSet(exitOption);
+
+  CaretRest caretRest;
 
   // Qt's own texts in Chinese, so the box buttons read "确定" like the rest of the tool.
   QTranslator qtTranslations;
@@ -173,9 +172,7 @@ int main(int argc, char** argv) {
   try {
     const std::string exeDir = ccu::ExecutableDir();
     session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Beside(exeDir));
-    // The list made beside Qt's start fills the box once; each opening of the list asks the system again.
-    auto ports = [&systemPorts]() { return systemPorts.valid() ? systemPorts.get() : SystemSerialPorts(); };
-    form1 = std::make_unique<TForm1>(exeDir, *session, ports);
+    form1 = std::make_unique<TForm1>(exeDir, *session);
     // Hidden until asked for, owned by the main window, never destroyed before it.
     auto* form2 = new TForm2(form1.get());
     form2->SetSession(session.get());

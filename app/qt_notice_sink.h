@@ -10,7 +10,7 @@
 
 class QtNoticeSink : public ccu::NoticeSink {
  public:
-  // The boxes are centred on parent. tick is the 10 ms timer that must keep running while a box is open.
+  // The boxes are centred on parent. tick is the 10 ms timer, which must keep running while a box is open.
   QtNoticeSink(QWidget* parent, QTimer* tick) : parent_(parent), tick_(tick) {}
 
   void Show(const ccu::Notice& notice) override;

@@ -1,7 +1,8 @@
 // The tool as a user runs it, as a process: its start-up time and peak memory against the minimal
-// Qt Widgets program (bench/minimal_window.cpp) in alternating runs, and its CPU time while it
-// sits idle with the port open to an idle ccu-sim. Under Qt's offscreen platform and, when Xvfb is
-// installed, under an X server of our own.
+// Qt Widgets program (bench/minimal_window.cpp) showing one label in the same Chinese font, in
+// alternating runs; and its wake-ups and CPU time while it sits idle with the port open to an idle
+// ccu-sim, beside the minimal window running a bare 10 ms timer. Under Qt's offscreen platform and,
+// when Xvfb is installed, under an X server of our own.
 //
 //   bench_apps --tool ccu-config --minimal minimal_window --sim ccu-sim [--startup] [--idle]
 //
@@ -41,10 +42,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kStartupTarget = 1.3;
-constexpr double kMemoryTarget = 1.3;
-constexpr double kIdleTargetPercent = 0.5;
+constexpr double kStartupTarget = 1.2;       // against the minimal window with a Chinese label
+constexpr double kMemoryTarget = 1.2;
+constexpr double kIdleTargetPercent = 0.05;  // of a core
+constexpr double kIdleTargetWakeups = 2.0;   // a second
 constexpr int kSettleMs = 3000;  // start-up and the port click are over by then
+constexpr int kSampleMs = 500;   // how often the idle processes' threads are read
 
 int EnvInt(const char* name, int fallback) {
   if (const char* s = std::getenv(name)) {
@@ -199,38 +202,59 @@ class Sim {
   std::string path_;
 };
 
-// User plus system CPU time of the whole process so far, all its threads, in seconds: from the
-// schedulers' nanosecond counts of every thread, or, without them, from /proc/PID/stat, which
-// counts in 10 ms clock ticks.
-std::optional<double> StatCpuSeconds(pid_t pid);
-std::optional<double> CpuSeconds(pid_t pid) {
-  std::error_code ec;
-  double ns = 0;
-  bool any = false;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream in(task.path() / "schedstat");
-    double onCpu = 0;
-    if (in >> onCpu) {
-      ns += onCpu;
+// What a process's threads have used, thread by thread: nanoseconds on a core (schedstat) and
+// context switches, voluntary or not, each one a wake-up that ended. A thread's counts leave /proc
+// with it, so the ledger is sampled through the window and keeps each thread's last figures: a
+// thread that exits (Qt's idle pool threads do after 30 s) loses at most what it did after the last
+// sample, its exit.
+class ThreadLedger {
+ public:
+  explicit ThreadLedger(pid_t pid) : pid_(pid) {}
+
+  // False when no thread could be read: the process has gone.
+  bool Sample() {
+    std::error_code ec;
+    bool any = false;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+      Use use;
+      std::ifstream sched(task.path() / "schedstat");
+      if (!(sched >> use.ns)) continue;
+      std::ifstream status(task.path() / "status");
+      for (std::string line; std::getline(status, line);) {
+        for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+          if (line.rfind(key, 0) == 0) use.switches += std::stod(line.substr(std::strlen(key)));
+        }
+      }
+      last_[std::stol(task.path().filename().string())] = use;
       any = true;
     }
+    return any;
   }
-  if (any) return ns / 1e9;
-  return StatCpuSeconds(pid);
-}
+  bool StartWindow() {
+    const bool ok = Sample();
+    base_ = last_;
+    return ok;
+  }
+  double CpuSeconds() const { return Since(&Use::ns) / 1e9; }
+  double Switches() const { return Since(&Use::switches); }
 
-std::optional<double> StatCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = all.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(all.substr(close + 2));
-  std::vector<std::string> f;
-  for (std::string s; fields >> s;) f.push_back(s);
-  if (f.size() < 13) return std::nullopt;  // f[0] is field 3 (state); utime is field 14, stime 15
-  const double ticks = std::stod(f[11]) + std::stod(f[12]);
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+ private:
+  struct Use {
+    double ns = 0;
+    double switches = 0;
+  };
+  double Since(double Use::*field) const {
+    double sum = 0;
+    for (const auto& [tid, use] : last_) {
+      const auto base = base_.find(tid);
+      sum += use.*field - (base == base_.end() ? 0.0 : base->second.*field);
+    }
+    return sum;
+  }
+
+  pid_t pid_;
+  std::map<long, Use> last_, base_;
+};
 
 bool HasOpen(pid_t pid, const std::string& path) {
   std::error_code ec;
@@ -296,16 +320,17 @@ void Startup(const std::string& tool, const std::string& minimal, const std::vec
     if (!ok) continue;
     char note[240];
     std::snprintf(note, sizeof note,
-                  "median of %d rounds; ccu-config %.0f ms, minimal %.0f ms (exec to exit right after first paint)", runs,
-                  Median(toolMs), Median(minMs));
-    Report("startup/" + p.name + "/time [ccu-config/minimal]", Median(timeRatio), "x", kStartupTarget, note);
-    std::snprintf(note, sizeof note, "median of %d rounds; ccu-config %.1f MB, minimal %.1f MB (ru_maxrss)", runs,
-                  Median(toolMb), Median(minMb));
-    Report("startup/" + p.name + "/peak_memory [ccu-config/minimal]", Median(memRatio), "x", kMemoryTarget, note);
-    std::snprintf(note, sizeof note, "same rounds; minimal with one Chinese label %.0f ms", Median(labelMs));
-    Info("startup/" + p.name + "/time [ccu-config/minimal+label]", Median(labelTime), "x", note);
-    std::snprintf(note, sizeof note, "same rounds; minimal with one Chinese label %.1f MB", Median(labelMb));
-    Info("startup/" + p.name + "/peak_memory [ccu-config/minimal+label]", Median(labelMem), "x", note);
+                  "median of %d rounds; ccu-config %.0f ms, minimal with a Chinese label %.0f ms (exec to exit right "
+                  "after first paint)",
+                  runs, Median(toolMs), Median(labelMs));
+    Report("startup/" + p.name + "/time [ccu-config/minimal+label]", Median(labelTime), "x", kStartupTarget, note);
+    std::snprintf(note, sizeof note, "median of %d rounds; ccu-config %.1f MB, minimal with a Chinese label %.1f MB (ru_maxrss)",
+                  runs, Median(toolMb), Median(labelMb));
+    Report("startup/" + p.name + "/peak_memory [ccu-config/minimal+label]", Median(labelMem), "x", kMemoryTarget, note);
+    std::snprintf(note, sizeof note, "same rounds; the empty minimal window, no text, no font loaded: %.0f ms", Median(minMs));
+    Info("startup/" + p.name + "/time [ccu-config/minimal]", Median(timeRatio), "x", note);
+    std::snprintf(note, sizeof note, "same rounds; the empty minimal window %.1f MB", Median(minMb));
+    Info("startup/" + p.name + "/peak_memory [ccu-config/minimal]", Median(memRatio), "x", note);
   }
 }
 
@@ -314,20 +339,22 @@ void Idle(const std::string& tool, const std::string& minimal, const std::string
   const int seconds = EnvInt("BENCH_IDLE_SECONDS", 60);
   const int rounds = EnvInt("BENCH_IDLE_RUNS", 3);
   const std::string lifeMs = std::to_string((seconds + 30) * 1000 + kSettleMs);  // a safety net only
-  std::map<std::string, std::vector<double>> toolShare, timerShare;
+  std::map<std::string, std::vector<double>> toolShare, timerShare, toolWakeups, timerWakeups;
   std::map<std::string, std::string> failure;
 
   for (int round = 0; round < rounds; ++round) {
     // All platforms at once: CPU time is per process, and the round takes one window, not two.
     struct Running {
-      const Platform* p;
+      const Platform* p = nullptr;
       std::unique_ptr<Sim> sim;
       pid_t tool = -1, timer = -1;
-      double toolCpu0 = 0, timerCpu0 = 0;
+      std::unique_ptr<ThreadLedger> toolUse, timerUse;
     };
     std::vector<Running> running;
     for (const Platform& p : platforms) {
-      Running r{&p, std::make_unique<Sim>()};
+      Running r;
+      r.p = &p;
+      r.sim = std::make_unique<Sim>();
       if (!r.sim->Start(simExe, g_logDir + "/idle-unit-" + p.name + ".bin")) {
         failure[p.name] = "ccu-sim did not start";
         continue;
@@ -335,25 +362,34 @@ void Idle(const std::string& tool, const std::string& minimal, const std::string
       r.tool = Spawn({tool, "--port", r.sim->Path(), "--click", "Button2", "--exit-after-ms", lifeMs}, p.env, -1,
                      "idle-tool-" + p.name);
       r.timer = Spawn({minimal, "--timer-ms", "10"}, p.env, -1, "idle-minimal-" + p.name);
+      r.toolUse = std::make_unique<ThreadLedger>(r.tool);
+      r.timerUse = std::make_unique<ThreadLedger>(r.timer);
       running.push_back(std::move(r));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
     const auto t0 = Clock::now();
     for (Running& r : running) {
       if (!HasOpen(r.tool, r.sim->Path())) failure[r.p->name] = "ccu-config did not open the port " + r.sim->Path();
-      r.toolCpu0 = CpuSeconds(r.tool).value_or(-1);
-      r.timerCpu0 = CpuSeconds(r.timer).value_or(-1);
+      if (!r.toolUse->StartWindow() || !r.timerUse->StartWindow()) failure[r.p->name] = "no schedstat in /proc";
     }
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto end = t0 + std::chrono::seconds(seconds);
+    bool gone = false;
+    while (Clock::now() < end) {
+      std::this_thread::sleep_until(std::min(end, Clock::now() + std::chrono::milliseconds(kSampleMs)));
+      for (Running& r : running) {
+        gone |= !r.toolUse->Sample();
+        r.timerUse->Sample();
+      }
+    }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     for (Running& r : running) {
-      const auto toolCpu = CpuSeconds(r.tool);
-      const auto timerCpu = CpuSeconds(r.timer);
-      if (!toolCpu || r.toolCpu0 < 0) failure[r.p->name] = "ccu-config ended before the measurement did";
+      if (gone) failure[r.p->name] = "ccu-config ended before the measurement did";
       if (failure.count(r.p->name) == 0) {
         if (!HasOpen(r.tool, r.sim->Path())) failure[r.p->name] = "ccu-config closed the port";
-        toolShare[r.p->name].push_back(100.0 * (*toolCpu - r.toolCpu0) / wall);
-        if (timerCpu && r.timerCpu0 >= 0) timerShare[r.p->name].push_back(100.0 * (*timerCpu - r.timerCpu0) / wall);
+        toolShare[r.p->name].push_back(100.0 * r.toolUse->CpuSeconds() / wall);
+        timerShare[r.p->name].push_back(100.0 * r.timerUse->CpuSeconds() / wall);
+        toolWakeups[r.p->name].push_back(r.toolUse->Switches() / wall);
+        timerWakeups[r.p->name].push_back(r.timerUse->Switches() / wall);
       }
       for (pid_t pid : {r.tool, r.timer}) {
         if (pid > 0) {
@@ -370,9 +406,17 @@ void Idle(const std::string& tool, const std::string& minimal, const std::string
     }
     const double toolPct = Median(toolShare[p.name]);
     const double timerPct = Median(timerShare[p.name]);
+    const double toolWake = Median(toolWakeups[p.name]);
+    const double timerWake = Median(timerWakeups[p.name]);
     char note[200];
+    std::snprintf(note, sizeof note,
+                  "median of %d rounds of %d s; port open to an idle ccu-sim; context switches of all threads", rounds,
+                  seconds);
+    Report("idle/" + p.name + "/ccu-config_wakeups [per s]", toolWake, "/s", kIdleTargetWakeups, note);
     std::snprintf(note, sizeof note, "median of %d rounds of %d s; port open to an idle ccu-sim", rounds, seconds);
     Report("idle/" + p.name + "/ccu-config_cpu [% of a core]", toolPct, "%", kIdleTargetPercent, note);
+    std::snprintf(note, sizeof note, "same rounds; minimal window with a 10 ms timer doing nothing");
+    Info("idle/" + p.name + "/bare_10ms_timer_wakeups [per s]", timerWake, "/s", note);
     std::snprintf(note, sizeof note, "same rounds; minimal window with a 10 ms timer doing nothing; ccu-config/it %.2f",
                   timerPct > 0 ? toolPct / timerPct : 0.0);
     Info("idle/" + p.name + "/bare_10ms_timer_cpu [% of a core]", timerPct, "%", note);

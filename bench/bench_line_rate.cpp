@@ -1,6 +1,8 @@
-// Memory image read, download (alone and with its read-back) and code transfer at line rate: the tool's own link and operations
-// (Qt serial device, SerialPort, FrameReceiver, SendQueue, Controller, RunTick) driven by a real
-// 10 ms QTimer in an event loop, against the simulated unit on a pseudo-terminal at 38400 8N1.
+// Memory image read, download (alone and with its read-back) and code transfer at line rate: the
+// tool's own link and operations (Qt serial device, SerialPort, FrameReceiver, SendQueue,
+// Controller) in an event loop, each reply handled as the device reports it and the 10 ms QTimer
+// running while ticks have something to count, as in the main window, against the simulated unit
+// on a pseudo-terminal at 38400 8N1.
 // Each operation starts from the event loop as a button press would, and ends at its closing
 // notice. Its wall time is divided by the wire limit: the bytes both ways, 10 bits each, at 38400.
 //
@@ -12,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "app/qt_tick_timer.h"
 #include "bench/paced_line.h"
 #include "config/app_paths.h"
 #include "config/ini_file.h"
@@ -38,7 +40,8 @@ namespace {
 constexpr int kTickMs = 10;            // the main window's timer
 constexpr double kBaud = 38400.0;
 constexpr double kBitsPerByte = 10.0;  // 8N1
-constexpr double kTarget = 1.15;
+constexpr double kTarget = 1.03;          // memory read and download
+constexpr double kTransferTarget = 1.3;   // five short exchanges: the unit's turn-round weighs more
 constexpr int kGuardMs = 30000;        // an operation that takes this long has failed
 
 double WireSeconds(double bytes) { return bytes * kBitsPerByte / kBaud; }
@@ -54,13 +57,15 @@ class CallbackSink final : public NoticeSink {
 // The tool's link and operations, as the main window holds them.
 struct Tool {
   explicit Tool(const std::string& configPath) : session(device, ConfigIni(configPath), &sink) {
+    timer.setInterval(kTickMs);
     QObject::connect(&timer, &QTimer::timeout, [this] { session.Tick(); });
-    timer.start(kTickMs);
+    session.SetTickTimer(&gate);
   }
   QtSerialDevice device;
   CallbackSink sink;
-  Session session;
   QTimer timer;
+  QtTickTimer gate{timer};
+  Session session;
 };
 
 struct Timing {
@@ -85,7 +90,7 @@ std::optional<Timing> Run(Tool& tool, const std::function<void()>& start, const 
   };
   QTimer::singleShot(0, [&] {
     t0 = Clock::now();
-    start();  // a refusal is shown from inside it
+    start();  // a refusal is shown from inside it; the session runs the timer as it needs
     tHandler = Clock::now();
   });
   QTimer::singleShot(kGuardMs, &loop, &QEventLoop::quit);
@@ -131,17 +136,6 @@ double TransferWireBytes() {
     bytes += 4 + code.size() + 5;  // request, then the 5-byte acknowledgement
   }
   return bytes + 6 + 5;  // the link frame and its acknowledgement
-}
-
-// Each exchange of a tick-driven tool ends at the first tick after its reply is in: the best it can
-// do is the wire time rounded up to whole ticks.
-double TickBoundSeconds(const std::vector<double>& exchangeBytes) {
-  double s = 0;
-  for (double b : exchangeBytes) {
-    const double w = WireSeconds(b);
-    s += std::ceil(w / (kTickMs / 1000.0)) * (kTickMs / 1000.0);
-  }
-  return s;
 }
 
 struct Series {
@@ -257,15 +251,6 @@ int main(int argc, char** argv) {
   const double downloadBytes = kChunkCount * (135.0 + 7.0);
   const double verifiedBytes = downloadBytes + readBytes;  // the download, then the read-back
   const double transferBytes = TransferWireBytes();
-  std::vector<double> transferExchanges;
-  {
-    std::vector<std::uint8_t> code;
-    for (const std::string* text : {&kCodes.open, &kCodes.close, &kCodes.video, &kCodes.rgb}) {
-      ccu::ParseCodeText(*text, code);
-      transferExchanges.push_back(4.0 + code.size() + 5.0);
-    }
-    transferExchanges.push_back(11.0);
-  }
   const std::string n = "median of " + std::to_string(runs);
   auto note = [&](double wall, double wireBytes, const std::string& extra) {
     char buf[200];
@@ -273,39 +258,36 @@ int main(int argc, char** argv) {
                   extra.c_str());
     return std::string(buf);
   };
-  auto tickBound = [&](double bytesPerExchange, int exchanges) {
-    const std::vector<double> each(static_cast<std::size_t>(exchanges), bytesPerExchange);
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "; whole-tick bound %.3f s", TickBoundSeconds(each));
-    return std::string(buf);
-  };
-
   if (!paced.failure.empty()) Failed("line/paced", paced.failure);
   if (!bare.failure.empty()) Failed("line/bare_pty", bare.failure);
   if (!paced.read.empty()) {
     const double w = Median(paced.read);
     Report("line/memory_read [wall/wire]", w / WireSeconds(readBytes), "x", kTarget,
-           note(w, readBytes, tickBound(141, kChunkCount)));
+           note(w, readBytes, ""));
   }
   if (!paced.download.empty()) {
     const double w = Median(paced.download);
     Report("line/memory_download [wall/wire]", w / WireSeconds(downloadBytes), "x", kTarget,
-           note(w, downloadBytes, tickBound(142, kChunkCount)));
+           note(w, downloadBytes, ""));
   }
   if (!paced.verified.empty()) {
     const double w = Median(paced.verified);
-    std::vector<double> each(kChunkCount, 142.0);
-    each.insert(each.end(), kChunkCount, 141.0);
-    char extra[80];
-    std::snprintf(extra, sizeof extra, "; whole-tick bound %.3f s", TickBoundSeconds(each));
     Report("line/memory_download_verify [wall/wire]", w / WireSeconds(verifiedBytes), "x", kTarget,
-           note(w, verifiedBytes, extra));
+           note(w, verifiedBytes, ""));
   }
   if (!paced.transfer.empty()) {
     const double w = Median(paced.transfer);
-    char extra[120];
-    std::snprintf(extra, sizeof extra, "; whole-tick bound %.3f s", TickBoundSeconds(transferExchanges));
-    Info("line/code_transfer [wall/wire]", w / WireSeconds(transferBytes), "x", note(w, transferBytes, extra));
+    Report("line/code_transfer [wall/wire]", w / WireSeconds(transferBytes), "x", kTransferTarget,
+           note(w, transferBytes, ""));
+    // The press saves six keys in Config.ini, two flushes, while the first request is on the wire;
+    // on a busy disk that alone moves the figure above.
+    std::vector<double> afterPress;
+    for (std::size_t i = 0; i < paced.transfer.size(); ++i) {
+      afterPress.push_back(paced.transfer[i] - paced.transferPress[i] / 1000.0);
+    }
+    const double a = Median(afterPress);
+    Info("line/code_transfer_after_the_press [wall/wire]", a / WireSeconds(transferBytes), "x",
+         note(a, transferBytes, "; from the end of the button handler"));
   }
   // Every press on both lines: the handler's work does not depend on the line.
   auto press = [&](const char* what, std::vector<double> a, const std::vector<double>& b, const char* does) {

@@ -1,7 +1,7 @@
 // The cost of the 10 ms tick: the receiver and the dispatch fed full 4095-byte polls, in ns a byte,
-// and the tick with nothing waiting, which runs 100 times a second for the whole session and must
-// not allocate. Every operator new of this program is counted, and every malloc, calloc and
-// realloc too, which is where Qt's own containers allocate.
+// and the tick with nothing waiting, which runs 100 times a second while anything is pending and
+// must not allocate; and an arrival that finds nothing left. Every operator new of this program is
+// counted, and every malloc, calloc and realloc too, which is where Qt's own containers allocate.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -322,6 +322,26 @@ void IdleTickQtDevice(benchmark::State& state) {
   server.Stop();
 }
 
+// The same device with a report that finds nothing left, as when a tick's poll took the bytes
+// that raised it: what a needless arrival costs below SerialPort. Arrivals run only the tick's
+// receiving half, so this is also the floor of every arrival.
+void EmptyArrivalQtDevice(benchmark::State& state) {
+  sim::PtyServer server;
+  server.Start();
+  QtSerialDevice device;
+  CountingSink sink;
+  Session session{device, ConfigIni("/nonexistent-dir/Config.ini"), &sink};
+  if (!session.PortButton(server.SlavePath())) {
+    state.SkipWithError("cannot open the pseudo-terminal");
+    return;
+  }
+  const Counts before = Now();
+  for (auto _ : state) session.BytesArrived();
+  SetAllocationCounters(state, before);
+  device.Close();
+  server.Stop();
+}
+
 struct Figure {
   double ns = 0;
   std::map<std::string, double> counters;
@@ -389,6 +409,11 @@ int main(int argc, char** argv) {
       ->Repetitions(reps)
       ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("tick/idle/qt_device_on_pty", IdleTickQtDevice)
+      ->Unit(benchmark::kNanosecond)
+      ->MinTime(0.2)
+      ->Repetitions(reps)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("tick/arrival/nothing_left_on_pty", EmptyArrivalQtDevice)
       ->Unit(benchmark::kNanosecond)
       ->MinTime(0.2)
       ->Repetitions(reps)

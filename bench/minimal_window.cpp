@@ -3,10 +3,12 @@
 // the same run, so the two are timed over the same work.
 //   --exit-after-ms N   quit N ms after the window's first paint (0: right after it)
 //   --timer-ms T        run a QTimer of T ms that does nothing (a bare 10 ms tick, for idle)
-//   --label TEXT        show TEXT in a label: the window then needs fonts, as every real one does
+//   --label TEXT        show TEXT in a label in the main window's font: the window then loads the
+//                       same Chinese font as ccu-config, as every real window needs fonts
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
+#include <QFont>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<QLabel> text;  // none unless asked for: the plain window has no child at all
   if (parser.isSet(label)) {
+    // As the main window asks for it (app/form1.cpp).
+    window.setFont(QFont(QStringList{"MS Sans Serif", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"}, 8));
     text = std::make_unique<QLabel>(parser.value(label), &window);
     text->move(16, 16);
     text->adjustSize();

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace ccu {
 
@@ -26,6 +28,22 @@ class SerialDevice {
   virtual void Write(const std::uint8_t* data, long n) = 0;
   // Drops everything waiting in the input queue.
   virtual void DiscardInput() = 0;
+
+  // Called on the tool's thread when bytes may be waiting, so that they are handled as they come
+  // and not only at the next tick. Never called from inside a call of this device: the callee may
+  // poll at once. Harmless when it finds nothing. Empty: no calls.
+  void SetBytesReady(std::function<void()> onBytesReady) { bytesReady_ = std::move(onBytesReady); }
+  // Bytes on their way that no report will announce when they come (a simulated line with no
+  // thread of its own, read only when polled): while there are, ticks keep polling.
+  virtual bool BytesUnderWay() const { return false; }
+
+ protected:
+  void NotifyBytesReady() const {
+    if (bytesReady_) bytesReady_();
+  }
+
+ private:
+  std::function<void()> bytesReady_;
 };
 
 }  // namespace ccu

@@ -1,6 +1,7 @@
 // The link to one unit and the operations on it, wired once: the port, the receiver, the send
-// queue and the controller, with the tick that drives them. The main window, the options dialog,
-// the tools, the tests and the benchmarks all hold one Session and call its tick from their timer.
+// queue and the controller, with the tick that counts their time and the arrivals that bring their
+// replies. The main window, the options dialog, the tools, the tests and the benchmarks all hold
+// one Session and call its tick from their timer.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +34,21 @@ class SessionObserver : public FrameObserver, public LinkObserver {
   virtual void OnNotice(const Notice&) {}
 };
 
+// The 10 ms timer as a session drives it.
+class TickTimer {
+ public:
+  virtual ~TickTimer() = default;
+  // Starts a timer that stands still; a running one keeps its phase.
+  virtual void Run() = 0;
+  virtual void Stop() = 0;
+};
+
 class Session {
  public:
-  // device and config outlive nothing here: the session keeps the device by reference.
+  // device and config outlive nothing here: the session keeps the device by reference, and takes
+  // its bytes-ready reports until it ends.
   Session(SerialDevice& device, ConfigIni config, NoticeSink* sink = nullptr, ProgressGauge* gauge = nullptr);
+  ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -51,9 +63,17 @@ class Session {
     port_.SetObserver(observer);
   }
   SessionObserver* Observer() const { return shown_.observer; }
+  // Timer1. The session runs it while ticks have something to count (a queued operation's
+  // time-out, a frame partly received, the quiet counter) and stops it otherwise; without one,
+  // whoever calls Tick decides when. nullptr: none.
+  void SetTickTimer(TickTimer* timer);
 
   // Timer1Timer.
-  void Tick() { RunTick(port_, receiver_, queue_, controller_, shown_, shown_.observer); }
+  void Tick();
+  // The device reported bytes: the tick's receiving half at once, so that a reply is dispatched,
+  // and the next request sent, as its last byte comes in. Only ticks count time.
+  void BytesArrived();
+  bool TicksPending() const { return ccu::TicksPending(receiver_, queue_) || device_.BytesUnderWay(); }
   // The port button: opens the named port, or closes the open one. A failed open shows "串口打开错误".
   // Returns whether a port is open now.
   bool PortButton(const std::string& name);
@@ -61,15 +81,21 @@ class Session {
   // A queued operation runs; commands that would start another exchange do nothing meanwhile.
   bool IsBusy() const { return queue_.Busy; }
 
-  // The commands; each shows its refusal or failure, the end comes later through the tick.
-  void StartCodeTransfer(const CodeSet& codes) { Show(controller_.StartCodeTransfer(codes)); }
-  void ReadOptions() { controller_.ReadOptions(); }
-  void WriteOptions(const OptionsState& state) { controller_.WriteOptions(state); }
-  void StartMemoryRead() { Show(controller_.StartMemoryRead()); }
-  void StartMemoryDownload() { Show(controller_.StartMemoryDownload()); }
-  void EraseAll() { Show(controller_.EraseAll()); }
+  // The commands; each shows its refusal or failure, the end comes later through the replies.
+  void StartCodeTransfer(const CodeSet& codes) { Command(controller_.StartCodeTransfer(codes)); }
+  void ReadOptions() {
+    controller_.ReadOptions();
+    SyncTimer();
+  }
+  void WriteOptions(const OptionsState& state) {
+    controller_.WriteOptions(state);
+    SyncTimer();
+  }
+  void StartMemoryRead() { Command(controller_.StartMemoryRead()); }
+  void StartMemoryDownload() { Command(controller_.StartMemoryDownload()); }
+  void EraseAll() { Command(controller_.EraseAll()); }
   // Reads the unit and compares it with a backup (Controller::StartCompare).
-  void StartCompare(const std::vector<ChunkData>& reference) { Show(controller_.StartCompare(reference)); }
+  void StartCompare(const std::vector<ChunkData>& reference) { Command(controller_.StartCompare(reference)); }
 
   const ConfigIni& Config() const { return config_; }
   // The parts, for tests and tools that look inside.
@@ -86,17 +112,28 @@ class Session {
     }
   };
   struct ShownNotices : NoticeSink {
+    Session* session = nullptr;
     NoticeSink* sink = nullptr;
     SessionObserver* observer = nullptr;
     void Show(const Notice& notice) override {
       if (observer) observer->OnNotice(notice);
+      // The timer set right first: the box's own loop is where the following ticks run.
+      session->SyncTimer();
       if (sink) sink->Show(notice);
     }
   };
   void Show(const std::optional<Notice>& notice) {
     if (notice) shown_.Show(*notice);
   }
+  // A command may have started an exchange.
+  void Command(const std::optional<Notice>& notice) {
+    Show(notice);
+    SyncTimer();
+  }
+  void SyncTimer();
 
+  SerialDevice& device_;
+  TickTimer* timer_ = nullptr;
   ConfigIni config_;
   GaugeSlot gauge_;
   ShownNotices shown_;

@@ -7,30 +7,11 @@ namespace ccu {
 namespace {
 
 void ShowWithFollowUp(const Notice& notice, ReplyHandlers& handlers, NoticeSink& sink) {
-  // Taken before the first box: the ticks that box runs must not find it and show it first.
+  // Taken before the first box: the ticks and arrivals that box runs must not find it and show it
+  // first.
   const auto followUp = handlers.TakeFollowUp();
   sink.Show(notice);
   if (followUp) sink.Show(*followUp);
-}
-
-// Poll, feed and dispatch: the part of the tick that bytes arriving would run on their own. True
-// when a handler's notice ended the tick.
-bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers,
-                    NoticeSink& sink, FrameObserver* frames) {
-  port.Poll();
-  const std::uint32_t count = port.ReadCount;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (!receiver.Feed(port.Buffer[i])) continue;
-    if (frames) frames->OnReplyFrame(receiver.Frame());
-    if (auto notice = DispatchReply(receiver.Frame(), ModeOf(queue), handlers)) {
-      ShowWithFollowUp(*notice, handlers, sink);
-      // The box ran its own ticks, which polled into port.Buffer: the rest of this poll is gone.
-      receiver.Reset();
-      return true;
-    }
-    receiver.Reset();
-  }
-  return false;
 }
 
 }  // namespace
@@ -62,6 +43,25 @@ std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, QueueMo
   }
 }
 
+bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers,
+                    NoticeSink& sink, FrameObserver* frames) {
+  port.Poll();
+  const std::uint32_t count = port.ReadCount;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!receiver.Feed(port.Buffer[i])) continue;
+    if (frames) frames->OnReplyFrame(receiver.Frame());
+    if (auto notice = DispatchReply(receiver.Frame(), ModeOf(queue), handlers)) {
+      ShowWithFollowUp(*notice, handlers, sink);
+      // The box ran its own ticks and arrivals, which polled into port.Buffer: the rest of this
+      // poll is gone.
+      receiver.Reset();
+      return true;
+    }
+    receiver.Reset();
+  }
+  return false;
+}
+
 void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink,
              FrameObserver* frames) {
   if (ReceiveReplies(port, receiver, queue, handlers, sink, frames)) return;
@@ -75,6 +75,10 @@ void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyH
     if (frames) frames->OnReplyTimeout();
     ShowWithFollowUp(NoConnection(), handlers, sink);
   }
+}
+
+bool TicksPending(const FrameReceiver& receiver, const SendQueue& queue) {
+  return queue.Busy || receiver.Fill != 0 || receiver.Quiet > 0;
 }
 
 }  // namespace ccu

@@ -57,11 +57,21 @@ class FrameObserver {
 // replies for another mode are ignored.
 std::optional<Notice> DispatchReply(std::span<const std::uint8_t> frame, QueueMode mode, ReplyHandlers& handlers);
 
-// One tick. A handler's notice is shown through sink (the box may run further ticks inside), then
-// its follow-up if there is one, then the receiver is reset and the tick returns at once: the rest
-// of the poll is discarded and the quiet counter and time-out are skipped for this tick. The
-// time-out's notice is followed up the same way.
+// The receiving half of a tick, also run on its own as bytes arrive between ticks: one poll, each
+// byte fed in arrival order, each complete frame seen by frames and dispatched at once. A handler's
+// notice is shown through sink (the box may run further ticks and arrivals inside), then its
+// follow-up if there is one, then the receiver is reset and the rest of the poll is discarded; the
+// result is true then.
+bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers,
+                    NoticeSink& sink, FrameObserver* frames = nullptr);
+
+// One tick: ReceiveReplies, then the quiet counter and the time-out, both skipped for a tick that a
+// handler's notice ended. The time-out's notice is followed up the same way.
 void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink,
              FrameObserver* frames = nullptr);
+
+// Whether ticks have anything to count: a queued operation's time-out, a frame partly received or
+// the quiet counter. Without, a tick only polls, and arrivals see to the bytes.
+bool TicksPending(const FrameReceiver& receiver, const SendQueue& queue);
 
 }  // namespace ccu

@@ -8,7 +8,15 @@
 namespace ccu::sim {
 
 LineDevice::LineDevice(SerialDevice& system, SimUnit unit, std::function<Clock::time_point()> clock)
-    : system_(system), unit_(std::move(unit)), clock_(std::move(clock)) {}
+    : system_(system), unit_(std::move(unit)), clock_(std::move(clock)) {
+  system_.SetBytesReady([this] {
+    if (systemOpen_) NotifyBytesReady();
+  });
+}
+
+LineDevice::~LineDevice() { system_.SetBytesReady(nullptr); }
+
+bool LineDevice::BytesUnderWay() const { return simOpen_ && !onTheLine_.empty(); }
 
 bool LineDevice::Open(const std::string& name) {
   Close();

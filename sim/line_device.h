@@ -4,7 +4,9 @@
 // reaches the unit when its last byte would have, and the reply's bytes become readable one by
 // one at the line's rate, so the tool sees a chunk reply arrive over 35 ms as from a real unit.
 //
-// No thread: time is read from the clock whenever the tool polls. Used on the tool's thread only.
+// No thread: time is read from the clock whenever the tool polls, and replies under way say so
+// (BytesUnderWay) so that the tool keeps polling; the system's device reports its own bytes.
+// Used on the tool's thread only.
 #pragma once
 
 #include <chrono>
@@ -28,6 +30,9 @@ class LineDevice final : public SerialDevice {
 
   // system serves every other port name. clock is for tests; the steady clock otherwise.
   explicit LineDevice(SerialDevice& system, SimUnit unit = {}, std::function<Clock::time_point()> clock = {});
+  ~LineDevice() override;
+  LineDevice(const LineDevice&) = delete;
+  LineDevice& operator=(const LineDevice&) = delete;
 
   bool Open(const std::string& name) override;
   void Close() override;
@@ -35,6 +40,7 @@ class LineDevice final : public SerialDevice {
   long Read(std::uint8_t* buf, long n) override;
   void Write(const std::uint8_t* data, long n) override;
   void DiscardInput() override;
+  bool BytesUnderWay() const override;
 
   // The unit with its memory, options, codes and request log.
   const SimUnit& Unit() const { return unit_; }

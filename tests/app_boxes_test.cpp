@@ -60,8 +60,33 @@ TEST(QtNoticeSinkBox, ShowsTextTitleAndOneOkButton) {
     EXPECT_EQ(closer.boxes[0].buttons, 1);
     EXPECT_FALSE(closer.boxes[0].okText.isEmpty());
     EXPECT_EQ(closer.boxes[0].icon, icon);
-    EXPECT_TRUE(tick.isActive());  // restarted for the box's own loop
+    EXPECT_FALSE(tick.isActive());  // a timer with nothing to count is not woken by a box
   }
+}
+
+// Qt does not fire a timer again while its slot runs; the box restarts it, so a box shown from a
+// tick still gets ticks inside its own loop.
+TEST(QtNoticeSinkBox, BoxShownFromATickGetsTicksInside) {
+  QTimer tick;
+  tick.setInterval(10);
+  QtNoticeSink sink(nullptr, &tick);
+  bool shown = false;
+  int inner = 0;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (shown) {
+      ++inner;
+      return;
+    }
+    shown = true;
+    sink.Show(Notice{"设置成功", "OK"});
+  });
+  tick.start();
+  const bool finished = RunUntil([&] {
+    QMessageBox* box = ActiveBox();
+    if (box && inner >= 3) box->button(QMessageBox::Ok)->click();
+    return shown && !box && inner >= 3;
+  }, 5000);
+  EXPECT_TRUE(finished) << inner << " ticks inside the box";
 }
 
 class ReentrancyTest : public FormTest {
@@ -73,7 +98,13 @@ class ReentrancyTest : public FormTest {
     form->SetNoticeSink(counted.get());
   }
   std::unique_ptr<RecordingNoticeSink> counted;
-  int Ticks() const { return device.bytesWaitingCalls; }  // one poll per tick while the port is open
+  QTimer* Timer1() { return Find<QTimer>("Timer1"); }
+  // Timer1's ticks from here on.
+  void CountTicks() {
+    QObject::connect(Timer1(), &QTimer::timeout, [this] { ++ticks; });
+  }
+  int Ticks() const { return ticks; }
+  int ticks = 0;
 };
 
 Bytes OptionsReply(std::uint8_t delay) {
@@ -82,14 +113,17 @@ Bytes OptionsReply(std::uint8_t delay) {
   return Reply(0xE0, block);
 }
 
-// The box "设置成功" is shown from inside a tick that Timer1 fired. While it is open the receiver
-// still holds the shown frame: a reply arriving then is lost, the quiet counter clears the receiver
-// 50 ticks later, and the next reply is received and dispatched with the box still open.
+// The box "设置成功" is shown as the reply arrives, with Timer1 standing still. While it is open
+// the receiver still holds the shown frame: a reply arriving then is lost, Timer1's ticks count the
+// quiet time and clear the receiver 50 ticks later, and the next reply is received and dispatched
+// as it arrives, with the box still open.
 TEST_F(ReentrancyTest, RepliesAreReceivedWhileABoxIsOpen) {
   MakeWithRealBoxes();
+  CountTicks();
   RecordingOptionsView view;
   session.SetOptionsView(&view);
   OpenPort();
+  ASSERT_FALSE(Timer1()->isActive());
   device.Deliver(Reply(0xE1, {0x00}));
 
   enum { WaitForBox, WaitForQuietReset, WaitForDispatch, WaitForClose } step = WaitForBox;
@@ -102,6 +136,8 @@ TEST_F(ReentrancyTest, RepliesAreReceivedWhileABoxIsOpen) {
         box = ActiveBox();
         if (!box) return false;
         EXPECT_EQ(box->text(), "设置成功");
+        EXPECT_EQ(Ticks(), 0) << "shown from the arrival";
+        EXPECT_TRUE(Timer1()->isActive()) << "the shown frame's quiet time counts inside the box";
         fillWhenShown = receiver.Fill;
         device.Deliver(OptionsReply(3));  // absorbed behind the shown frame
         ticksAtLostReply = Ticks();
@@ -135,31 +171,70 @@ TEST_F(ReentrancyTest, RepliesAreReceivedWhileABoxIsOpen) {
   EXPECT_EQ(receiver.Fill, 0);
 }
 
-// A unit that never answers: one box "设备未连接" 100 ticks after the first frame. The queue is
-// idle by then, so the ticks that run while the box stays open show no second one.
+// A unit that never answers: one box "设备未连接" at the 100th tick of Timer1 after the first
+// frame. The queue is idle by then and Timer1 stands still while the box is open; ticks run by hand
+// after it show no second box.
 TEST_F(ReentrancyTest, ReplyTimeOutShowsExactlyOneBox) {
   MakeWithRealBoxes();
+  CountTicks();
   OpenPort();
   TypeValidCodes();
+  ASSERT_FALSE(Timer1()->isActive());
   form->Button3Click();
   ASSERT_TRUE(queue.Busy);
   ASSERT_EQ(device.writes.size(), 1u);
+  EXPECT_TRUE(Timer1()->isActive());
 
   int ticksAtBox = -1;
+  bool tickingInBox = true;
   const bool finished = RunUntil([&] {
     QMessageBox* box = ActiveBox();
-    if (box && ticksAtBox < 0) ticksAtBox = Ticks();
-    // Kept open for 150 ticks, then closed, then 100 more ticks to see that nothing follows.
-    if (box && Ticks() - ticksAtBox >= 150) box->button(QMessageBox::Ok)->click();
-    return ticksAtBox >= 0 && !box && Ticks() - ticksAtBox >= 250;
+    if (!box) return ticksAtBox >= 0;
+    if (ticksAtBox < 0) {
+      ticksAtBox = Ticks();
+      return false;
+    }
+    tickingInBox = Timer1()->isActive();
+    box->button(QMessageBox::Ok)->click();
+    return false;
   });
   ASSERT_TRUE(finished);
-  EXPECT_GE(ticksAtBox, 99);
-  EXPECT_LE(ticksAtBox, 101);
+  // The box is open inside the 100th tick, which the count sees only once it has ended.
+  EXPECT_EQ(ticksAtBox, SendQueue::kReplyTimeoutTicks - 1);
+  EXPECT_FALSE(tickingInBox);
+  EXPECT_FALSE(Timer1()->isActive());
+  for (int tick = 0; tick < 2 * SendQueue::kReplyTimeoutTicks; ++tick) form->Timer1Timer();
   ASSERT_EQ(counted->shown.size(), 1u);
   EXPECT_EQ(counted->shown[0], (Notice{"设备未连接", "通讯错误"}));
   EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(device.writes.size(), 1u);
+}
+
+// Timer1 runs while ticks have something to count and stands still otherwise: with the port
+// closed, open and idle, after a partial reply's quiet time, after a time-out.
+TEST_F(ReentrancyTest, Timer1RunsOnlyWhileTicksHaveSomethingToCount) {
+  Make();
+  CountTicks();
+  form->SelectPort("COM1");
+  form->Button2Click();
+  ASSERT_EQ(port.Closed, 0);
+  EXPECT_FALSE(Timer1()->isActive());
+
+  const Bytes reply = OptionsReply(1);
+  device.Deliver(Bytes(reply.begin(), reply.begin() + 5));
+  ASSERT_TRUE(RunUntil([&] { return receiver.Fill == 5; }));
+  EXPECT_TRUE(Timer1()->isActive());
+  ASSERT_TRUE(RunUntil([&] { return !Timer1()->isActive(); }));
+  EXPECT_EQ(Ticks(), FrameReceiver::kQuietTicks);
+  EXPECT_EQ(receiver.Fill, 0);
+
+  TypeValidCodes();
+  form->Button3Click();
+  ASSERT_TRUE(queue.Busy);
+  EXPECT_TRUE(Timer1()->isActive());
+  ASSERT_TRUE(RunUntil([&] { return !Timer1()->isActive(); }));
+  EXPECT_EQ(Ticks(), FrameReceiver::kQuietTicks + SendQueue::kReplyTimeoutTicks);
+  EXPECT_EQ(boxes.shown, (std::vector<Notice>{{"设备未连接", "通讯错误"}}));
 }
 
 class MenuTest : public FormTest {

@@ -144,7 +144,7 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   auto* timer = Find<QTimer>("Timer1");
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(timer->interval(), 10);
-  EXPECT_TRUE(timer->isActive());
+  EXPECT_FALSE(timer->isActive());  // nothing to count yet
   auto* menu = Find<QMenu>("PopupMenu1");
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->actions().size(), 5);

@@ -138,5 +138,27 @@ TEST(SimulatedUnit, InsideTheToolWithoutAPseudoTerminal) {
   EXPECT_EQ(device.Unit().codes.video, (Bytes{0x00, 0x01}));
 }
 
+// The tty class folder as sysfs has it: a port is a tty with a device behind it, or a serial line
+// of a driver that has none; 8250 slots without a UART (type 0) and plain terminals are not ports.
+TEST(SystemSerialPorts, TtysWithADeviceExceptEmptyUartSlots) {
+  TempDir sys;
+  const auto tty = [&](const std::string& name, bool device, const char* type) {
+    std::filesystem::create_directories(sys.path() / name);
+    if (device) std::filesystem::create_directories(sys.path() / name / "device");  // a link in sysfs
+    if (type) WriteFileBytes(sys.path() / name / "type", type);
+  };
+  tty("ttyS0", true, "4\n");
+  tty("ttyS1", true, "0\n");
+  tty("ttyUSB0", true, nullptr);
+  tty("ttyACM3", true, nullptr);
+  tty("tty1", false, nullptr);
+  tty("ptmx", false, nullptr);
+  tty("rfcomm0", false, nullptr);
+  std::vector<std::string> names = SerialPortsIn(sys.path());
+  SortPortNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"rfcomm0", "ttyACM3", "ttyS0", "ttyUSB0"}));
+  EXPECT_TRUE(SerialPortsIn(sys.path() / "missing").empty());
+}
+
 }  // namespace
 }  // namespace ccu::test

@@ -1,6 +1,10 @@
-// The gauge and the gradient background, as they paint.
+// The gauge and the gradient background, as they paint; the caret that rests when nobody types.
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QStyleHints>
 
+#include "app/caret_rest.h"
 #include "app/gauge.h"
 #include "app/gradient_panel.h"
 #include "support/app_support.h"
@@ -73,6 +77,30 @@ TEST(GradientBackground, BlueAtTheTopLeftWhiteAtTheBottomRightWithABorder) {
   EXPECT_TRUE(Near(middle, QColor(128, 192, 255), 32)) << middle.name().toStdString();
   EXPECT_EQ(image.pixelColor(0, 100), QColor(0, 0, 0));
   EXPECT_EQ(image.pixelColor(599, 100), QColor(0, 0, 0));
+}
+
+// Nobody types or clicks: the caret stops blinking and stays drawn; the next key makes it blink
+// again, and so does the end of the watch.
+TEST(CaretRestTest, RestsAfterTheQuietTimeAndBlinksAgainAtTheNextKey) {
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int blink = hints->cursorFlashTime();
+  ASSERT_GT(blink, 0);
+  QLineEdit edit;
+  edit.show();
+  edit.setFocus();
+  {
+    CaretRest rest(20);
+    EXPECT_FALSE(rest.Resting());
+    ASSERT_TRUE(RunUntil([&] { return rest.Resting(); }, 5000));
+    EXPECT_EQ(hints->cursorFlashTime(), 0);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(&edit, &key);
+    EXPECT_EQ(edit.text(), "a");
+    EXPECT_FALSE(rest.Resting());
+    EXPECT_EQ(hints->cursorFlashTime(), blink);
+    ASSERT_TRUE(RunUntil([&] { return rest.Resting(); }, 5000));
+  }
+  EXPECT_EQ(hints->cursorFlashTime(), blink);
 }
 
 }  // namespace

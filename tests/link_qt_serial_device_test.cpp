@@ -243,5 +243,51 @@ TEST_F(QtSerialDeviceTest, UnitVanishingWithTheEventLoopRunningDoesNotSpin) {
   EXPECT_EQ(port.ReadCount, 0u);
 }
 
+// Bytes from the unit are reported from the event loop, once for a burst, never from inside a call
+// of the device (BytesWaiting pulls bytes itself, and QSerialPort then signals at once), and again
+// for bytes that come while an earlier report is still being handled, as when a box is open.
+TEST_F(QtSerialDeviceTest, ArrivingBytesAreReportedFromTheEventLoop) {
+  Open();
+  bool insideDevice = false;
+  int reports = 0, reportsInsideDevice = 0;
+  std::vector<Bytes> seen;
+  const Bytes first = BuildReply(0xEE);
+  const Bytes second = BuildReply(0xE1);
+  QEventLoop loop;
+  device.SetBytesReady([&] {
+    ++reports;
+    if (insideDevice) ++reportsInsideDevice;
+    port.Poll();
+    if (port.ReadCount == 0) return;
+    seen.push_back(Polled());
+    if (seen.size() == 1) {
+      // Still inside the first report: the second must come through a loop run from here.
+      EXPECT_TRUE(pty.Send(second));
+      QEventLoop inner;
+      QTimer guard;
+      QObject::connect(&guard, &QTimer::timeout, &inner, &QEventLoop::quit);
+      guard.start(5000);
+      const int before = reports;
+      QTimer poller;
+      QObject::connect(&poller, &QTimer::timeout, [&] {
+        if (reports > before) inner.quit();
+      });
+      poller.start(1);
+      inner.exec();
+    }
+    if (seen.size() == 2) loop.quit();
+  });
+  ASSERT_TRUE(pty.Send(first));
+  // Bytes pulled by a call of the device are not reported from inside it.
+  insideDevice = true;
+  WaitUntilWaiting(static_cast<long>(first.size()), pty);
+  insideDevice = false;
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(seen, (std::vector<Bytes>{first, second}));
+  EXPECT_EQ(reportsInsideDevice, 0);
+  device.SetBytesReady(nullptr);
+}
+
 }  // namespace
 }  // namespace ccu

@@ -283,5 +283,117 @@ TEST_F(TickTest, TicksInsideAHandlersBoxReceiveAgainAfterTheQuietTime) {
   EXPECT_EQ(receiver.Fill, 0);
 }
 
+// What ticks have to count, and so whether the timer runs at all.
+struct PendingCase {
+  const char* name;
+  bool busy;
+  std::int32_t fill, quiet;
+  bool pending;
+};
+
+class TicksPendingTable : public ::testing::TestWithParam<PendingCase> {};
+
+TEST_P(TicksPendingTable, OnlyATimeOutAPartialFrameOrTheQuietCounter) {
+  test::FakeSerialDevice device;
+  SerialPort port{device};
+  SendQueue queue{port};
+  FrameReceiver receiver;
+  queue.Busy = GetParam().busy;
+  receiver.Fill = GetParam().fill;
+  receiver.Quiet = GetParam().quiet;
+  EXPECT_EQ(TicksPending(receiver, queue), GetParam().pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TicksPendingTable,
+                         ::testing::Values(PendingCase{"Idle", false, 0, 0, false},
+                                           PendingCase{"QueueBusy", true, 0, 0, true},
+                                           PendingCase{"FramePartlyReceived", false, 5, 12, true},
+                                           PendingCase{"ShownFrameHeldBeforeTheQuietTime", false, 19, 0, true},
+                                           PendingCase{"QuietCounterAfterNoise", false, 0, 49, true}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// Bytes reported by the device between ticks run the tick's receiving half at once.
+class ArrivalTest : public TickTest {
+ protected:
+  void SetUp() override {
+    TickTest::SetUp();
+    device.reportsArrivals = true;
+    device.SetBytesReady([this] {
+      ++arrivals;
+      ReceiveReplies(port, receiver, queue, handlers, sink);
+    });
+  }
+  int arrivals = 0;
+};
+
+TEST_F(ArrivalTest, ReplyArrivingBetweenTicksIsDispatchedBeforeTheNextTick) {
+  StartQueue();
+  device.Deliver(optionReply);
+  EXPECT_EQ(Frames(), std::vector<Bytes>{optionReply});
+  // The bytes keep the quiet counter up for the ticks to come; only ticks count it down.
+  EXPECT_EQ(receiver.Quiet, FrameReceiver::kQuietTicks);
+  EXPECT_EQ(queue.ReplyTimeout, SendQueue::kReplyTimeoutTicks);
+  Tick();
+  EXPECT_EQ(Frames(), std::vector<Bytes>{optionReply});
+  EXPECT_EQ(receiver.Quiet, FrameReceiver::kQuietTicks - 1);
+}
+
+TEST_F(ArrivalTest, ReplySplitOverTwoArrivalsIsDispatchedOnceWithTheSecond) {
+  device.Deliver(Bytes(optionReply.begin(), optionReply.begin() + 7));
+  EXPECT_TRUE(handlers.calls.empty());
+  EXPECT_EQ(receiver.Fill, 7);
+  device.Deliver(Bytes(optionReply.begin() + 7, optionReply.end()));
+  EXPECT_EQ(Frames(), std::vector<Bytes>{optionReply});
+  Tick();
+  EXPECT_EQ(Frames(), std::vector<Bytes>{optionReply});
+  EXPECT_EQ(arrivals, 2);
+}
+
+// The box of a handler reached from an arrival: ticks and further arrivals run inside it as they
+// do inside a tick's box, and the rest of the arrival's poll is discarded once it closes.
+TEST_F(ArrivalTest, BoxOpenedFromAnArrivalRunsTicksAndArrivalsInside) {
+  handlers.endTickWith[CmdWriteOption] = Notice{"设置成功", "OK"};
+  bool inside = false;
+  int shownFill = -1;
+  sink.whileOpen = [&](const Notice&) {
+    if (inside) return;
+    inside = true;
+    shownFill = receiver.Fill;
+    device.Deliver(optionReply);
+    EXPECT_EQ(handlers.calls.size(), 1u) << "held behind the shown frame";
+    for (int tick = 1; tick < FrameReceiver::kQuietTicks; ++tick) Tick();
+    EXPECT_EQ(receiver.Fill, static_cast<int>(writtenReply.size() + optionReply.size()));
+    Tick();
+    EXPECT_EQ(receiver.Fill, 0) << "the quiet time ran out inside the box";
+    device.Deliver(Concat({Bytes{0x01, 0x02}, erasedReply}));
+    EXPECT_EQ(handlers.calls.size(), 2u) << "received inside the box after the quiet time";
+    inside = false;
+  };
+  device.Deliver(Concat({writtenReply, erasedReply}));
+  EXPECT_EQ(shownFill, static_cast<int>(writtenReply.size()));
+  EXPECT_EQ(Frames(), (std::vector<Bytes>{writtenReply, erasedReply}));
+  EXPECT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(receiver.Fill, 0);
+  EXPECT_EQ(arrivals, 3);
+}
+
+// Arrivals move no count: with a unit that sends only what no operation waits for, the time-out
+// still comes at the hundredth tick after the send, not sooner and not later.
+TEST_F(ArrivalTest, TimeOutStaysAtAHundredTicksWhateverArrivesBetween) {
+  StartQueue();  // memory read, mode 1
+  for (int tick = 1; tick < SendQueue::kReplyTimeoutTicks; ++tick) {
+    device.Deliver(tick % 2 ? Bytes{0x00, 0x13} : BuildReply(CmdWriteMcuData, Bytes{0, 0, 0}));
+    Tick();
+  }
+  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_TRUE(queue.Busy);
+  device.Deliver(Bytes{0x55});
+  EXPECT_TRUE(sink.shown.empty());
+  Tick();
+  EXPECT_EQ(sink.shown, std::vector<Notice>{(Notice{"设备未连接", "通讯错误"})});
+  EXPECT_EQ(device.writes.size(), 1u);
+  EXPECT_TRUE(handlers.calls.empty());
+}
+
 }  // namespace
 }  // namespace ccu

@@ -95,6 +95,33 @@ TEST_F(LineDeviceTest, OtherPortNamesGoToTheSystemsDevice) {
   EXPECT_FALSE(system_.isOpen);
 }
 
+// The system's device reports its bytes through the line while a system port is open; the
+// simulated line has no one to report its own, so it says while a reply is under way instead.
+TEST_F(LineDeviceTest, ReportsTheSystemsBytesAndSaysWhileItsOwnAreUnderWay) {
+  int reports = 0;
+  line_.SetBytesReady([&] { ++reports; });
+  system_.reportsArrivals = true;
+  system_.existing = {"COM3"};
+  ASSERT_TRUE(line_.Open("COM3"));
+  system_.Deliver({1, 2, 3});
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(line_.BytesUnderWay());
+
+  ASSERT_TRUE(line_.Open(LineDevice::kPortName));
+  system_.Deliver({4});
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(line_.BytesUnderWay());
+  Send(kReadOptions);
+  EXPECT_TRUE(line_.BytesUnderWay());
+  now_ += (kReadOptions.size() + 18) * kByteTime;
+  EXPECT_EQ(line_.BytesWaiting(), 18);
+  EXPECT_TRUE(line_.BytesUnderWay());
+  now_ += kByteTime;
+  EXPECT_EQ(ReadAll(), ReplyOf(kReadOptions));
+  EXPECT_FALSE(line_.BytesUnderWay());
+  EXPECT_EQ(reports, 1);
+}
+
 TEST_F(LineDeviceTest, ClosedLineReadsNothingAndTakesNothing) {
   EXPECT_EQ(line_.BytesWaiting(), -1);
   Send(kReadOptions);

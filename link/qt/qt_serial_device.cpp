@@ -73,6 +73,18 @@ QtSerialDevice::QtSerialDevice() {
       CloseIfGone();
     }, Qt::QueuedConnection);
   });
+  // readyRead also fires from inside BytesWaiting (waitForReadyRead), and QSerialPort does not fire
+  // it again while a slot of it is still running, as it is while a box opened from that slot waits.
+  // A queued call keeps the receiver out of the device's own calls and the signal free for the box's
+  // loop; one call stands for any number of signals before it runs.
+  QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
+    if (bytesReadyQueued_) return;
+    bytesReadyQueued_ = true;
+    QMetaObject::invokeMethod(&port_, [this] {
+      bytesReadyQueued_ = false;
+      NotifyBytesReady();
+    }, Qt::QueuedConnection);
+  });
 }
 
 QtSerialDevice::~QtSerialDevice() { Close(); }

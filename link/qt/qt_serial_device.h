@@ -1,6 +1,6 @@
 // The production serial device: Qt SerialPort on the tool's one thread. Every call returns at once
 // (a write waits at most kWriteTimeoutMs for the driver to take the bytes); none needs a running
-// event loop, though the app has one.
+// event loop, though the app has one. The bytes-ready notification comes from the event loop.
 #pragma once
 
 #include <QSerialPort>
@@ -45,6 +45,7 @@ class QtSerialDevice final : public SerialDevice {
 
   QSerialPort port_;
   bool closeQueued_ = false;
+  bool bytesReadyQueued_ = false;
 };
 
 }  // namespace ccu

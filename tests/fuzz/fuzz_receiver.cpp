@@ -1,6 +1,7 @@
-// The 10 ms tick under random lines: byte streams cut into random polls, random tick boundaries,
-// queue modes and time-outs, handlers that end the tick or not, and boxes that run ticks of their
-// own while they are open. The input is a script (receiver_script.h).
+// The 10 ms tick and the arrivals between ticks under random lines: byte streams cut into random
+// polls, random tick boundaries, queue modes and time-outs, handlers that end the tick or not, and
+// boxes that run ticks and arrivals of their own while they are open. The input is a script
+// (receiver_script.h).
 //
 // Asserted on every dispatch: the frame is the receiver's buffer from its start byte 0x7E, as long
 // as its length field announces (L + 3, at most the 1000-byte buffer), and it reached the handler
@@ -86,6 +87,8 @@ class Side {
   virtual ~Side() = default;
   virtual void Arrive(const std::vector<std::uint8_t>& bytes) = 0;
   virtual void Tick() = 0;
+  // The device reported bytes between ticks: the tick's receiving half alone.
+  virtual void Receive() = 0;
   virtual void SetQueue(std::int32_t mode, std::int32_t busy, std::int32_t timeout) = 0;
   std::vector<Event> events;
   Policy policy;
@@ -93,13 +96,15 @@ class Side {
   int depth = 0;
 
  protected:
-  // What a modal box does: the ticks of its event loop, with bytes arriving meanwhile.
+  // What a modal box does: the ticks of its event loop, with bytes arriving meanwhile, reported
+  // as they come when the count of them is odd.
   void RunBox(int kind) {
     events.push_back({true, kind, 0, {}});
     if (depth >= kMaxBoxDepth) return;
     ++depth;
     for (int i = 0; i < policy.nestedTicks; ++i) {
       Arrive(line->Take(policy.nestedBytes));
+      if (policy.nestedBytes % 2) Receive();
       Tick();
     }
     --depth;
@@ -153,6 +158,17 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
     TRACE("%*s  -> Fill %d HeaderDone %d Expected %d Quiet %d; Busy %d Mode %d ReplyTimeout %d\n", depth * 2, "", r.Fill,
           r.HeaderDone, r.Expected, r.Quiet, queue_.Busy, queue_.Mode, queue_.ReplyTimeout);
     CheckState();
+  }
+  void Receive() override {
+    TRACE("%*sarrival: %zu waiting\n", depth * 2, "", device_.waiting.size());
+    const std::int32_t quiet = guarded_.receiver.Quiet, timeout = queue_.ReplyTimeout, busy = queue_.Busy;
+    const std::size_t boxes = events.size();
+    ReceiveReplies(port_, guarded_.receiver, queue_, *this, *this);
+    CheckState();
+    // Only ticks count down; a byte sets the quiet count to full and a box may clear the queue.
+    const bool boxShown = events.size() != boxes;
+    if (!boxShown && guarded_.receiver.Quiet != FrameReceiver::kQuietTicks) CHECK(guarded_.receiver.Quiet == quiet);
+    if (!boxShown && queue_.Busy == busy) CHECK(queue_.ReplyTimeout == timeout);
   }
   void SetQueue(std::int32_t mode, std::int32_t busy, std::int32_t timeout) override {
     queue_.Mode = mode;
@@ -242,25 +258,15 @@ class ModelSide final : public Side {
   void Arrive(const std::vector<std::uint8_t>& bytes) override { waiting_.insert(waiting_.end(), bytes.begin(), bytes.end()); }
 
   void Tick() override {
-    std::vector<std::uint8_t> poll;
-    if (waiting_.size() < 4096) poll.assign(waiting_.begin(), waiting_.end());
-    waiting_.clear();  // read, or discarded as a flooded driver queue
-    for (std::uint8_t b : poll) {
-      if (!Feed(b)) continue;
-      const std::optional<int> ends = Dispatch();
-      if (ends) {
-        RunBox(*ends);
-        Reset();
-        return;
-      }
-      Reset();
-    }
+    if (ReceiveHalf()) return;
     if (quiet_ > 0 && --quiet_ == 0) Reset();
     if (busy_ && timeout_ > 0 && --timeout_ == 0) {
       busy_ = mode_ = timeout_ = 0;
       RunBox(kTimeout);
     }
   }
+
+  void Receive() override { ReceiveHalf(); }
 
   void SetQueue(std::int32_t mode, std::int32_t busy, std::int32_t timeout) override {
     mode_ = mode;
@@ -274,6 +280,23 @@ class ModelSide final : public Side {
   int quiet() const { return quiet_; }
 
  private:
+  // True when a box ended it.
+  bool ReceiveHalf() {
+    std::vector<std::uint8_t> poll;
+    if (waiting_.size() < 4096) poll.assign(waiting_.begin(), waiting_.end());
+    waiting_.clear();  // read, or discarded as a flooded driver queue
+    for (std::uint8_t b : poll) {
+      if (!Feed(b)) continue;
+      const std::optional<int> ends = Dispatch();
+      if (ends) {
+        RunBox(*ends);
+        Reset();
+        return true;
+      }
+      Reset();
+    }
+    return false;
+  }
   bool Feed(std::uint8_t b) {
     quiet_ = FrameReceiver::kQuietTicks;
     if (buffer_.size() == static_cast<std::size_t>(FrameReceiver::kBufferSize)) return false;
@@ -401,8 +424,13 @@ bool Step(Reader& in, Line& line, Side& side) {
       }
       case kPoll: {
         if (!in.Has(2)) return false;
-        side.Arrive(line.Take(in.U16()));
-        side.Tick();
+        const std::uint16_t n = in.U16();
+        side.Arrive(line.Take(n & 0x7FFF));
+        if (n & 0x8000) {
+          side.Receive();
+        } else {
+          side.Tick();
+        }
         break;
       }
       case kQuiet: {

@@ -119,6 +119,23 @@ void ReceiverSeeds() {
                                  .Frame(0xEE, 1).Poll(5).Quiet(60).Bytes());
   Write(h, "timeout-box", ReceiverScript().Policy(kBoxes, (4 << 2) | 2).Mode(1 | 4 | (5 << 3)).Quiet(6)
                               .Frame(0xE0, 15).Poll(19).Bytes());
+  // Bytes reported between ticks: a chunk reply over arrivals of every size from 1 to 5 with ticks
+  // among them; a box opened from an arrival whose loop runs ticks and further arrivals; a time-out
+  // that arrivals of nothing it waits for do not move.
+  for (std::uint16_t cut = 1; cut <= 5; ++cut) {
+    ReceiverScript s(kBoxes);
+    s.Mode(1 | 4 | (31 << 3)).Raw(ChunkReply(6, 0x31));
+    for (int i = 0; i < 140 / cut + 1; ++i) {
+      s.Arrival(cut);
+      if (i % 3 == 0) s.Quiet(1);
+    }
+    Write(h, "chunk-reply-arrivals-of-" + std::to_string(cut), s.Quiet(60).Bytes());
+  }
+  Write(h, "box-from-arrival", ReceiverScript().Policy(kAllBoxes, (9 << 2) | 3).Frame(0xE1, 1).Frame(0xE0, 15)
+                                   .Frame(0xEE, 1).Frame(0xE0, 15).Arrival(5).Quiet(60).Arrival(19).Bytes());
+  Write(h, "timeout-among-arrivals", ReceiverScript().Policy(kBoxes, (5 << 2) | 2).Mode(1 | 4 | (4 << 3))
+                                         .Frame(0xFB, 3).Raw({0x00, 0x13}).Arrival(7).Quiet(1).Arrival(2)
+                                         .Quiet(3).Frame(0xE0, 15).Arrival(19).Quiet(60).Bytes());
   // A flood: 4096 bytes waiting are discarded, 4095 are all read.
   {
     Bytes flood;

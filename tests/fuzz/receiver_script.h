@@ -3,7 +3,8 @@
 // Byte 0 is the first handler policy (as kPolicy). Then operations, each an op byte (taken modulo 8)
 // and its arguments; an operation cut off by the end of the input is dropped. The line is a byte
 // stream built by kRaw, kFrame, kMutate and kTruncate; kPoll hands the next bytes of it to the
-// device and runs one tick; kQuiet runs ticks with nothing arriving.
+// device and runs one tick, or reports them as arrived between ticks; kQuiet runs ticks with
+// nothing arriving.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +20,13 @@ enum ReceiverOp : std::uint8_t {
   kMutate = 2,    // kind (mod 3: 0 xor, 1 delete, 2 insert), pos lo, hi, value: one byte of the
                   // part of the line not yet delivered
   kTruncate = 3,  // n lo, hi: the last n bytes of the undelivered line are cut off
-  kPoll = 4,      // n lo, hi: n more bytes of the line arrive, then one tick
+  kPoll = 4,      // n lo, hi: n & 0x7FFF more bytes of the line arrive, then one tick, or with bit 15
+                  // set the device reports them and only the tick's receiving half runs
   kQuiet = 5,     // n: n ticks with no bytes
   kMode = 6,      // v: queue Mode = v % 4 (3 is no operation's mode), Busy = bit 2, ReplyTimeout = v >> 3
   kPolicy = 7,    // mask, nested: handler kinds whose reply ends the tick (bit per kind, in the
                   // order of ReplyHandlers), ticks a box runs (nested & 3) and the bytes that arrive
-                  // before each of them (nested >> 2)
+                  // before each of them (nested >> 2; an odd count is reported at once)
 };
 
 inline constexpr std::uint32_t kMaxPayload = 1100;  // enough to cross the 1000-byte buffer
@@ -57,6 +59,11 @@ class ReceiverScript {
   }
   ReceiverScript& Poll(std::uint16_t n) {
     Push({kPoll, Lo(n), Hi(n)});
+    return *this;
+  }
+  ReceiverScript& Arrival(std::uint16_t n) {
+    const std::uint16_t reported = static_cast<std::uint16_t>(n | 0x8000);
+    Push({kPoll, Lo(reported), Hi(reported)});
     return *this;
   }
   ReceiverScript& Quiet(std::uint8_t n) {

@@ -98,9 +98,19 @@ inline bool RunUntil(const std::function<bool()>& step, int limitMs = 20000) {
 
 class FormTest : public ::testing::Test {
  protected:
+  // Deliveries are reported from the event loop, as the Qt device reports its bytes; reports still
+  // queued when the test ends go with the context object, before the device and the session.
+  FormTest() {
+    device.reportsArrivals = true;
+    device.post = [this](std::function<void()> notify) {
+      QMetaObject::invokeMethod(&reportContext, std::move(notify), Qt::QueuedConnection);
+    };
+  }
+
   TempDir exe;
   FakeSerialDevice device;
   Session session{device, ConfigIni::Beside(exe.Dir())};
+  QObject reportContext;
   SerialPort& port{session.Port()};
   FrameReceiver& receiver{session.Receiver()};
   SendQueue& queue{session.Queue()};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,7 +52,23 @@ class FakeSerialDevice : public SerialDevice {
     incoming.clear();
   }
 
-  void Deliver(const std::vector<std::uint8_t>& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
+  // Whether a delivery is reported (the bytes-ready notification): off, so that the tests of the
+  // tick see only what ticks poll, unless a test of the arrivals asks for it.
+  bool reportsArrivals = false;
+  // How a report reaches the tool: at once unless a test with an event loop queues it behind the
+  // loop, as the Qt device does.
+  std::function<void(std::function<void()>)> post;
+
+  // The unit has sent bytes: they wait in the driver.
+  void Deliver(const std::vector<std::uint8_t>& bytes) {
+    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
+    if (!reportsArrivals) return;
+    if (post) {
+      post([this] { NotifyBytesReady(); });
+    } else {
+      NotifyBytesReady();
+    }
+  }
 };
 
 }  // namespace ccu::test
