@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/traffic_monitor.h"
 #include "config/app_paths.h"
 #include "app/memory_window.h"
 #include "app/port_combo_box.h"
@@ -139,6 +140,9 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   N4->setObjectName("N4");
   connect(N3, &QAction::triggered, this, &TForm1::N3Click);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+  N5 = PopupMenu1->addAction("通讯监视");
+  N5->setObjectName("N5");
+  connect(N5, &QAction::triggered, this, &TForm1::N5Click);
 
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -182,6 +186,8 @@ TForm1::~TForm1() {
   // The memory window listens to memoryMap_, which goes before Qt deletes the children.
   delete memoryWindow_;
   // The session outlives the window; nothing of the window may be reached through it afterwards.
+  // The monitor goes first, while the window is still whole: on closing it takes itself off the session.
+  delete trafficMonitor_;
   session_.SetNoticeSink(nullptr);
   session_.SetGauge(nullptr);
   session_.Ops().SetMemoryListener(nullptr);
@@ -200,6 +206,13 @@ void TForm1::SetConfirmer(Confirmer* confirmer) { confirmer_ = confirmer ? confi
 TMemoryWindow& TForm1::MemoryWindow() {
   if (!memoryWindow_) memoryWindow_ = new TMemoryWindow(*this, memoryMap_, this);
   return *memoryWindow_;
+}
+
+TrafficMonitor& TForm1::MonitorWindow() {
+  if (!trafficMonitor_) {
+    trafficMonitor_ = new TrafficMonitor([this](ccu::SessionObserver* log) { session_.SetObserver(log); }, this);
+  }
+  return *trafficMonitor_;
 }
 
 void TForm1::SetNoticeSink(ccu::NoticeSink* sink) {
@@ -370,6 +383,15 @@ void TForm1::N3Click(bool checked) {
 void TForm1::N4Click() {
   Guarded([this] {
     TMemoryWindow& window = MemoryWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+  });
+}
+
+void TForm1::N5Click() {
+  Guarded([this] {
+    TrafficMonitor& window = MonitorWindow();
     window.show();
     window.raise();
     window.activateWindow();

@@ -26,6 +26,7 @@ class QAction;
 class QTimer;
 class TForm2;
 class TMemoryWindow;
+class TrafficMonitor;
 namespace Ui {
 class TForm1;
 }
@@ -68,6 +69,8 @@ class TForm1 : public QWidget, public PresetTarget {
   Confirmer& Confirm() { return *confirmer_; }
   // The memory window ("存储映像"), created when first asked for, and the map it shows.
   TMemoryWindow& MemoryWindow();
+  // The traffic monitor ("通讯监视"), created when first asked for; it records while it is shown.
+  TrafficMonitor& MonitorWindow();
   ccu::MemoryMap& MemoryMap() { return memoryMap_; }
   // Where notices go; nullptr: the Qt boxes. Tests decorate QtSink() to count boxes.
   void SetNoticeSink(ccu::NoticeSink* sink);
@@ -100,6 +103,7 @@ class TForm1 : public QWidget, public PresetTarget {
   void N2Click();       // "其他设置"
   void N3Click(bool checked);  // "写入后校验"
   void N4Click();       // "存储映像"
+  void N5Click();       // "通讯监视"
   void Timer1Timer();   // the 10 ms tick
 
  protected:
@@ -126,6 +130,7 @@ class TForm1 : public QWidget, public PresetTarget {
   QAction* N2 = nullptr;
   QAction* N3 = nullptr;
   QAction* N4 = nullptr;
+  QAction* N5 = nullptr;
   PortLister listPorts_;
   // Ports the system does not list (the simulated unit's), kept through every re-listing.
   std::vector<std::string> extraPorts_;
@@ -133,6 +138,7 @@ class TForm1 : public QWidget, public PresetTarget {
   Confirmer* confirmer_ = nullptr;
   ccu::MemoryMap memoryMap_;
   TMemoryWindow* memoryWindow_ = nullptr;
+  TrafficMonitor* trafficMonitor_ = nullptr;  // made at its first opening, hidden when closed
   std::unique_ptr<QtNoticeSink> qtSink_;
   ccu::NoticeSink* sink_ = nullptr;
   std::unique_ptr<QtTickTimer> timer1Gate_;  // the session runs Timer1 through it

@@ -4,8 +4,8 @@
 //                       port SIM, served through the serial device inside the tool
 //   --sim-in-process    the latter also where pseudo-terminals exist
 //   --screenshot FILE   after start-up, a PNG of the main window, then exit
-//   --window NAME       also show the window NAME ("memory": the memory window); --screenshot takes it
-//                       ("screen": the whole screen, boxes included)
+//   --window NAME       also show the window NAME ("memory": the memory window, "monitor": the
+//                       traffic monitor); --screenshot takes it ("screen": the whole screen, boxes included)
 //   --screenshot-after-ms N   take the screenshot N ms after the first paint instead of at once
 // For scripted runs (the benchmarks):
 //   --port NAME         NAME in the port box instead of the saved one
@@ -30,6 +30,7 @@
 #include "app/caret_rest.h"
 #include "app/form1.h"
 #include "app/memory_window.h"
+#include "app/traffic_monitor.h"
 #include "config/app_paths.h"
 #include "config/ui/projecter_set.h"
 #include "link/qt/qt_serial_device.h"
@@ -116,7 +117,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption simInProcessOption(
       "sim-in-process", "Serve the simulated unit inside the tool, on the port SIM, without a pseudo-terminal.");
   const QCommandLineOption windowOption(
-      "window", "Also show window NAME (memory: the memory window); --screenshot saves that window (screen: the whole screen).", "NAME");
+      "window",
+      "Also show window NAME (memory: the memory window, monitor: the traffic monitor); --screenshot saves that "
+      "window (screen: the whole screen).",
+      "NAME");
   const QCommandLineOption shotDelayOption("screenshot-after-ms",
                                            "Take the screenshot N ms after the first paint.", "N");
   parser.addOptions({simOption, simInProcessOption, screenshotOption, portOption, clickOption, exitOption,
@@ -187,10 +191,12 @@ int main(int argc, char** argv) {
     const QString name = parser.value(windowOption);
     if (name == "memory") {
       shotWindow = &form1->MemoryWindow();
+    } else if (name == "monitor") {
+      shotWindow = &form1->MonitorWindow();
     } else if (name == "screen") {
       shotWindow = nullptr;
     } else if (name != "main") {
-      std::fprintf(stderr, "ccu-config: no window %s (main, memory, screen)\n", name.toLocal8Bit().constData());
+      std::fprintf(stderr, "ccu-config: no window %s (main, memory, monitor, screen)\n", name.toLocal8Bit().constData());
       return 2;
     }
   }

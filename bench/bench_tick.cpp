@@ -23,6 +23,7 @@
 #include "link/qt/qt_serial_device.h"
 #include "ops/session.h"
 #include "ops/tick.h"
+#include "ops/traffic_log.h"
 #include "sim/pty_server.h"
 #include "tests/support/counting_handlers.h"
 
@@ -258,6 +259,42 @@ void TickFullPoll(benchmark::State& state, Mix mix) {
   state.counters["handled_per_tick"] = static_cast<double>(poll.handled);
 }
 
+// The same polls with the traffic monitor open: every byte framed a second time into its rows. The
+// ring is filled first, so what is measured is the steady state of a monitor left open.
+void TickFullPollMonitorOpen(benchmark::State& state, Mix mix) {
+  Rig rig;
+  TrafficLog log([] { return std::int64_t{0}; });
+  const Poll poll = MakePoll(mix);
+  rig.device.block = poll.bytes;
+  rig.port.OpenClose("bench");
+  rig.session.SetObserver(&log);
+  while (log.Added() < 2 * TrafficLog::kMaxRows) {
+    rig.device.armed = true;
+    rig.session.Tick();
+  }
+  const Counts before = Now();
+  for (auto _ : state) {
+    rig.device.armed = true;
+    rig.session.Tick();
+  }
+  SetAllocationCounters(state, before);
+  if (rig.sink.shown != 0) state.SkipWithError("a handler ended the tick");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPollBytes));
+  state.counters["bytes_per_tick"] = static_cast<double>(kPollBytes);
+  state.counters["frames_per_tick"] = static_cast<double>(poll.frames);
+  state.counters["handled_per_tick"] = static_cast<double>(poll.handled);
+}
+
+void IdleTickMonitorOpen(benchmark::State& state) {
+  Rig rig;
+  TrafficLog log([] { return std::int64_t{0}; });
+  rig.port.OpenClose("bench");
+  rig.session.SetObserver(&log);
+  const Counts before = Now();
+  for (auto _ : state) rig.session.Tick();
+  SetAllocationCounters(state, before);
+}
+
 void IdleTick(benchmark::State& state, bool open) {
   Rig rig;
   if (open) rig.port.OpenClose("bench");
@@ -357,6 +394,8 @@ int main(int argc, char** argv) {
   Register("tick/mixed_poll/controller", TickFullPoll<true>, Mix::Mixed, reps);
   Register("tick/noise_poll/controller", TickFullPoll<true>, Mix::NoiseOnly, reps);
   Register("tick/chunk_replies_poll/controller", TickFullPoll<true>, Mix::ChunkReplies, reps);
+  Register("tick/mixed_poll/controller_monitor_open", TickFullPollMonitorOpen, Mix::Mixed, reps);
+  Register("tick/chunk_replies_poll/controller_monitor_open", TickFullPollMonitorOpen, Mix::ChunkReplies, reps);
   for (const auto& [name, open] : {std::pair{"tick/idle/port_closed", false}, std::pair{"tick/idle/port_open", true}}) {
     benchmark::RegisterBenchmark(name, IdleTick, open)
         ->Unit(benchmark::kNanosecond)
@@ -364,6 +403,11 @@ int main(int argc, char** argv) {
         ->Repetitions(reps)
         ->ReportAggregatesOnly(true);
   }
+  benchmark::RegisterBenchmark("tick/idle/port_open_monitor_open", IdleTickMonitorOpen)
+      ->Unit(benchmark::kNanosecond)
+      ->MinTime(0.2)
+      ->Repetitions(reps)
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("tick/idle/qt_device_on_pty", IdleTickQtDevice)
       ->Unit(benchmark::kNanosecond)
       ->MinTime(0.2)
@@ -410,7 +454,13 @@ int main(int argc, char** argv) {
     const double newCount = f.counters.count("new_per_tick") ? f.counters.at("new_per_tick") : -1;
     const double mallocCount = f.counters.count("malloc_per_tick") ? f.counters.at("malloc_per_tick") : -1;
     const std::string allocNote = "operator new " + FormatCount(newCount) + ", malloc (Qt's too) " + FormatCount(mallocCount);
-    if (bytes != f.counters.end() && bytes->second > 0) {
+    // An open monitor is allowed its cost: shown, not held to the targets of the tool's own tick.
+    const bool monitorOpen = name.find("monitor_open") != std::string::npos;
+    if (monitorOpen && bytes != f.counters.end() && bytes->second > 0) {
+      Info(name + " [ns/byte]", f.ns / bytes->second, "ns", "median of " + std::to_string(reps) + "; a tick: " + allocNote);
+    } else if (monitorOpen) {
+      Info(name + " [ns/tick]", f.ns, "ns", "median of " + std::to_string(reps) + "; a tick: " + allocNote);
+    } else if (bytes != f.counters.end() && bytes->second > 0) {
       const std::string note = "median of " + std::to_string(reps) + "; " +
                                std::to_string(static_cast<long>(f.counters.at("frames_per_tick"))) +
                                " frames a poll, " +

@@ -39,10 +39,12 @@ void SerialPort::Poll() {
     got += n;
   }
   ReadCount = static_cast<std::uint32_t>(got);
+  if (observer_ && got > 0) observer_->OnReceived({Buffer.data(), ReadCount});
 }
 
 void SerialPort::Write(std::uint32_t length, const std::uint8_t* bytes) {
   if (Closed || length == 0) return;
+  if (observer_) observer_->OnSent({bytes, length});
   device_.Write(bytes, static_cast<long>(length));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link_observer.h"
 #include "serial_device.h"
 
 namespace ccu {
@@ -32,8 +33,13 @@ class SerialPort {
   // Sends the first length bytes; dropped silently while closed.
   void Write(std::uint32_t length, const std::uint8_t* bytes);
 
+  // The traffic monitor, while one is open: told of every byte polled and written. nullptr: none.
+  void SetObserver(LinkObserver* observer) { observer_ = observer; }
+  LinkObserver* Observer() const { return observer_; }
+
  private:
   SerialDevice& device_;
+  LinkObserver* observer_ = nullptr;
 };
 
 }  // namespace ccu

@@ -11,6 +11,7 @@
 
 #include "config/config_ini.h"
 #include "link/frame_receiver.h"
+#include "link/link_observer.h"
 #include "link/send_queue.h"
 #include "link/serial_device.h"
 #include "link/serial_port.h"
@@ -23,9 +24,12 @@ namespace ccu {
 // Watches a session. A notice is what ends or refuses an operation (a queued one has ended when
 // the queue is idle again), so a front end without windows learns from OnNotice how its command
 // went. Set none and nothing is called.
-class SessionObserver : public FrameObserver {
+// The bytes on the port come through LinkObserver, the tick's own events through FrameObserver.
+class SessionObserver : public FrameObserver, public LinkObserver {
  public:
   void OnReplyFrame(std::span<const std::uint8_t>) override {}
+  void OnSent(std::span<const std::uint8_t>) override {}
+  void OnReceived(std::span<const std::uint8_t>) override {}
   // Before the notice is shown.
   virtual void OnNotice(const Notice&) {}
 };
@@ -54,7 +58,11 @@ class Session {
   void SetGauge(ProgressGauge* gauge) { gauge_.target = gauge; }
   // The options dialog, filled by 0xE0 replies.
   void SetOptionsView(OptionsView* view) { controller_.SetOptionsView(view); }
-  void SetObserver(SessionObserver* observer) { shown_.observer = observer; }
+  void SetObserver(SessionObserver* observer) {
+    shown_.observer = observer;
+    port_.SetObserver(observer);
+  }
+  SessionObserver* Observer() const { return shown_.observer; }
   // Timer1. The session runs it while ticks have something to count (a queued operation's
   // time-out, a frame partly received, the quiet counter) and stops it otherwise; without one,
   // whoever calls Tick decides when. nullptr: none.

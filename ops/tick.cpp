@@ -65,8 +65,16 @@ bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, SendQueue& queue,
 void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, NoticeSink& sink,
              FrameObserver* frames) {
   if (ReceiveReplies(port, receiver, queue, handlers, sink, frames)) return;
-  receiver.EndOfTick();
-  if (queue.TickTimeout()) ShowWithFollowUp(NoConnection(), handlers, sink);
+  // Only a counter still running can drop a partial frame, so an idle tick asks nothing more of a
+  // watcher than it asked before there was one.
+  if (receiver.Quiet > 0) {
+    receiver.EndOfTick();
+    if (frames) frames->OnQuietTick();
+  }
+  if (queue.TickTimeout()) {
+    if (frames) frames->OnReplyTimeout();
+    ShowWithFollowUp(NoConnection(), handlers, sink);
+  }
 }
 
 bool TicksPending(const FrameReceiver& receiver, const SendQueue& queue) {

@@ -46,6 +46,11 @@ class FrameObserver {
  public:
   virtual ~FrameObserver() = default;
   virtual void OnReplyFrame(std::span<const std::uint8_t> frame) = 0;
+  // The receiver's quiet counter has been counted down once (the end of a tick that no box ended,
+  // while the counter runs: within 50 ticks of the last byte received).
+  virtual void OnQuietTick() {}
+  // The send queue gave up waiting for a reply; its box follows.
+  virtual void OnReplyTimeout() {}
 };
 
 // Hands a complete frame to its handler by command byte and queue mode; unknown commands and

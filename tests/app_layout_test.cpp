@@ -147,7 +147,7 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_FALSE(timer->isActive());  // nothing to count yet
   auto* menu = Find<QMenu>("PopupMenu1");
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->actions().size(), 4);
+  ASSERT_EQ(menu->actions().size(), 5);
   EXPECT_EQ(menu->actions()[0]->objectName(), "N1");
   EXPECT_EQ(menu->actions()[0]->text(), "投影机预设值");
   EXPECT_EQ(menu->actions()[1]->objectName(), "N2");
@@ -158,6 +158,8 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_TRUE(menu->actions()[2]->isChecked());  // on when Config.ini says nothing
   EXPECT_EQ(menu->actions()[3]->objectName(), "N4");
   EXPECT_EQ(menu->actions()[3]->text(), "存储映像");
+  EXPECT_EQ(menu->actions()[4]->objectName(), "N5");
+  EXPECT_EQ(menu->actions()[4]->text(), "通讯监视");
 }
 
 TEST_F(FormTest, RightClickOnTheWindowPopsTheMenu) {

@@ -10,4 +10,5 @@ ccu_add_test(ops_tests
     ops_session_test.cpp
     ops_file_values_test.cpp
     ops_verify_test.cpp
+    ops_traffic_log_test.cpp
   LIBS ccu_ops ccu_sim)

@@ -1,0 +1,222 @@
+#include "app/traffic_monitor.h"
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <fstream>
+
+#include "app/file_chooser.h"
+
+namespace {
+
+constexpr const char* kTitle = "通讯监视";
+constexpr const char* kSaveFilter = "Text files (*.txt)|*.txt|All files (*.*)|*.*";
+enum Column { ColTime, ColDirection, ColName, ColLength, ColBytes, ColumnCount };
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+TrafficModel::TrafficModel(const ccu::TrafficLog& log, QObject* parent) : QAbstractTableModel(parent), log_(log) {
+  firstAdded_ = log_.Added() - log_.Size();
+}
+
+int TrafficModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
+
+int TrafficModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+const ccu::TrafficRow* TrafficModel::RowAt(int row) const {
+  // The log runs ahead of the model between two syncs and may have dropped this row already.
+  const std::uint64_t logFirst = log_.Added() - log_.Size();
+  const std::uint64_t wanted = firstAdded_ + static_cast<std::uint64_t>(row);
+  if (row < 0 || wanted < logFirst || wanted - logFirst >= log_.Size()) return nullptr;
+  return &log_.Row(static_cast<std::size_t>(wanted - logFirst));
+}
+
+QVariant TrafficModel::data(const QModelIndex& index, int role) const {
+  if (role == Qt::TextAlignmentRole && (index.column() == ColTime || index.column() == ColLength)) {
+    return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  // A chunk frame is wider than the column: its whole text comes up as the tooltip.
+  if (role == Qt::ToolTipRole && index.column() == ColBytes) {
+    const ccu::TrafficRow* row = RowAt(index.row());
+    return row ? Q(ccu::BytesText(*row)) : QVariant();
+  }
+  if (role != Qt::DisplayRole) return {};
+  const ccu::TrafficRow* row = RowAt(index.row());
+  if (!row) return {};
+  switch (index.column()) {
+    case ColTime:
+      return QVariant::fromValue<qlonglong>(row->ms);
+    case ColDirection:
+      return QString::fromUtf8(ccu::DirectionText(*row));
+    case ColName:
+      return Q(ccu::NameText(*row));
+    case ColLength:
+      if (row->kind == ccu::TrafficKind::Frame || row->kind == ccu::TrafficKind::Unframed) {
+        return QVariant::fromValue<qulonglong>(row->bytes.size());
+      }
+      return {};
+    case ColBytes:
+      return Q(ccu::BytesText(*row));
+    default:
+      return {};
+  }
+}
+
+QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  static const char* const kHeaders[ColumnCount] = {"时间(ms)", "方向", "命令", "长度", "数据"};
+  if (section < 0 || section >= ColumnCount) return {};
+  return QString::fromUtf8(kHeaders[section]);
+}
+
+void TrafficModel::Sync() {
+  const std::uint64_t logFirst = log_.Added() - log_.Size();
+  const std::uint64_t logEnd = log_.Added();
+  const std::uint64_t shownEnd = firstAdded_ + static_cast<std::uint64_t>(shown_);
+  if (logEnd == shownEnd) return;
+  if (logFirst >= shownEnd || logFirst < firstAdded_) {
+    // Every shown row is gone (or the log was cleared under us): start over.
+    Reset();
+    return;
+  }
+  const int dropped = static_cast<int>(logFirst - firstAdded_);
+  if (dropped > 0) {
+    beginRemoveRows({}, 0, dropped - 1);
+    firstAdded_ = logFirst;
+    shown_ -= dropped;
+    endRemoveRows();
+  }
+  const int total = static_cast<int>(logEnd - firstAdded_);
+  beginInsertRows({}, shown_, total - 1);
+  shown_ = total;
+  endInsertRows();
+}
+
+void TrafficModel::Reset() {
+  beginResetModel();
+  firstAdded_ = log_.Added() - log_.Size();
+  shown_ = static_cast<int>(log_.Size());
+  endResetModel();
+}
+
+TrafficMonitor::TrafficMonitor(Attach attach, QWidget* parent)
+    : QWidget(parent, Qt::Window), attach_(std::move(attach)), qtChooser_(std::make_unique<QtFileChooser>(this)) {
+  setObjectName("TrafficMonitor");
+  setWindowTitle(QString::fromUtf8(kTitle));
+  resize(720, 420);
+  chooser_ = qtChooser_.get();
+  opened_.start();
+  log_ = std::make_unique<ccu::TrafficLog>([this] { return static_cast<std::int64_t>(opened_.elapsed()); });
+
+  model_ = new TrafficModel(*log_, this);
+  view_ = new QTableView(this);
+  view_->setObjectName("TrafficView");
+  view_->setModel(model_);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setWordWrap(false);
+  view_->verticalHeader()->hide();
+  // Fixed row heights: the view then never measures all 10,000 rows.
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
+  view_->horizontalHeader()->setStretchLastSection(true);
+  view_->setColumnWidth(ColTime, 70);
+  view_->setColumnWidth(ColDirection, 40);
+  view_->setColumnWidth(ColName, 130);
+  view_->setColumnWidth(ColLength, 50);
+  QFont mono = view_->font();
+  mono.setStyleHint(QFont::Monospace);
+  mono.setFamilies({"DejaVu Sans Mono", "Consolas", "Monospace"});
+  view_->setFont(mono);
+
+  pauseButton_ = new QPushButton("暂停", this);
+  pauseButton_->setObjectName("PauseButton");
+  auto* clearButton = new QPushButton("清除", this);
+  clearButton->setObjectName("ClearButton");
+  auto* saveButton = new QPushButton("保存", this);
+  saveButton->setObjectName("SaveButton");
+  connect(pauseButton_, &QPushButton::clicked, this, &TrafficMonitor::PauseClick);
+  connect(clearButton, &QPushButton::clicked, this, &TrafficMonitor::ClearClick);
+  connect(saveButton, &QPushButton::clicked, this, &TrafficMonitor::SaveClick);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(pauseButton_);
+  buttons->addWidget(clearButton);
+  buttons->addWidget(saveButton);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(view_);
+  layout->addLayout(buttons);
+
+  refresh_ = new QTimer(this);
+  refresh_->setInterval(kRefreshMs);
+  connect(refresh_, &QTimer::timeout, this, &TrafficMonitor::Refresh);
+}
+
+TrafficMonitor::~TrafficMonitor() {
+  if (isVisible()) attach_(nullptr);
+}
+
+void TrafficMonitor::SetFileChooser(FileChooser* chooser) { chooser_ = chooser ? chooser : qtChooser_.get(); }
+
+void TrafficMonitor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;  // the window manager restoring it, not an opening
+  // Each opening starts a fresh record, timed from now.
+  log_->Clear();
+  log_->SetPaused(false);
+  pauseButton_->setText("暂停");
+  model_->Reset();
+  opened_.restart();
+  attach_(log_.get());
+  refresh_->start();
+}
+
+void TrafficMonitor::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;  // minimised: still recording
+  attach_(nullptr);
+  refresh_->stop();
+}
+
+void TrafficMonitor::Refresh() {
+  QScrollBar* bar = view_->verticalScrollBar();
+  const bool atEnd = bar->value() == bar->maximum();
+  model_->Sync();
+  if (atEnd) view_->scrollToBottom();
+}
+
+void TrafficMonitor::PauseClick() {
+  log_->SetPaused(!log_->Paused());
+  pauseButton_->setText(log_->Paused() ? "继续" : "暂停");
+}
+
+void TrafficMonitor::ClearClick() {
+  log_->Clear();
+  model_->Reset();
+}
+
+bool TrafficMonitor::SaveTo(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  log_->Save(out);
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+void TrafficMonitor::SaveClick() {
+  const auto chosen = chooser_->ChooseSaveFile(kSaveFilter);
+  if (!chosen) return;
+  if (!SaveTo(*chosen)) {
+    QMessageBox::critical(this, kTitle, QString("Unable to write to %1").arg(Q(*chosen)));
+  }
+}

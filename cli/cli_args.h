@@ -1,0 +1,38 @@
+// ccu-cli's command line, read with QCommandLineParser.
+#pragma once
+
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/option_names.h"
+
+namespace ccu::cli {
+
+// Exit status of ccu-cli.
+inline constexpr int kExitDone = 0;     // the unit did what was asked
+inline constexpr int kExitFailed = 1;   // the unit failed or did not answer, or the file was unusable
+inline constexpr int kExitUsage = 2;    // the command line was wrong
+
+enum class Command { Read, Download, Erase, Codes, Options, Ports };
+
+struct Request {
+  Command command = Command::Ports;
+  std::string port;  // as the port box takes it: ttyUSB0, pts/3, /dev/ttyS1, COM3
+  bool sim = false;  // the simulated unit inside the process instead of a port
+  std::string file;  // read, download, codes
+  bool verify = true;  // download: read the unit back and compare
+  std::vector<OptionChange> changes;  // options NAME=VALUE ...
+};
+
+struct ParsedArgs {
+  std::optional<Request> request;  // nothing: exit with exitCode after printing text
+  int exitCode = kExitDone;
+  std::string text;    // help (stdout) or the usage error (stderr)
+};
+
+// args as QCoreApplication::arguments() gives them, program name first.
+ParsedArgs ParseArgs(const QStringList& args);
+
+}  // namespace ccu::cli

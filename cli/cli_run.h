@@ -1,0 +1,15 @@
+// Carries out one ccu-cli request on the link and the operations the window uses, ticked every
+// 10 ms as the window ticks them. Boxes become lines on err ("ccu-cli: 读取成功"); data (options,
+// ports) goes to out.
+#pragma once
+
+#include <cstdio>
+
+#include "cli/cli_args.h"
+
+namespace ccu::cli {
+
+// Needs a QCoreApplication. Returns the exit status.
+int Run(const Request& request, std::FILE* out, std::FILE* err);
+
+}  // namespace ccu::cli

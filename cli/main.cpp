@@ -1,0 +1,18 @@
+// ccu-cli: back up, restore, erase and load codes into a unit without the window. Run
+// `ccu-cli --help` for the commands.
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "cli/cli_args.h"
+#include "cli/cli_run.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("ccu-cli");
+  const ccu::cli::ParsedArgs parsed = ccu::cli::ParseArgs(QCoreApplication::arguments());
+  if (!parsed.request) {
+    std::fputs(parsed.text.c_str(), parsed.exitCode == ccu::cli::kExitDone ? stdout : stderr);
+    return parsed.exitCode;
+  }
+  return ccu::cli::Run(*parsed.request, stdout, stderr);
+}

@@ -1,0 +1,332 @@
+// build/ccu-cli as a process: each command against the simulated unit over a pseudo-terminal and
+// through --sim, the exit status and message of each kind of failure, and no target file written
+// by an operation that failed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/pty_server.h"
+#include "tests/support/program_run.h"
+
+namespace ccu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string CliPath() {
+  const char* dir = std::getenv("CCU_BUILD_DIR");
+  return (dir ? std::string(dir) : std::string(".")) + "/ccu-cli";
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+// A memory where every chunk differs from the others.
+sim::Memory Pattern() {
+  sim::Memory m{};
+  for (std::size_t i = 0; i < m.size(); ++i) m[i] = static_cast<std::uint8_t>(i * 7 + i / 128);
+  return m;
+}
+
+std::string ChunkHex(const sim::Memory& m, std::size_t chunk) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < sim::kChunkSize; ++i) {
+    const std::uint8_t b = m[chunk * sim::kChunkSize + i];
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+  }
+  return text;
+}
+
+// An McuData file holding the first `keys` chunks of m.
+std::string ImageFile(const sim::Memory& m, std::size_t keys = sim::kChunkCount) {
+  std::string text = "[McuData]\r\n";
+  for (std::size_t i = 0; i < keys; ++i) text += std::to_string(i) + "=" + ChunkHex(m, i) + "\r\n";
+  return text;
+}
+
+class CliProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("ccu-cli-test-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    sim::PtyServerOptions options;
+    options.pacing = false;
+    server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, options);
+    server->Start();
+  }
+  void TearDown() override {
+    server.reset();
+    fs::remove_all(dir);
+  }
+
+  // ccu-cli --port <the unit> args...
+  ProgramResult Cli(std::vector<std::string> args, bool terminal = false) {
+    args.insert(args.begin(), {CliPath(), "--port", server->SlavePath()});
+    return RunProgram(args, terminal);
+  }
+  ProgramResult Sim(std::vector<std::string> args) {
+    args.insert(args.begin(), {CliPath(), "--sim"});
+    return RunProgram(args);
+  }
+  std::string File(const char* name) const { return (dir / name).string(); }
+  std::size_t Requests() const { return server->Snapshot().RequestCount(); }
+
+  fs::path dir;
+  std::unique_ptr<sim::PtyServer> server;
+};
+
+TEST_F(CliProgramTest, ReadWritesTheImageThatDownloadPutsBack) {
+  const sim::Memory pattern = Pattern();
+  server->Modify([&](sim::SimUnit& u) { u.SetMemory(pattern); });
+  const ProgramResult read = Cli({"read", File("a.ini")});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.err, "ccu-cli: 读取成功\n");
+  EXPECT_EQ(ReadText(File("a.ini")), ImageFile(pattern));
+
+  server->Modify([](sim::SimUnit& u) { u.SetMemory(sim::Memory{}); });
+  const ProgramResult download = Cli({"download", File("a.ini")});
+  ASSERT_EQ(download.status, 0) << download.err;
+  EXPECT_EQ(download.err, "ccu-cli: 下载成功\n");
+  EXPECT_EQ(server->Snapshot().memory(), pattern);
+}
+
+TEST_F(CliProgramTest, ReadKeepsTheOtherSectionsOfAnExistingFile) {
+  WriteText(File("Config.ini"), "[COM]\r\nCOM=COM3\r\n");
+  ASSERT_EQ(Cli({"read", File("Config.ini")}).status, 0);
+  const std::string text = ReadText(File("Config.ini"));
+  EXPECT_EQ(text.rfind("[COM]\r\nCOM=COM3\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("63=" + ChunkHex(server->Snapshot().memory(), 63)), std::string::npos);
+}
+
+TEST_F(CliProgramTest, SimulatedUnitReadThenDownload) {
+  const ProgramResult read = Sim({"read", File("a.ini")});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(ReadText(File("a.ini")), ImageFile(sim::SimUnit{}.memory()));
+  const ProgramResult download = Sim({"download", File("a.ini")});
+  EXPECT_EQ(download.status, 0) << download.err;
+  EXPECT_EQ(download.err, "ccu-cli: 下载成功\n");
+}
+
+TEST_F(CliProgramTest, CodesSendsTheExportedCodeSetAndLeavesTheFileAlone) {
+  const std::string codes = "[Option]\r\nOpen=A5 01\r\nClose=0B 1 \r\nVideo=\r\nRgb=aabb\r\nBaudRate=19200\r\nParity=2\r\n";
+  WriteText(File("codes.ini"), codes);
+  const ProgramResult run = Cli({"codes", File("codes.ini")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ccu-cli: 下载完毕\n");
+  const sim::SimUnit unit = server->Snapshot();
+  EXPECT_EQ(unit.codes.open, (std::vector<std::uint8_t>{0xA5, 0x01}));
+  EXPECT_EQ(unit.codes.close, (std::vector<std::uint8_t>{0x0B, 0x01}));
+  EXPECT_TRUE(unit.codes.video.empty());
+  EXPECT_EQ(unit.codes.rgb, (std::vector<std::uint8_t>{0xAA, 0xBB}));
+  EXPECT_EQ(unit.parityCode, 1);  // "2" in a file is even parity
+  EXPECT_EQ(unit.baudCode, 2);
+  EXPECT_EQ(ReadText(File("codes.ini")), codes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(CliProgramTest, CodesThroughTheSimulatedUnit) {
+  WriteText(File("codes.ini"), "[Option]\r\nOpen=01\r\nClose=02\r\nVideo=03\r\nRgb=04\r\nBaudRate=9600\r\nParity=0\r\n");
+  const ProgramResult run = Sim({"codes", File("codes.ini")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ccu-cli: 下载完毕\n");
+}
+
+TEST_F(CliProgramTest, EraseWithYesClearsTheMemory) {
+  server->Modify([](sim::SimUnit& u) { u.SetMemory(Pattern()); });
+  const ProgramResult run = Cli({"erase", "--yes"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ccu-cli: 擦除成功\n");
+  EXPECT_EQ(server->Snapshot().memory(), sim::SimUnit{}.memory());
+  EXPECT_EQ(Sim({"erase", "--yes"}).status, 0);
+}
+
+TEST_F(CliProgramTest, EraseWithoutYesSendsNothing) {
+  server->Modify([](sim::SimUnit& u) { u.SetMemory(Pattern()); });
+  const ProgramResult run = Cli({"erase"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+  EXPECT_EQ(Requests(), 0u);
+  EXPECT_EQ(server->Snapshot().memory(), Pattern());
+}
+
+TEST_F(CliProgramTest, OptionsPrintsTheFifteenValues) {
+  server->Modify([](sim::SimUnit& u) { u.options = {7, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}; });
+  const ProgramResult run = Cli({"options"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "CloseSysDlyTime=7\nCheckBoxScreenAutoDown=0\nCheckBoxPrjAutoOpen=1\nCheckBoxPrjAutoClose=0\n"
+            "CheckBoxComputerAutoOpen=1\nCheckBoxComputerAutoClose=0\nCheckBoxPrjAutoSwitch=1\n"
+            "CheckBoxScreenWithPrjOpen=0\nCheckBoxScreenWithPrjClose=1\nStoreVolume=0\nCheckBoxBuzzer=1\n"
+            "CheckBoxIoCheck=0\nCheckBox1=1\nCheckBox2=0\nCheckBox3=1\n");
+  EXPECT_EQ(Sim({"options"}).status, 0);
+}
+
+TEST_F(CliProgramTest, OptionsWithPairsChangesOnlyTheNamedValues) {
+  const ProgramResult run = Cli({"options", "CheckBoxBuzzer=1", "CloseSysDlyTime=3", "CheckBoxPrjAutoOpen=0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ccu-cli: 设置成功\n");
+  sim::OptionBlock expected = sim::kDefaultOptions;
+  expected[0] = 3;
+  expected[2] = 0;   // projector on automatically
+  expected[10] = 1;  // buzzer
+  EXPECT_EQ(server->Snapshot().options, expected);
+}
+
+struct FailureCase {
+  const char* name;
+  sim::Faults faults;
+  std::vector<std::string> args;  // "FILE" stands for the target / source file
+  const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+sim::Faults Silent() {
+  sim::Faults f;
+  f.answerLimit = 0;
+  return f;
+}
+sim::Faults BadChecksum(std::uint16_t chunk) {
+  sim::Faults f;
+  f.badChecksumChunk = chunk;
+  return f;
+}
+sim::Faults BadStatus(std::uint16_t chunk) {
+  sim::Faults f;
+  f.badStatusChunk = chunk;
+  return f;
+}
+sim::Faults CorruptWrite(std::uint16_t chunk) {
+  sim::Faults f;
+  f.corruptWriteChunk = chunk;
+  return f;
+}
+sim::Faults ShortReply(std::uint16_t chunk) {
+  sim::Faults f;
+  f.shortReplyChunk = chunk;
+  return f;
+}
+
+class CliFailures : public CliProgramTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CliFailures, ExitOneWithTheBoxTextAndNoFileWritten) {
+  const FailureCase& c = GetParam();
+  WriteText(File("image.ini"), ImageFile(Pattern()));
+  server->SetFaults(c.faults);
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(a == "FILE" ? File("target.ini") : a == "IMAGE" ? File("image.ini") : a);
+  const ProgramResult run = Cli(args);
+  EXPECT_EQ(run.status, 1);
+  // The box that ends the operation comes first; a download cut short adds what the unit holds.
+  EXPECT_EQ(run.err.rfind(std::string("ccu-cli: ") + c.message + "\n", 0), 0u) << run.err;
+  EXPECT_FALSE(fs::exists(File("target.ini")));
+  EXPECT_EQ(ReadText(File("image.ini")), ImageFile(Pattern()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unit, CliFailures,
+    ::testing::Values(FailureCase{"SilentRead", Silent(), {"read", "FILE"}, "设备未连接"},
+                      FailureCase{"SilentDownload", Silent(), {"download", "IMAGE"}, "设备未连接"},
+                      FailureCase{"SilentErase", Silent(), {"erase", "--yes"}, "设备未连接"},
+                      FailureCase{"SilentOptions", Silent(), {"options"}, "设备未连接"},
+                      FailureCase{"SilentOptionsWrite", Silent(), {"options", "CheckBox1=1"}, "设备未连接"},
+                      FailureCase{"ReadChecksumWrong", BadChecksum(30), {"read", "FILE"}, "出错"},
+                      FailureCase{"ReadReplyShort", ShortReply(12), {"read", "FILE"}, "与24C64通讯错误"},
+                      FailureCase{"DownloadStatusBad", BadStatus(5), {"download", "IMAGE"}, "与24C64通讯错误"},
+                      FailureCase{"DownloadStoredWrongly", CorruptWrite(17), {"download", "IMAGE"},
+                                  "写入后校验失败：第 17 块与存储的数据不同"}),
+    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+TEST_F(CliProgramTest, DownloadReadsTheUnitBackUnlessNoVerify) {
+  WriteText(File("image.ini"), ImageFile(Pattern()));
+  const ProgramResult verified = Cli({"download", File("image.ini")});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_EQ(Requests(), 128u);  // 64 writes, then 64 reads
+
+  // A unit that stores a chunk wrongly but says it is fine: only the read-back can tell.
+  server->SetFaults(CorruptWrite(40));
+  const ProgramResult trusted = Cli({"download", File("image.ini"), "--no-verify"});
+  EXPECT_EQ(trusted.status, 0) << trusted.err;
+  EXPECT_EQ(trusted.err, "ccu-cli: 下载成功\n");
+  EXPECT_EQ(Requests(), 128u + 64u);
+  EXPECT_NE(server->Snapshot().memory(), Pattern());
+}
+
+TEST_F(CliProgramTest, ACodesFileIsCheckedBeforeAnythingIsSent) {
+  WriteText(File("codes.ini"), "[Option]\r\nOpen=0x05\r\nClose=02\r\nVideo=03\r\nRgb=04\r\nBaudRate=9600\r\nParity=0\r\n");
+  const ProgramResult run = Cli({"codes", File("codes.ini")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ccu-cli: 数据有错，检查开代码\n");
+  EXPECT_EQ(Requests(), 0u);
+}
+
+struct BadImageCase {
+  const char* name;
+  std::size_t keys;
+  const char* message;
+};
+
+class CliBadImages : public CliProgramTest, public ::testing::WithParamInterface<BadImageCase> {};
+
+TEST_P(CliBadImages, DownloadRefusesAndSendsNothing) {
+  WriteText(File("image.ini"), ImageFile(Pattern(), GetParam().keys));
+  const ProgramResult run = Cli({"download", File("image.ini")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, std::string("ccu-cli: ") + GetParam().message + "\n");
+  EXPECT_EQ(Requests(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(File, CliBadImages,
+                         ::testing::Values(BadImageCase{"Empty", 0, "没有可用数据"},
+                                           BadImageCase{"Key41Missing", 41, "数据格式错误"}),
+                         [](const ::testing::TestParamInfo<BadImageCase>& p) { return std::string(p.param.name); });
+
+TEST_F(CliProgramTest, AMissingFileOrPortIsAFailure) {
+  ProgramResult run = Cli({"download", File("none.ini")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ccu-cli: cannot read " + File("none.ini") + "\n");
+  run = Cli({"codes", File("none.ini")});
+  EXPECT_EQ(run.status, 1);
+  run = RunProgram({CliPath(), "--port", File("no-such-port"), "read", File("a.ini")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ccu-cli: 串口打开错误\n");
+  EXPECT_FALSE(fs::exists(File("a.ini")));
+  EXPECT_EQ(Requests(), 0u);
+}
+
+TEST_F(CliProgramTest, AFailedReadLeavesAnExistingTargetAsItWas) {
+  WriteText(File("target.ini"), ImageFile(Pattern()));
+  server->SetFaults(BadChecksum(40));
+  EXPECT_EQ(Cli({"read", File("target.ini")}).status, 1);
+  EXPECT_EQ(ReadText(File("target.ini")), ImageFile(Pattern()));
+}
+
+TEST_F(CliProgramTest, ProgressBarOnlyOnATerminal) {
+  const ProgramResult piped = Cli({"read", File("a.ini")});
+  ASSERT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err.find('%'), std::string::npos);
+  const ProgramResult terminal = Cli({"read", File("b.ini")}, true);
+  ASSERT_EQ(terminal.status, 0) << terminal.err;
+  EXPECT_NE(terminal.err.find("\r[########################################] 100%\n"), std::string::npos) << terminal.err;
+  EXPECT_NE(terminal.err.find("  0%"), std::string::npos);
+  EXPECT_NE(terminal.err.find("ccu-cli: 读取成功\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ccu::test
