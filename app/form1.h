@@ -13,6 +13,7 @@
 
 #include "app/confirmer.h"
 #include "app/file_chooser.h"
+#include "link/qt/port_names.h"
 #include "app/qt_notice_sink.h"
 #include "app/qt_tick_timer.h"
 #include "config/config_ini.h"
@@ -31,19 +32,6 @@ namespace Ui {
 class TForm1;
 }
 
-// The machine's serial ports as the port box shows them, in no particular order: the names under
-// /dev that open them (ttyS0, ttyUSB0, pts/3), on Windows the names Windows gives (COM3, COM10).
-// The box is narrow, and the serial device takes a name without a leading '/' as one under /dev
-// (Qt turns COM10 into \\.\COM10 itself); a full path typed in works as well.
-std::vector<std::string> SystemSerialPorts();
-// Linux: the ports a serial driver has registered, read from sysfs's tty class folder
-// (/sys/class/tty) as Windows lists them under SERIALCOMM: a few file reads, where asking udev
-// takes longer than the rest of the start-up.
-std::vector<std::string> SerialPortsIn(const std::filesystem::path& ttyClass);
-// "/dev/pts/3" -> "pts/3", "\\.\COM10" -> "COM10"; any other text unchanged.
-std::string PortDisplayName(const std::string& devicePath);
-// Sorted as text, letter case not counting: COM1, COM10, COM2.
-void SortPortNames(std::vector<std::string>& names);
 
 class TForm1 : public QWidget, public PresetTarget {
   Q_OBJECT
@@ -54,7 +42,7 @@ class TForm1 : public QWidget, public PresetTarget {
   // exeDir (ending in '/') holds Prj232Code and the manifest; Config.ini is the session's. The
   // session must outlive the window. listPorts fills the port box at start-up and again each time
   // its list is opened. Throws ccu::IniWriteError when the start-up caption write fails.
-  TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts = SystemSerialPorts,
+  TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts = ccu::SystemSerialPorts,
          QWidget* parent = nullptr);
   ~TForm1() override;
 

@@ -1,7 +1,6 @@
 #include "cli/cli_run.h"
 
 #include <QEventLoop>
-#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "cli/progress_bar.h"
 #include "config/config_ini.h"
+#include "link/qt/port_names.h"
 #include "link/qt/qt_serial_device.h"
 #include "ops/mcu_image.h"
 #include "ops/session.h"
@@ -78,21 +78,6 @@ int RunTicks(Link& link, const std::function<std::optional<int>()>& step) {
   return status;
 }
 
-// The machine's ports by the names --port takes, as the port box names them: without the /dev/ or
-// \\.\ in front.
-std::vector<std::string> PortNames() {
-  std::vector<std::string> names;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    std::string name = info.systemLocation().toStdString();
-    for (const std::string_view prefix : {std::string_view("/dev/"), std::string_view("\\\\.\\")}) {
-      if (name.size() > prefix.size() && name.starts_with(prefix)) name = name.substr(prefix.size());
-    }
-    names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool Readable(const std::string& file) {
   std::error_code ec;
   return std::filesystem::is_regular_file(file, ec);
@@ -127,7 +112,9 @@ const char* SuccessText(Command command) {
 
 int Run(const Request& request, std::FILE* out, std::FILE* err) {
   if (request.command == Command::Ports) {
-    for (const std::string& name : PortNames()) std::fprintf(out, "%s\n", name.c_str());
+    std::vector<std::string> names = SystemSerialPorts();
+    SortPortNames(names);
+    for (const std::string& name : names) std::fprintf(out, "%s\n", name.c_str());
     return kExitDone;
   }
   if ((request.command == Command::Download || request.command == Command::Codes) && !Readable(request.file)) {
