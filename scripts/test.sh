@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzzer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer, and the core's tests
+# built for Windows and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -19,3 +20,5 @@ if [ -x tests/fuzz/run.sh ]; then
   echo "== fuzz smoke"
   tests/fuzz/run.sh "${CCU_FUZZ_SECONDS:-20}"
 fi
+
+scripts/test-windows.sh
