@@ -1,12 +1,12 @@
 // A stand-in for the cable between the tool and the simulated unit: a pseudo-terminal of its own
 // whose slave the tool opens, in front of the unit's. One thread carries both directions.
 //
-// Requests go to the unit at once, or, with paceRequests, only when a 38400 8N1 line would have
-// delivered them, a few bytes at a time (the unit paces its replies itself, not what it is sent).
-// Replies are handed on as they come, or, with a plan, one frame at a time in the pieces the plan
-// makes of it (split, shortened, bits flipped, joined with another frame, noise added); each piece
-// is written only once the tool has read everything before it, so it reaches the tool in a poll of
-// its own.
+// Requests go to the unit at once, or, paced, only when a 38400 8N1 line would have delivered
+// them, a few bytes at a time (the unit paces its replies itself, not what it is sent). Replies go
+// on one frame at a time in the pieces a plan makes of it (split, shortened, bits flipped, joined
+// with another frame, noise added); each piece is written only once the tool has read everything
+// before it, so it reaches the tool in a poll of its own. Without replyPieces they are handed on
+// as they come.
 #pragma once
 
 #include <atomic>
