@@ -1,11 +1,12 @@
 # Benchmarks: programs run on demand by bench/run.sh, never part of the test suite.
 find_package(benchmark REQUIRED)
 
-# The paced line in front of the simulated unit, for the line-rate figures.
-add_library(ccu_bench_support STATIC paced_line.cpp paced_line.h bench_report.h)
-target_include_directories(ccu_bench_support PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(ccu_bench_support PUBLIC ccu_sim)
-ccu_target_defaults(ccu_bench_support)
+# The report format, and the tests' faulty line in front of the simulated unit for the line-rate
+# figures (with its requests paced).
+include(${PROJECT_SOURCE_DIR}/tests/support/faulty_line.cmake)
+add_library(ccu_bench_support INTERFACE bench_report.h)
+target_include_directories(ccu_bench_support INTERFACE ${PROJECT_SOURCE_DIR})
+target_link_libraries(ccu_bench_support INTERFACE ccu_faulty_line)
 
 function(ccu_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})

@@ -7,8 +7,8 @@
 // notice. Its wall time is divided by the wire limit: the bytes both ways, 10 bits each, at 38400.
 //
 // The unit paces only its replies; on its own pty a request arrives at once. The main figures put
-// a PacedLine in front of it so requests take their wire time too, as on the cable. The figures
-// over the unit's bare pty are shown beside them.
+// the tests' faulty line in front of it, with no faults and its requests paced, so requests take
+// their wire time too, as on the cable. The figures over the unit's bare pty are shown beside them.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -25,7 +25,6 @@
 
 #include "bench/bench_report.h"
 #include "app/qt_tick_timer.h"
-#include "bench/paced_line.h"
 #include "config/app_paths.h"
 #include "config/ini_file.h"
 #include "link/qt/qt_serial_device.h"
@@ -33,6 +32,7 @@
 #include "ops/mcu_image.h"
 #include "ops/session.h"
 #include "sim/pty_server.h"
+#include "tests/support/faulty_line.h"
 
 namespace ccu::bench {
 namespace {
@@ -226,12 +226,11 @@ int main(int argc, char** argv) {
     // Alternate the two lines so that both see the same state of the machine. The paced line is
     // taken down for the bare runs: it reads the unit's pty itself and would take the replies.
     for (Series* series : {&paced, &bare}) {
-      std::unique_ptr<PacedLine> line;
+      std::unique_ptr<ccu::test::FaultyLine> line;
       std::string path = server.SlavePath();
       if (series == &paced) {
-        line = std::make_unique<PacedLine>(path);
-        line->Start();
-        path = line->ToolPath();
+        line = std::make_unique<ccu::test::FaultyLine>(path, ccu::test::FaultyLineOptions{.paceRequests = true, .replyPieces = false});
+        path = line->Path();
       }
       if (!tool.session.PortButton(path)) {
         series->failure = "cannot open " + path;

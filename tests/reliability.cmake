@@ -4,7 +4,7 @@ set(_rel ${CMAKE_CURRENT_LIST_DIR})
 
 ccu_add_test(reliability_line_tests
   SOURCES ${_rel}/reliability_line_test.cpp ${_rel}/reliability_cable_test.cpp
-  LIBS ccu_ops ccu_link_qt ccu_sim)
+  LIBS ccu_ops ccu_link_qt ccu_sim ccu_faulty_line)
 
 # The tool's link and operations without the window, for the tests that kill it or take its disk.
 add_executable(ccu-drive ${_rel}/tools/ccu_drive.cpp)
@@ -14,13 +14,13 @@ ccu_target_defaults(ccu-drive)
 
 ccu_add_test(reliability_crash_tests
   SOURCES ${_rel}/reliability_crash_test.cpp
-  LIBS ccu_ops ccu_link_qt ccu_sim)
+  LIBS ccu_ops ccu_link_qt ccu_sim ccu_faulty_line)
 add_dependencies(reliability_crash_tests ccu-drive ccu-config ccu-sim)
 
 # Runs copies of $CCU_BUILD_DIR/ccu-drive and ccu-config.
 ccu_add_test(reliability_disk_tests
   SOURCES ${_rel}/reliability_disk_test.cpp
-  LIBS ccu_ops ccu_link_qt ccu_sim)
+  LIBS ccu_ops ccu_link_qt ccu_sim ccu_faulty_line)
 add_dependencies(reliability_disk_tests ccu-drive ccu-config)
 
 # Runs a copy of $CCU_BUILD_DIR/ccu-config on each bad Config.ini.
