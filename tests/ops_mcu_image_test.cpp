@@ -70,6 +70,35 @@ TEST(ChunkText, RefusesAnythingButExactlyTwoHundredFiftySixHexDigits) {
   }
 }
 
+// The check itself sees only the values read, so it needs no file.
+struct CheckCase {
+  const char* name;
+  int badAt;         // -1: all 64 good
+  std::string text;  // what stands at badAt
+  std::size_t count;  // how many values are handed in
+  int expected;
+};
+
+class CheckStoredImageCases : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckStoredImageCases, ReportsTheFirstValueThatIsNoChunk) {
+  const CheckCase& c = GetParam();
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < c.count; ++i) values.push_back(HexUpper(ChunkPattern(static_cast<int>(i))));
+  if (c.badAt >= 0) values[static_cast<std::size_t>(c.badAt)] = c.text;
+  const StoredImage image = CheckStoredImage(values);
+  EXPECT_EQ(image.badIndex, c.expected);
+  EXPECT_EQ(image.chunks.size(), c.expected < 0 ? 64u : static_cast<std::size_t>(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CheckStoredImageCases,
+    ::testing::Values(CheckCase{"AllGood", -1, "", 64, -1}, CheckCase{"DefaultAtZero", 0, "0", 64, 0},
+                      CheckCase{"LowerCaseIsGood", 5, std::string(256, 'a'), 64, -1},
+                      CheckCase{"ShortAt63", 63, std::string(255, 'A'), 64, 63},
+                      CheckCase{"TooFewValues", -1, "", 20, 20}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
 class StoredImageTest : public ::testing::Test {
  protected:
   TempDir folder{"ccu-image"};
