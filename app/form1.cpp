@@ -20,7 +20,7 @@
 #include "app/port_combo_box.h"
 #include "config/code_set_file.h"
 #include "config/platform/utf8_path.h"
-#include "ops/ui/form2.h"
+#include "app/form2.h"
 #include "ui_form1.h"
 
 namespace {

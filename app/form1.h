@@ -17,7 +17,7 @@
 #include "app/qt_notice_sink.h"
 #include "app/qt_tick_timer.h"
 #include "config/config_ini.h"
-#include "config/ui/projecter_set.h"
+#include "app/projecter_set.h"
 #include "notice/notice.h"
 #include "ops/session.h"
 #include "ops/memory_map.h"

@@ -32,10 +32,10 @@
 #include "app/memory_window.h"
 #include "app/traffic_monitor.h"
 #include "config/app_paths.h"
-#include "config/ui/projecter_set.h"
+#include "app/projecter_set.h"
 #include "link/qt/qt_serial_device.h"
 #include "ops/session.h"
-#include "ops/ui/form2.h"
+#include "app/form2.h"
 #include "sim/line_device.h"
 #ifndef _WIN32
 #include "sim/pty_server.h"

@@ -18,7 +18,7 @@ endfunction()
 ccu_add_bench(bench_tick SOURCES bench_tick.cpp LIBS ccu_ops ccu_link_qt benchmark::benchmark Qt6::Core)
 ccu_add_bench(bench_line_rate SOURCES bench_line_rate.cpp LIBS ccu_ops ccu_link_qt Qt6::Core)
 ccu_add_bench(bench_ini SOURCES bench_ini.cpp LIBS ccu_ops ccu_config)
-ccu_add_bench(bench_presets SOURCES bench_presets.cpp LIBS ccu_config_ui Qt6::Widgets)
+ccu_add_bench(bench_presets SOURCES bench_presets.cpp LIBS ccu_dialogs Qt6::Widgets)
 
 # The yardstick for the start-up and idle figures, and the harness that runs the tool as a process.
 add_executable(minimal_window minimal_window.cpp)

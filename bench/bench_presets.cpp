@@ -14,7 +14,7 @@
 
 #include "bench/bench_report.h"
 #include "config/preset_library.h"
-#include "config/ui/projecter_set.h"
+#include "app/projecter_set.h"
 
 namespace ccu::bench {
 namespace {

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 
 #include "support/app_support.h"
-#include "config/ui/projecter_set.h"
-#include "ops/ui/form2.h"
+#include "app/projecter_set.h"
+#include "app/form2.h"
 
 namespace ccu::test {
 namespace {

@@ -5,5 +5,5 @@ ccu_add_test(dialogs_tests
     dialogs_qt_app.cpp
     dialogs_form2_test.cpp
     dialogs_projecter_set_test.cpp
-  LIBS ccu_ops_ui ccu_config_ui Qt6::Test
+  LIBS ccu_dialogs Qt6::Test
   GUI)

@@ -17,7 +17,7 @@
 
 #include "support/dialogs_qt_app.h"
 #include "ops/session.h"
-#include "ops/ui/form2.h"
+#include "app/form2.h"
 #include "support/fake_serial_device.h"
 #include "support/recording_notice_sink.h"
 

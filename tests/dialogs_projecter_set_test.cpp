@@ -21,7 +21,7 @@
 
 #include "config/ini_file.h"
 #include "config/preset_library.h"
-#include "config/ui/projecter_set.h"
+#include "app/projecter_set.h"
 #include "support/dialogs_qt_app.h"
 #include "support/file_bytes.h"
 #include "support/recording_notice_sink.h"
