@@ -14,7 +14,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/about_box.h"
 #include "app/traffic_monitor.h"
+#include "config/backup_store.h"
 #include "config/app_paths.h"
 #include "app/memory_window.h"
 #include "app/port_combo_box.h"
@@ -91,6 +93,10 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   N5 = PopupMenu1->addAction("通讯监视");
   N5->setObjectName("N5");
   connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+  PopupMenu1->addSeparator();
+  N6 = PopupMenu1->addAction("关于");
+  N6->setObjectName("N6");
+  connect(N6, &QAction::triggered, this, &TForm1::N6Click);
 
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -161,6 +167,16 @@ TrafficMonitor& TForm1::MonitorWindow() {
     trafficMonitor_ = new TrafficMonitor([this](ccu::SessionObserver* log) { session_.SetObserver(log); }, this);
   }
   return *trafficMonitor_;
+}
+
+TAboutBox& TForm1::AboutBox() {
+  if (!aboutBox_) {
+    const std::string& config = session_.Config().Path();
+    aboutBox_ = new TAboutBox({config, config == ccu::ConfigIniPath(exeDir_), ccu::BackupDirFor(config),
+                               exeDir_ + "Prj232Code"},
+                              this);
+  }
+  return *aboutBox_;
 }
 
 void TForm1::SetNoticeSink(ccu::NoticeSink* sink) {
@@ -343,6 +359,15 @@ void TForm1::N5Click() {
     window.show();
     window.raise();
     window.activateWindow();
+  });
+}
+
+void TForm1::N6Click() {
+  Guarded([this] {
+    TAboutBox& box = AboutBox();
+    box.show();
+    box.raise();
+    box.activateWindow();
   });
 }
 

@@ -28,6 +28,7 @@ class QTimer;
 class TForm2;
 class TMemoryWindow;
 class TrafficMonitor;
+class TAboutBox;
 namespace Ui {
 class TForm1;
 }
@@ -59,6 +60,8 @@ class TForm1 : public QWidget, public PresetTarget {
   TMemoryWindow& MemoryWindow();
   // The traffic monitor ("通讯监视"), created when first asked for; it records while it is shown.
   TrafficMonitor& MonitorWindow();
+  // The About box ("关于"), created when first asked for.
+  TAboutBox& AboutBox();
   ccu::MemoryMap& MemoryMap() { return memoryMap_; }
   // Where notices go; nullptr: the Qt boxes. Tests decorate QtSink() to count boxes.
   void SetNoticeSink(ccu::NoticeSink* sink);
@@ -92,6 +95,7 @@ class TForm1 : public QWidget, public PresetTarget {
   void N3Click(bool checked);  // "写入后校验"
   void N4Click();       // "存储映像"
   void N5Click();       // "通讯监视"
+  void N6Click();       // "关于"
   void Timer1Timer();   // the 10 ms tick
 
  protected:
@@ -119,6 +123,7 @@ class TForm1 : public QWidget, public PresetTarget {
   QAction* N3 = nullptr;
   QAction* N4 = nullptr;
   QAction* N5 = nullptr;
+  QAction* N6 = nullptr;
   PortLister listPorts_;
   // Ports the system does not list (the simulated unit's), kept through every re-listing.
   std::vector<std::string> extraPorts_;
@@ -127,6 +132,7 @@ class TForm1 : public QWidget, public PresetTarget {
   ccu::MemoryMap memoryMap_;
   TMemoryWindow* memoryWindow_ = nullptr;
   TrafficMonitor* trafficMonitor_ = nullptr;  // made at its first opening, hidden when closed
+  TAboutBox* aboutBox_ = nullptr;
   std::unique_ptr<QtNoticeSink> qtSink_;
   ccu::NoticeSink* sink_ = nullptr;
   std::unique_ptr<QtTickTimer> timer1Gate_;  // the session runs Timer1 through it

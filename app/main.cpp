@@ -5,7 +5,8 @@
 //   --sim-in-process    the latter also where pseudo-terminals exist
 //   --screenshot FILE   after start-up, a PNG of the main window, then exit
 //   --window NAME       also show the window NAME ("memory": the memory window, "monitor": the
-//                       traffic monitor); --screenshot takes it ("screen": the whole screen, boxes included)
+//                       traffic monitor, "about": the About box); --screenshot takes it ("screen": the
+//                       whole screen, boxes included)
 //   --screenshot-after-ms N   take the screenshot N ms after the first paint instead of at once
 // For scripted runs (the benchmarks):
 //   --port NAME         NAME in the port box instead of the saved one
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -27,13 +29,15 @@
 #include <memory>
 #include <string>
 
+#include "app/about_box.h"
 #include "app/caret_rest.h"
 #include "app/form1.h"
 #include "app/memory_window.h"
 #include "app/traffic_monitor.h"
 #include "config/app_paths.h"
 #include "app/projecter_set.h"
-#include "link/qt/qt_serial_device.h"
+#include "ccu_version.h"
+#include "link/system_serial_device.h"
 #include "ops/session.h"
 #include "app/form2.h"
 #include "sim/line_device.h"
@@ -101,10 +105,12 @@ void SaveScreenshot(QWidget* window, const QString& file) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("ccu-config");
+  QApplication::setApplicationVersion(ccu::kVersion);
 
   QCommandLineParser parser;
   parser.setApplicationDescription("Sets up a classroom central-control unit over RS-232.");
   parser.addHelpOption();
+  parser.addVersionOption();
   const QCommandLineOption simOption("sim",
                                      "Start a simulated control unit and put its port into the port box.");
   const QCommandLineOption screenshotOption("screenshot",
@@ -118,8 +124,8 @@ int main(int argc, char** argv) {
       "sim-in-process", "Serve the simulated unit inside the tool, on the port SIM, without a pseudo-terminal.");
   const QCommandLineOption windowOption(
       "window",
-      "Also show window NAME (memory: the memory window, monitor: the traffic monitor); --screenshot saves that "
-      "window (screen: the whole screen).",
+      "Also show window NAME (memory: the memory window, monitor: the traffic monitor, about: the About box); "
+      "--screenshot saves that window (screen: the whole screen).",
       "NAME");
   const QCommandLineOption shotDelayOption("screenshot-after-ms",
                                            "Take the screenshot N ms after the first paint.", "N");
@@ -157,7 +163,7 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  ccu::QtSerialDevice systemDevice;
+  ccu::SystemSerialDevice systemDevice;
   // Without a pseudo-terminal the unit is served behind the device: its port name reaches it, every
   // other name the system's ports.
   std::unique_ptr<ccu::sim::LineDevice> simLine;
@@ -171,12 +177,16 @@ int main(int argc, char** argv) {
   std::unique_ptr<TForm1> form1;
   try {
     const std::string exeDir = ccu::ExecutableDir();
-    session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Beside(exeDir));
+    // A system-wide install's folder is not the user's to write: Config.ini goes to theirs then.
+    const std::string userDir =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString() + "/";
+    const std::string configPath = ccu::ChooseConfigIni(exeDir, userDir).path;
+    session = std::make_unique<ccu::Session>(device, ccu::ConfigIni(configPath));
     form1 = std::make_unique<TForm1>(exeDir, *session);
     // Hidden until asked for, owned by the main window, never destroyed before it.
     auto* form2 = new TForm2(form1.get());
     form2->SetSession(session.get());
-    auto* projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
+    auto* projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get(), configPath);
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
     ShowStartupError(e.what(), interactive);
@@ -193,10 +203,12 @@ int main(int argc, char** argv) {
       shotWindow = &form1->MemoryWindow();
     } else if (name == "monitor") {
       shotWindow = &form1->MonitorWindow();
+    } else if (name == "about") {
+      shotWindow = &form1->AboutBox();
     } else if (name == "screen") {
       shotWindow = nullptr;
     } else if (name != "main") {
-      std::fprintf(stderr, "ccu-config: no window %s (main, memory, monitor, screen)\n", name.toLocal8Bit().constData());
+      std::fprintf(stderr, "ccu-config: no window %s (main, memory, monitor, about, screen)\n", name.toLocal8Bit().constData());
       return 2;
     }
   }

@@ -58,11 +58,12 @@ void Select(QListWidget* list, int row) {
 }
 }  // namespace
 
-TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::NoticeSink& errors, QWidget* parent)
+TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::NoticeSink& errors, QWidget* parent,
+                             const std::string& configPath)
     : QDialog(parent),
       ui_(std::make_unique<Ui::TProjecterSet>()),
       exeDir_(std::move(exeDir)),
-      config_(ccu::ConfigIni::Beside(exeDir_)),
+      config_(configPath.empty() ? ccu::ConfigIni::Beside(exeDir_) : ccu::ConfigIni(configPath)),
       target_(target),
       errors_(errors) {
   ui_->setupUi(this);

@@ -28,9 +28,11 @@ class TProjecterSet : public QDialog {
   Q_OBJECT
 
  public:
-  // Lists the library under exeDir (ending in '/') and restores the last choice from its Config.ini.
-  // A failed Config.ini write of "选择" is shown through errors.
-  TProjecterSet(std::string exeDir, PresetTarget& target, ccu::NoticeSink& errors, QWidget* parent = nullptr);
+  // Lists the library under exeDir (ending in '/') and restores the last choice from Config.ini:
+  // configPath, or the one beside the executable when empty. A failed Config.ini write of "选择"
+  // is shown through errors.
+  TProjecterSet(std::string exeDir, PresetTarget& target, ccu::NoticeSink& errors, QWidget* parent = nullptr,
+                const std::string& configPath = {});
   ~TProjecterSet() override;
 
   // The six fields as they stand.

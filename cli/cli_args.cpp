@@ -1,6 +1,9 @@
 #include "cli/cli_args.h"
 
 #include <QCommandLineParser>
+#include <string>
+
+#include "ccu_version.h"
 
 namespace ccu::cli {
 
@@ -68,11 +71,12 @@ ParsedArgs ParseArgs(const QStringList& args) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help(QStringList{"h", "help"}, "Show this text.");
+  const QCommandLineOption version("version", "Show the program's version.");
   const QCommandLineOption port("port", "The serial port to the unit: ttyUSB0, pts/3, a full path, COM3.", "NAME");
   const QCommandLineOption sim("sim", "Serve a simulated unit inside the program instead of a port.");
   const QCommandLineOption noVerify("no-verify", "download: do not read the unit back.");
   const QCommandLineOption yes("yes", "erase: really clear the unit's memory.");
-  parser.addOptions({help, port, sim, noVerify, yes});
+  parser.addOptions({help, version, port, sim, noVerify, yes});
   parser.addPositionalArgument("command", "read, download, erase, codes, options or ports");
 
   if (!parser.parse(args)) return Usage(parser.errorText());
@@ -81,6 +85,11 @@ ParsedArgs ParseArgs(const QStringList& args) {
     out.text = (QString(kSynopsis) + "\n" + parser.helpText().section('\n', 2) +
                 QString(kDetails).arg(OptionNameList()))
                    .toStdString();
+    return out;
+  }
+  if (parser.isSet(version)) {
+    ParsedArgs out;
+    out.text = std::string("ccu-cli ") + kVersion + "\n";
     return out;
   }
 

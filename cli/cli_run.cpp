@@ -15,7 +15,7 @@
 #include "cli/progress_bar.h"
 #include "config/config_ini.h"
 #include "link/qt/port_names.h"
-#include "link/qt/qt_serial_device.h"
+#include "link/system_serial_device.h"
 #include "ops/mcu_image.h"
 #include "ops/session.h"
 #include "sim/line_device.h"
@@ -155,7 +155,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
     }
   }
 #endif
-  QtSerialDevice systemDevice;
+  SystemSerialDevice systemDevice;
   std::unique_ptr<sim::LineDevice> simLine;
   if (request.sim && portName.empty()) {
     simLine = std::make_unique<sim::LineDevice>(systemDevice);

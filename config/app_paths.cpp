@@ -1,6 +1,12 @@
 #include "config/app_paths.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "config/platform/executable_path.h"
+#include "config/platform/file_replace.h"
+#include "config/platform/process.h"
+#include "config/platform/utf8_path.h"
 
 namespace ccu {
 
@@ -14,5 +20,26 @@ std::string ExecutableDir() {
 }
 
 std::string ConfigIniPath(const std::string& exeDir) { return exeDir + "Config.ini"; }
+
+namespace {
+
+bool FolderTakesNewFiles(const std::string& dir) {
+  const std::string probe = dir + ".Config.ini.probe-" + std::to_string(platform::CurrentProcessId());
+  if (platform::WriteNewFile(probe, {}, nullptr) != platform::CreateOutcome::Created) return false;
+  platform::RemoveFile(probe);
+  return true;
+}
+
+}  // namespace
+
+ConfigIniLocation ChooseConfigIni(const std::string& exeDir, const std::string& userDir) {
+  const std::string beside = ConfigIniPath(exeDir);
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(platform::PathFromUtf8(beside), ec);
+  if (exists && !platform::IsReadOnlyFile(beside)) return {beside, true};
+  if (FolderTakesNewFiles(exeDir)) return {beside, true};
+  std::filesystem::create_directories(platform::PathFromUtf8(userDir), ec);
+  return {ConfigIniPath(userDir), false};
+}
 
 }  // namespace ccu

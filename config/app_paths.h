@@ -1,4 +1,6 @@
-// Where the tool keeps its files: always beside the executable, never the working directory.
+// Where the tool keeps its files: beside the executable, never the working directory. Only
+// Config.ini (and the backups beside it) moves to the user's own folder, and only where the
+// executable's folder cannot take it (a system-wide install).
 #pragma once
 
 #include <string>
@@ -11,5 +13,16 @@ std::string ExecutableDir();
 std::string ExecutablePath();
 // dir + "Config.ini"; dir ends in '/'.
 std::string ConfigIniPath(const std::string& exeDir);
+
+struct ConfigIniLocation {
+  std::string path;       // the Config.ini to use
+  bool besideExecutable;  // false: in the user's folder
+};
+// Beside the executable while the user can write there: an existing Config.ini that is not
+// read-only, or a folder that takes a new file (tried, not guessed from permission bits: Windows
+// folder rights and read-only mounts do not show in them). An existing Config.ini the user made
+// read-only in a writable folder stays the one used, as before. Otherwise userDir + "Config.ini",
+// creating userDir (UTF-8, ending in '/'). Both dirs end in '/'.
+ConfigIniLocation ChooseConfigIni(const std::string& exeDir, const std::string& userDir);
 
 }  // namespace ccu

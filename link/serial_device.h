@@ -1,5 +1,6 @@
 // The thin device layer under SerialPort. The production backend is Qt SerialPort
-// (link/qt/qt_serial_device.h); tests use a fake or a pseudo-terminal.
+// (link/qt/qt_serial_device.h), on Windows the Win32 calls (link/win32/win32_serial_device.h);
+// tests use a fake or a pseudo-terminal.
 #pragma once
 
 #include <cstdint>

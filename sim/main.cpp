@@ -16,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "ccu_version.h"
 #include "sim/pty_server.h"
 
 namespace {
@@ -46,6 +47,7 @@ Faults (chunk K is 0..63, request N counts from 1):
   --delay MS             wait MS milliseconds before each reply
   --pull-cable-after N   close the port (pull the cable) once request N is answered
   --help                 show this text
+  --version              show the program's version
 )";
 
 struct Args {
@@ -100,6 +102,9 @@ std::optional<int> ParseArgs(int argc, char** argv, Args& args) {
     bool ok = true;
     if (opt == "--help" || opt == "-h") {
       std::cout << kUsage;
+      return 0;
+    } else if (opt == "--version") {
+      std::cout << "ccu-sim " << ccu::kVersion << "\n";
       return 0;
     } else if (opt == "--memory") {
       const auto v = value();

@@ -1,10 +1,13 @@
 #include "link/qt/port_names.h"
 
-#include <QSerialPortInfo>
 #include <algorithm>
 #include <fstream>
 #include <string_view>
 #include <system_error>
+
+#ifdef _WIN32
+#include "link/win32/win32_serial_device.h"
+#endif
 
 namespace ccu {
 namespace {
@@ -25,9 +28,7 @@ bool PortNameLess(const std::string& a, const std::string& b) {
 std::vector<std::string> SystemSerialPorts() {
 #ifdef _WIN32
   std::vector<std::string> names;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    names.push_back(PortDisplayName(info.systemLocation().toStdString()));
-  }
+  for (const std::string& name : Win32SerialPorts()) names.push_back(PortDisplayName(name));
   return names;
 #else
   return SerialPortsIn("/sys/class/tty");
@@ -54,7 +55,7 @@ std::vector<std::string> SerialPortsIn(const std::filesystem::path& ttyClass) {
 }
 
 std::string PortDisplayName(const std::string& devicePath) {
-  // Windows' device namespace, in which COM10 and above must be opened, is Qt's business.
+  // Windows' device namespace, in which COM10 and above must be opened, is the device's business.
   for (const std::string_view prefix : {std::string_view("/dev/"), std::string_view("\\\\.\\")}) {
     if (devicePath.size() > prefix.size() && devicePath.starts_with(prefix)) {
       return devicePath.substr(prefix.size());

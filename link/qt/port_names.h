@@ -10,7 +10,7 @@ namespace ccu {
 // The machine's serial ports as the port box shows them, in no particular order: the names under
 // /dev that open them (ttyS0, ttyUSB0, pts/3), on Windows the names Windows gives (COM3, COM10).
 // The box is narrow, and the serial device takes a name without a leading '/' as one under /dev
-// (Qt turns COM10 into \\.\COM10 itself); a full path typed in works as well.
+// (the Windows device turns COM10 into \\.\COM10 itself); a full path typed in works as well.
 std::vector<std::string> SystemSerialPorts();
 // Linux: the ports a serial driver has registered, read from sysfs's tty class folder
 // (/sys/class/tty) as Windows lists them under SERIALCOMM: a few file reads, where asking udev
