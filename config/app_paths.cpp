@@ -39,7 +39,15 @@ ConfigIniLocation ChooseConfigIni(const std::string& exeDir, const std::string& 
   if (exists && !platform::IsReadOnlyFile(beside)) return {beside, true};
   if (FolderTakesNewFiles(exeDir)) return {beside, true};
   std::filesystem::create_directories(platform::PathFromUtf8(userDir), ec);
-  return {ConfigIniPath(userDir), false};
+  const std::string own = ConfigIniPath(userDir);
+  // The installed file's settings (a caption, a port) are where the user's own file starts; its
+  // bytes only, not its read-only mode. Failing that, the start-up writes a new one.
+  std::string bytes;
+  if (exists && !std::filesystem::exists(platform::PathFromUtf8(own), ec) &&
+      platform::ReadRegularFile(beside, bytes) == platform::ReadOutcome::Ok) {
+    platform::WriteNewFile(own, bytes, nullptr);
+  }
+  return {own, false};
 }
 
 }  // namespace ccu

@@ -22,7 +22,8 @@ struct ConfigIniLocation {
 // read-only, or a folder that takes a new file (tried, not guessed from permission bits: Windows
 // folder rights and read-only mounts do not show in them). An existing Config.ini the user made
 // read-only in a writable folder stays the one used, as before. Otherwise userDir + "Config.ini",
-// creating userDir (UTF-8, ending in '/'). Both dirs end in '/'.
+// creating userDir; where that file does not exist yet, it starts as a copy of the one beside the
+// executable, if any. Both dirs are UTF-8 and end in '/'.
 ConfigIniLocation ChooseConfigIni(const std::string& exeDir, const std::string& userDir);
 
 }  // namespace ccu

@@ -8,7 +8,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QDir>
+
+#include "app/about_box.h"
 #include "app/gauge.h"
+#include "ccu_version.h"
 #include "app/gradient_panel.h"
 #include "support/app_support.h"
 
@@ -147,7 +151,7 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_FALSE(timer->isActive());  // nothing to count yet
   auto* menu = Find<QMenu>("PopupMenu1");
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->actions().size(), 5);
+  ASSERT_EQ(menu->actions().size(), 7);  // and a separator before "关于"
   EXPECT_EQ(menu->actions()[0]->objectName(), "N1");
   EXPECT_EQ(menu->actions()[0]->text(), "投影机预设值");
   EXPECT_EQ(menu->actions()[1]->objectName(), "N2");
@@ -160,6 +164,9 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_EQ(menu->actions()[3]->text(), "存储映像");
   EXPECT_EQ(menu->actions()[4]->objectName(), "N5");
   EXPECT_EQ(menu->actions()[4]->text(), "通讯监视");
+  EXPECT_TRUE(menu->actions()[5]->isSeparator());
+  EXPECT_EQ(menu->actions()[6]->objectName(), "N6");
+  EXPECT_EQ(menu->actions()[6]->text(), "关于");
 }
 
 TEST_F(FormTest, RightClickOnTheWindowPopsTheMenu) {
@@ -188,6 +195,34 @@ TEST_F(FormTest, OuterSizeStaysWithinItsLimits) {
   QApplication::processEvents();
   EXPECT_EQ(form->frameGeometry().size(), QSize(600, 234));
   form->hide();
+}
+
+// "关于": the version, the licence, and which Config.ini, backup folder and preset library are used.
+TEST_F(FormTest, AboutShowsTheVersionAndWhereTheFilesAre) {
+  Make();
+  auto* about = Find<QAction>("N6");
+  ASSERT_NE(about, nullptr);
+  about->trigger();
+  TAboutBox& box = form->AboutBox();
+  EXPECT_TRUE(box.isVisible());
+  EXPECT_EQ(box.windowTitle(), "关于");
+  const QString text = box.Text();
+  const auto shown = [](const std::string& path) { return QDir::toNativeSeparators(QString::fromStdString(path)); };
+  EXPECT_TRUE(text.contains(QString("版本 %1").arg(kVersion))) << text.toStdString();
+  EXPECT_TRUE(text.contains("MIT")) << text.toStdString();
+  EXPECT_TRUE(text.contains("配置文件：" + shown(exe.Dir() + "Config.ini") + "\n（程序所在文件夹）")) << text.toStdString();
+  EXPECT_TRUE(text.contains("备份文件夹：" + shown(exe.Dir() + "backups"))) << text.toStdString();
+  EXPECT_TRUE(text.contains("预设库：" + shown(exe.Dir() + "Prj232Code"))) << text.toStdString();
+  box.hide();
+}
+
+TEST(AboutBox, SaysWhenConfigIniIsInTheUsersFolder) {
+  const TAboutBox box({"/home/u/.config/ccu-config/Config.ini", false, "/home/u/.config/ccu-config/backups",
+                       "/usr/lib/ccu-config/Prj232Code"});
+  const QString text = box.Text();
+  EXPECT_TRUE(text.contains("配置文件：" + QDir::toNativeSeparators("/home/u/.config/ccu-config/Config.ini") +
+                            "\n（用户配置文件夹")) << text.toStdString();
+  EXPECT_FALSE(text.contains("（程序所在文件夹）")) << text.toStdString();
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <regex>
+
+#include "ccu_version.h"
 #include "sim/pty_server.h"
 #include "tests/support/program_run.h"
 
@@ -326,6 +329,18 @@ TEST_F(CliProgramTest, ProgressBarOnlyOnATerminal) {
   EXPECT_NE(terminal.err.find("\r[########################################] 100%\n"), std::string::npos) << terminal.err;
   EXPECT_NE(terminal.err.find("  0%"), std::string::npos);
   EXPECT_NE(terminal.err.find("ccu-cli: 读取成功\n"), std::string::npos);
+}
+
+// The three programs print their name and the one project version, x.y.z, and do nothing else.
+TEST(Programs, VersionIsTheProjectsOne) {
+  ASSERT_TRUE(std::regex_match(kVersion, std::regex(R"(\d+\.\d+\.\d+)"))) << kVersion;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const char* dir = std::getenv("CCU_BUILD_DIR");
+  for (const std::string program : {"ccu-cli", "ccu-sim", "ccu-config"}) {
+    const ProgramResult run = RunProgram({(dir ? std::string(dir) : std::string(".")) + "/" + program, "--version"});
+    EXPECT_EQ(run.status, 0) << program << "\n" << run.err;
+    EXPECT_EQ(run.out, program + " " + kVersion + "\n") << program;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The executable's folder comes from the running image, not from the working directory.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "config/app_paths.h"
 #include "support/config_support.h"
+#include "support/file_bytes.h"
 
 namespace ccu::test {
 namespace {
@@ -29,6 +32,83 @@ TEST(AppPaths, ExecutableDirIsTheImagesFolderWhateverTheWorkingDirectory) {
 }
 
 TEST(AppPaths, ConfigIniBesideTheExecutable) { EXPECT_EQ(ConfigIniPath("/opt/ccu/"), "/opt/ccu/Config.ini"); }
+
+// Where Config.ini goes: beside the executable while the user can write there, else the user's
+// folder, which starts from the installed file. Run as the unprivileged user, for whom the
+// folder's and the file's modes hold.
+enum class Beside { None, Writable, ReadOnly };
+struct ChoiceCase {
+  const char* name;
+  bool folderWritable;
+  Beside file;
+  bool userFileExists;
+  bool expectBeside;
+};
+
+class ConfigIniChoiceTest : public FolderTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+const std::string kInstalled = "[Opt]\r\nCaption=Room 101\r\n";
+const std::string kUsers = "[Opt]\r\nCaption=mine\r\n";
+
+TEST_P(ConfigIniChoiceTest, UsesTheFolderTheUserCanWrite) {
+  const ChoiceCase& c = GetParam();
+  OpenToOthers();
+  const std::string exeDir = Path("program/");
+  const std::string userDir = Path("home/ccu-config/");
+  std::filesystem::create_directories(exeDir);
+  std::filesystem::create_directories(Path("home"));
+  ASSERT_EQ(chmod(Path("home").c_str(), 0777), 0);
+  if (c.file != Beside::None) {
+    WriteFileBytes(exeDir + "Config.ini", kInstalled);
+    ASSERT_EQ(chmod((exeDir + "Config.ini").c_str(), c.file == Beside::Writable ? 0666 : 0444), 0);
+  }
+  if (c.userFileExists) {
+    std::filesystem::create_directories(userDir);
+    WriteFileBytes(userDir + "Config.ini", kUsers);
+    ASSERT_EQ(chmod(userDir.c_str(), 0777), 0);
+    ASSERT_EQ(chmod((userDir + "Config.ini").c_str(), 0666), 0);
+  }
+  ASSERT_EQ(chmod(exeDir.c_str(), c.folderWritable ? 0777 : 0555), 0);
+
+  const int status = RunUnprivileged([&] {
+    const ConfigIniLocation where = ChooseConfigIni(exeDir, userDir);
+    if (where.besideExecutable) return where.path == exeDir + "Config.ini" ? 0 : 10;
+    return where.path == userDir + "Config.ini" ? 1 : 11;
+  });
+  if (status == kCannotSwitchUser) GTEST_SKIP() << "cannot switch to the user nobody";
+  ASSERT_EQ(status, c.expectBeside ? 0 : 1);
+
+  // Nothing is left in the program's folder by the question, and its file is as it was.
+  EXPECT_EQ(Entries(exeDir), c.file == Beside::None ? std::vector<std::string>{} : std::vector<std::string>{"Config.ini"});
+  if (c.file != Beside::None) {
+    EXPECT_EQ(ReadFileBytes(exeDir + "Config.ini"), kInstalled);
+  }
+  if (c.expectBeside) return;
+  ASSERT_TRUE(std::filesystem::is_directory(userDir));
+  if (c.userFileExists) {
+    EXPECT_EQ(ReadFileBytes(userDir + "Config.ini"), kUsers);
+  } else if (c.file == Beside::None) {
+    EXPECT_FALSE(std::filesystem::exists(userDir + "Config.ini"));
+  } else {
+    EXPECT_EQ(ReadFileBytes(userDir + "Config.ini"), kInstalled);
+    struct stat st {};
+    ASSERT_EQ(stat((userDir + "Config.ini").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << "the copy must be the user's to write";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigIniChoiceTest,
+    ::testing::Values(ChoiceCase{"NoFileInAWritableFolder", true, Beside::None, false, true},
+                      ChoiceCase{"WritableFileInAWritableFolder", true, Beside::Writable, false, true},
+                      // The user's own read-only mark is kept: saves are refused with the error.
+                      ChoiceCase{"ReadOnlyFileInAWritableFolder", true, Beside::ReadOnly, false, true},
+                      // A shared folder: no new files, but Config.ini is writable.
+                      ChoiceCase{"WritableFileInAReadOnlyFolder", false, Beside::Writable, false, true},
+                      ChoiceCase{"NoFileInAReadOnlyFolder", false, Beside::None, false, false},
+                      ChoiceCase{"ReadOnlyFileInAReadOnlyFolder", false, Beside::ReadOnly, false, false},
+                      ChoiceCase{"TheUsersOwnFileIsKept", false, Beside::ReadOnly, true, false}),
+    CaseName{});
 
 }  // namespace
 }  // namespace ccu::test

@@ -178,27 +178,43 @@ TEST_P(ReadOnlyFolderTest, SavesAreRefusedWithTheErrorAndTheFileStays) {
   ExpectOnlyTheOldFile(old);
 }
 
-// The real program: the refused save of a read does not end it; it quits when told to, and the
-// file is as it was.
-TEST_P(ReadOnlyFolderTest, TheProgramGoesOnAfterARefusedSave) {
+// The real program in a folder it cannot write (a system-wide install) keeps Config.ini and the
+// backups in the user's own folder instead, starting from the installed file's settings; the
+// installed file is as it was.
+TEST_P(ReadOnlyFolderTest, TheProgramKeepsItsFilesInTheUsersFolder) {
   const std::string old = OldFile(true);
   WriteOld(old, config);
-  ChildProcess tool(ReadOnlyFolder(GetParam(), Tool()), {"QT_QPA_PLATFORM=offscreen"}, true);
+  const fs::path home = root / "home-config";
+  fs::create_directories(home);
+  fs::permissions(home, fs::perms(0777));
+  ChildProcess tool(ReadOnlyFolder(GetParam(), Tool()),
+                    {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + home.string()}, true);
   const std::string output = tool.Output(std::chrono::seconds(30));
   EXPECT_EQ(ToolStatus(tool, output), 0) << output;
+  EXPECT_EQ(output.find("Unable to write"), std::string::npos) << output;
   ExpectOnlyTheOldFile(old);
   EXPECT_GE(server->Snapshot().RequestCount(), 64u) << "the read did not run";
+  const fs::path own = home / "ccu-config" / "Config.ini";
+  ASSERT_TRUE(fs::exists(own)) << output;
+  const IniFile ini(own.string());
+  EXPECT_EQ(ini.ReadString("Opt", "Caption", "<none>"), "中控");
+  EXPECT_EQ(ini.ReadString("Option", "Open", "<none>"), "06 14 00");
+  EXPECT_NE(ini.ReadString("McuData", "0", "<none>"), HexOf(CleanPattern(60), 0)) << "the read saved nothing";
+  EXPECT_FALSE(fs::is_empty(home / "ccu-config" / "backups")) << "no backup of the read";
 }
 
-// Without a caption the start-up must write one; refused, the program ends with the error (on
-// stderr only, in a scripted run).
+// Where the user's folder cannot be written either, the start-up write of the caption is refused
+// and the program ends with the error naming that file (on stderr only, in a scripted run).
 TEST_P(ReadOnlyFolderTest, ARefusedStartUpWriteEndsTheProgramWithTheError) {
   const std::string old = OldFile(false);
   WriteOld(old, config);
-  ChildProcess tool(ReadOnlyFolder(GetParam(), Tool()), {"QT_QPA_PLATFORM=offscreen"}, true);
+  const fs::path home = folder / "config-home";  // inside the read-only folder: never made
+  ChildProcess tool(ReadOnlyFolder(GetParam(), Tool()),
+                    {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + home.string()}, true);
   const std::string output = tool.Output(std::chrono::seconds(30));
   EXPECT_EQ(ToolStatus(tool, output), 1) << output;
-  EXPECT_NE(output.find("Unable to write to " + config), std::string::npos) << output;
+  EXPECT_NE(output.find("Unable to write to " + (home / "ccu-config" / "Config.ini").string()), std::string::npos)
+      << output;
   ExpectOnlyTheOldFile(old);
 }
 
