@@ -10,7 +10,8 @@
 // mount namespace (unshare), which stops root too. A full disk is a small tmpfs in a private mount
 // namespace; where mounting is not allowed, a file-size limit (RLIMIT_FSIZE, SIGXFSZ ignored) makes
 // the write fail instead. ccu-drive shows the box texts; the real ccu-config is run too, for the
-// file and its own way of ending.
+// file and its own way of ending. ccu-config itself, in a folder it cannot write, moves Config.ini
+// and the backups to the user's folder instead.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
