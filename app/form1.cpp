@@ -23,6 +23,7 @@
 #include "config/code_set_file.h"
 #include "config/platform/utf8_path.h"
 #include "app/form2.h"
+#include "app/cjk_fonts.h"
 #include "ui_form1.h"
 
 namespace {
@@ -55,8 +56,7 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
       qtChooser_(this) {
   // 1. The window and its controls. The font first, so that the controls are made in it rather
   // than each told of a new font and laid out again.
-  setFont(QFont(QStringList{"MS Sans Serif", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"},
-                kFontPointSize));
+  setFont(QFont(WithCjkFallbacks(QStringLiteral("MS Sans Serif")), kFontPointSize));
   ui_->setupUi(this);
   move(kWindowPosition);
   QPalette windowPalette = palette();

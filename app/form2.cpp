@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "app/cjk_fonts.h"
 #include "ui_form2.h"
 
 namespace {
@@ -20,8 +21,7 @@ constexpr int kFontPointSize = 8;
 TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm2>()) {
   ui_->setupUi(this);
   // The form's own font first; the fallbacks are the main window's, so the Chinese captions render.
-  setFont(QFont(QStringList{"MS Sans Serif", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"},
-                kFontPointSize));
+  setFont(QFont(WithCjkFallbacks(QStringLiteral("MS Sans Serif")), kFontPointSize));
   // Fusion draws a group box's frame below its caption, across the top row of controls placed
   // for a frame that runs through the caption's middle; the classic style draws it there.
   if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {

@@ -34,6 +34,7 @@
 #include "app/form1.h"
 #include "app/memory_window.h"
 #include "app/traffic_monitor.h"
+#include "app/cjk_fonts.h"
 #include "config/app_paths.h"
 #include "app/projecter_set.h"
 #include "ccu_version.h"
@@ -138,6 +139,13 @@ int main(int argc, char** argv) {
                            !parser.isSet(exitOption);
 
   CaretRest caretRest;
+#ifdef _WIN32
+  // The windows without a font of their own (the memory window, the monitor, the boxes) take the
+  // system's; Chinese then comes from the PC's own CJK fonts whatever its language.
+  QFont appFont = QApplication::font();
+  appFont.setFamilies(WithCjkFallbacks(appFont.family()));
+  QApplication::setFont(appFont);
+#endif
 
   // Qt's own texts in Chinese, so the box buttons read "确定" like the rest of the tool.
   QTranslator qtTranslations;

@@ -13,6 +13,7 @@
 #include "config/app_paths.h"
 #include "config/ini_file.h"
 #include "config/text_codec.h"
+#include "app/cjk_fonts.h"
 #include "ui_projecter_set.h"
 
 namespace {
@@ -68,8 +69,7 @@ TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::Noti
       errors_(errors) {
   ui_->setupUi(this);
   // The form's own font first; the fallbacks are the main window's, so the Chinese captions render.
-  setFont(
-      QFont(QStringList{"Tahoma", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"}, kFontPointSize));
+  setFont(QFont(WithCjkFallbacks(QStringLiteral("Tahoma")), kFontPointSize));
   // Fusion draws a group box's frame below its caption, across the top row of controls placed
   // for a frame that runs through the caption's middle; the classic style draws it there.
   if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {

@@ -11,8 +11,10 @@ packages=(
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--windows" ]; then
-  # googletest: its sources are built with the cross compiler.
-  packages+=(g++-mingw-w64-x86-64-posix wine googletest)
+  # googletest: its sources are built with the cross compiler. The rest for scripts/build-windows.sh:
+  # Qt's source unpacked and built (dpkg-dev, xz-utils, ninja-build), the zip, a CJK font for Wine.
+  packages+=(g++-mingw-w64-x86-64-posix wine googletest dpkg-dev xz-utils ninja-build zip unzip
+             fonts-wqy-microhei qt6-translations-l10n)
 fi
 if [ "${CCU_BOOTSTRAP_EXTRA:-}" != "" ]; then
   read -r -a extra <<<"$CCU_BOOTSTRAP_EXTRA"

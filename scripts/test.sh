@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer, and the core's tests
-# built for Windows and run under Wine.
+# Installs what is missing, builds, and runs every test: the normal build and its Debian package,
+# the build with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer, the
+# core's tests built for Windows and run under Wine, and the window and ccu-cli built for Windows
+# and tried under Wine from their zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -10,6 +11,7 @@ jobs="$(nproc)"
 echo "== build and test"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
+scripts/check-package.sh build
 
 echo "== build and test with sanitizers"
 scripts/build.sh build-asan -DCCU_SANITIZE=ON -DCCU_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
@@ -22,3 +24,4 @@ if [ -x tests/fuzz/run.sh ]; then
 fi
 
 scripts/test-windows.sh
+scripts/build-windows.sh

@@ -128,6 +128,8 @@ TEST_F(FormTest, WindowLooks) {
   EXPECT_EQ(form->palette().color(QPalette::Window), QColor(192, 220, 192));
   EXPECT_TRUE(form->autoFillBackground());
   EXPECT_EQ(form->font().families().value(0), "MS Sans Serif");
+  // Chinese from a Windows PC's own fonts, before the Linux ones.
+  EXPECT_EQ(form->font().families().mid(1, 2), (QStringList{"Microsoft YaHei", "SimSun"}));
   EXPECT_EQ(form->font().pointSize(), 8);
   // The labels of the four code edits centre their text.
   const std::pair<const char*, bool> labels[] = {{"Label1", false}, {"Label2", false}, {"Label3", true},
