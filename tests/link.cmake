@@ -11,3 +11,9 @@ if(CCU_QT_TESTS)
 
   ccu_add_test(link_qt_serial_device_test SOURCES ${_link}/link_qt_serial_device_test.cpp LIBS ccu_link_qt util)
 endif()
+
+if(WIN32)
+  # port_names.cpp for the box's sort; it needs nothing of Qt.
+  ccu_add_test(link_win32_serial_device_test
+    SOURCES ${_link}/link_win32_serial_device_test.cpp ${PROJECT_SOURCE_DIR}/link/qt/port_names.cpp LIBS ccu_link)
+endif()
