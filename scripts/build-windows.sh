@@ -24,6 +24,12 @@ echo "$qt_prefix"
 
 version="$(sed -n 's/^project(ccu-config VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 echo "== build ccu-config.exe and ccu-cli.exe $version"
+# A build folder made against another Qt keeps that Qt's toolchain in its cache: start it afresh.
+if [ "$(cat "$dir/qt-prefix" 2>/dev/null)" != "$qt_prefix" ]; then
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  echo "$qt_prefix" >"$dir/qt-prefix"
+fi
 cmake -S . -B "$dir" \
   -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
@@ -75,7 +81,7 @@ app="$smoke/$name"
 export WINEPREFIX="$PWD/$dir/wine-prefix" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wineserver -k >/dev/null 2>&1 || true
-wineserver -p
+wineserver -p >/dev/null 2>&1  # its dump of objects at the end is of no use here
 sim_pid=""
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
