@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
-#ifdef _WIN32
-#endif
 #include <QTimer>
 #include <QGuiApplication>
 #include <QWindow>
