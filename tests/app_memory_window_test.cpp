@@ -228,9 +228,13 @@ TEST_F(MemoryWindowTest, ADownloadCutShortAfterAVerifiedOneSaysWhatItWrote) {
   unit.faults.answerLimit = unit.RequestCount() + 5;
   form->findChild<QPushButton*>("Button7")->click();
   RunExchanges();
-  EXPECT_EQ(boxes.shown,
-            (std::vector<Notice>{
-                kNoConnection, {"单片机存储器数据不完整：已写入 5 块（共 64 块），请重新下载所有数据以恢复", "MCU 数据"}}));
+  EXPECT_EQ(boxes.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(5, 6)}));
+  // Not a single reply: the first request may still have been stored.
+  boxes.shown.clear();
+  unit.faults.answerLimit = unit.RequestCount();
+  form->findChild<QPushButton*>("Button7")->click();
+  RunExchanges();
+  EXPECT_EQ(boxes.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(0, 1)}));
 }
 
 TEST_F(MemoryWindowTest, SavingTheCurrentImageWritesTheChosenFileAndListsIt) {
