@@ -295,8 +295,8 @@ TEST_P(FullDiskTest, TheProgramGoesOnAfterARefusedSave) {
   EXPECT_GE(server->Snapshot().RequestCount(), 64u) << "the read did not run";
 }
 
-// Only the backup folder is full: the read's own save goes through, the backup is refused with the
-// error, and nothing half-written is left in the folder.
+// Only the backup folder is full: the read's own save goes through, the one box says no backup was
+// kept and why, and nothing half-written is left in the folder.
 TEST_F(DiskTest, ABackupOnAFullDiskIsRefusedAndMcuDataHoldsTheRead) {
   if (!MountingAllowed()) GTEST_SKIP() << "mounting is not allowed here";
   const sim::Memory memory = CleanPattern(61);
@@ -312,8 +312,10 @@ TEST_F(DiskTest, ABackupOnAFullDiskIsRefusedAndMcuDataHoldsTheRead) {
   ChildProcess drive(argv);
   const std::string output = drive.Output();
   EXPECT_EQ(drive.WaitAtMost(std::chrono::seconds(30)), 0) << output;
-  EXPECT_NE(output.find("box ccu-config|Unable to write to " + backups.string() + "/"), std::string::npos) << output;
-  EXPECT_EQ(output.find("读取成功"), std::string::npos) << output;
+  EXPECT_NE(output.find("box MCU 数据|读取成功：映像已存入 Config.ini，但未能保存备份（Unable to write to " +
+                        backups.string() + "/"),
+            std::string::npos)
+      << output;
   EXPECT_EQ(ReadFileBytes((root / "listing").string()), "");
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(IniFile(config).ReadString("McuData", std::to_string(i), "-"), HexOf(memory, i)) << i;
