@@ -1,5 +1,6 @@
 #include "ops/session.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "config/backup_store.h"
@@ -95,7 +96,9 @@ void Session::Keep(Outcome& outcome) {
   const std::time_t now = clock_();
   std::optional<Notice> refused = BackupStore(config_->BackupDir()).Write(values, backupLabel_, now, &backup);
   if (refused && !backupFallbackDir_.empty()) {
-    // A shared install folder takes no backups: the user's own folder does.
+    // A shared install folder takes no backups: the user's own folder does, made when first needed.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(backupFallbackDir_).parent_path(), ec);
     if (!BackupStore(backupFallbackDir_).Write(values, backupLabel_, now, &backup)) {
       outcome.backupFallback = backupFallbackDir_;
       refused.reset();
