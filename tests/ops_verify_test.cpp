@@ -261,14 +261,13 @@ TEST_F(UnitTest, ABackupThatCannotBeWrittenBesideConfigIniGoesToTheFallbackFolde
 
   // No folder takes it.
   sink.shown.clear();
-  session.SetBackupFallbackDir((dir / "missing" / "backups").string());
+  session.SetBackupFallbackDir((dir / "backups" / "own" / "backups").string());  // under a file
   controller.StartMemoryRead();
   RunExchanges();
   EXPECT_EQ(sink.shown,
             (std::vector<Notice>{{"读取成功：映像已存入 Config.ini，但未能保存备份（Unable to write to " +
                                       (dir / "backups").string() + "）",
                                   "MCU 数据"}}));
-  EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 // A Config.ini that refuses the image: the backup, written first, holds it and the box names it.
