@@ -34,10 +34,14 @@ TAboutBox::TAboutBox(const AboutFacts& facts, QWidget* parent) : QDialog(parent)
                            "教室中控设置工具，经 RS-232 串口（38400 8N1）设置中控。\n"
                            "版本 %1，MIT 许可证发布。\n\n"
                            "配置文件：%2\n（%3）\n"
-                           "备份文件夹：%4\n"
-                           "预设库：%5")
+                           "备份文件夹：%4%5\n"
+                           "预设库：%6")
                            .arg(QString::fromLatin1(ccu::kVersion), Shown(facts.configPath), where,
-                                Shown(facts.backupDir), Shown(facts.presetLibrary));
+                                Shown(facts.backupDir),
+                                facts.backupFallbackDir.empty()
+                                    ? QString()
+                                    : QStringLiteral("\n（该文件夹不可写时：%1）").arg(Shown(facts.backupFallbackDir)),
+                                Shown(facts.presetLibrary));
   text_ = new QLabel(text, this);
   text_->setObjectName("AboutText");
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -11,6 +11,7 @@ struct AboutFacts {
   std::string configPath;      // the Config.ini in use
   bool configBesideProgram;    // false: the user's own folder (the program's folder is not writable)
   std::string backupDir;
+  std::string backupFallbackDir;  // where a read's backup goes when backupDir takes none; empty: none
   std::string presetLibrary;   // the Prj232Code folder
 };
 

@@ -19,6 +19,10 @@ std::string ExecutableDir() {
   return dir;
 }
 
+std::string BackupDirFor(const std::string& configPath) {
+  return platform::JoinPath(platform::Utf8FromPath(platform::PathFromUtf8(configPath).parent_path()), "backups");
+}
+
 std::string ConfigIniPath(const std::string& exeDir) { return exeDir + "Config.ini"; }
 
 namespace {

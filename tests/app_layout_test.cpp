@@ -219,12 +219,22 @@ TEST_F(FormTest, AboutShowsTheVersionAndWhereTheFilesAre) {
 }
 
 TEST(AboutBox, SaysWhenConfigIniIsInTheUsersFolder) {
-  const TAboutBox box({"/home/u/.config/ccu-config/Config.ini", false, "/home/u/.config/ccu-config/backups",
+  const TAboutBox box({"/home/u/.config/ccu-config/Config.ini", false, "/home/u/.config/ccu-config/backups", "",
                        "/usr/lib/ccu-config/Prj232Code"});
   const QString text = box.Text();
   EXPECT_TRUE(text.contains("配置文件：" + QDir::toNativeSeparators("/home/u/.config/ccu-config/Config.ini") +
                             "\n（用户配置文件夹")) << text.toStdString();
   EXPECT_FALSE(text.contains("（程序所在文件夹）")) << text.toStdString();
+  EXPECT_FALSE(text.contains("不可写时")) << text.toStdString();
+}
+
+// A shared install folder keeps Config.ini but may take no backups: the box names the other folder.
+TEST(AboutBox, NamesTheFolderBackupsGoToWhenTheirOwnTakesNone) {
+  const TAboutBox box({"/srv/ccu/Config.ini", true, "/srv/ccu/backups", "/home/u/.local/share/ccu-config/backups",
+                       "/srv/ccu/Prj232Code"});
+  EXPECT_TRUE(box.Text().contains("备份文件夹：" + QDir::toNativeSeparators("/srv/ccu/backups") + "\n（该文件夹不可写时：" +
+                                  QDir::toNativeSeparators("/home/u/.local/share/ccu-config/backups") + "）"))
+      << box.Text().toStdString();
 }
 
 }  // namespace
