@@ -4,7 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#ifndef _WIN32
 #include <QSerialPortInfo>
+#endif
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -234,9 +236,11 @@ int RunPorts(std::FILE* out, QJsonObject* report) {
   QJsonArray ports;
   for (const std::string& name : names) {
     QJsonObject port{{"name", QString::fromStdString(name)}};
-    // What the system knows of the port: the adapter's description, maker, USB ids, serial number.
-    const QSerialPortInfo info(QString::fromStdString(name));
     std::string line = name;
+#ifndef _WIN32
+    // What the system knows of the port: the adapter's description, maker, USB ids, serial number.
+    // (Windows builds have no Qt SerialPort: the name alone there.)
+    const QSerialPortInfo info(QString::fromStdString(name));
     const auto add = [&](const char* key, const QString& value) {
       if (value.isEmpty()) return;
       port[key] = value;
@@ -247,6 +251,7 @@ int RunPorts(std::FILE* out, QJsonObject* report) {
     if (info.hasVendorIdentifier()) add("vendor_id", QString::asprintf("%04x", info.vendorIdentifier()));
     if (info.hasProductIdentifier()) add("product_id", QString::asprintf("%04x", info.productIdentifier()));
     add("serial_number", info.serialNumber());
+#endif
     ports.append(port);
     if (!report) std::fprintf(out, "%s\n", line.c_str());
   }
