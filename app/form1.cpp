@@ -7,6 +7,7 @@
 #endif
 #include <QTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "config/app_paths.h"
 #include "app/memory_window.h"
 #include "app/port_combo_box.h"
+#include "app/screen_fit.h"
 #include "config/code_set_file.h"
 #include "config/platform/utf8_path.h"
 #include "app/form2.h"
@@ -30,6 +32,8 @@ constexpr QPoint kWindowPosition{561, 303};
 // Outer window size limits; the client area is what is left inside the frame.
 constexpr QSize kMinOuterSize{600, 234};
 constexpr QSize kMaxOuterSize{808, 434};
+// Kept free below and right of the lowest and rightmost control when the window is made small.
+constexpr int kControlMargin = 8;
 constexpr QRgb kWindowColour = qRgb(192, 220, 192);
 constexpr int kFontPointSize = 8;
 
@@ -358,19 +362,50 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ApplySizeLimits();
+  if (!placedFrame_) KeepOnScreen();
 }
 
 // A window manager frames the window only after it is shown, and moves it as it does.
 void TForm1::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (isVisible()) ApplySizeLimits();
+  if (!isVisible()) return;
+  ApplySizeLimits();
+  // Placed before the frame was known: its title bar may have taken the window past the screen's edge.
+  if (placedFrame_ && *placedFrame_ != FrameMargins()) KeepOnScreen();
+}
+
+QMargins TForm1::FrameMargins() const {
+  const QWindow* window = windowHandle();
+  return window ? window->frameMargins() : QMargins();
+}
+
+QSize TForm1::ControlsExtent() const {
+  QRect controls;
+  for (const QWidget* control : ui_->Chart1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!control->isHidden()) controls |= control->geometry();
+  }
+  return {controls.right() + 1 + kControlMargin, controls.bottom() + 1 + kControlMargin};
 }
 
 void TForm1::ApplySizeLimits() {
-  // Qt bounds the client area; the limits are for the whole window, frame included.
-  QMargins frame;
-  if (QWindow* window = windowHandle()) frame = window->frameMargins();
+  // Qt bounds the client area; the limits are for the whole window, frame included. The laid-out
+  // lower limit would cut off the bottom row of buttons.
+  const QMargins frame = FrameMargins();
   const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
-  setMinimumSize(kMinOuterSize - extra);
+  setMinimumSize((kMinOuterSize - extra).expandedTo(ControlsExtent()));
   setMaximumSize(kMaxOuterSize - extra);
+}
+
+void TForm1::KeepOnScreen() {
+  const QMargins frame = FrameMargins();
+  placedFrame_ = frame;
+  const QScreen* screen = QGuiApplication::screenAt(pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // pos() is where the frame starts, size() the client area inside it.
+  const QRect wanted(pos(), size().grownBy(frame));
+  const QRect fit = FitToScreen(wanted, minimumSize().grownBy(frame), screen->availableGeometry());
+  if (fit == wanted) return;
+  resize(fit.size().shrunkBy(frame));
+  move(fit.topLeft());
 }

@@ -103,7 +103,12 @@ class TForm1 : public QWidget, public PresetTarget {
   void FillPortList(std::vector<std::string> names);
   // The port box's list again, from the system and the simulated port; the text stays as it is.
   void RelistPorts();
+  QMargins FrameMargins() const;
+  // The client area that holds every control whole, with a margin.
+  QSize ControlsExtent() const;
   void ApplySizeLimits();
+  // Moves and shrinks the window where it would reach past the screen's free area.
+  void KeepOnScreen();
   void CopyManifest();
   void ShowNotice(const std::optional<ccu::Notice>& notice);
   // Runs a command; an error it raises is shown in the standard error box and the program goes on.
@@ -134,4 +139,6 @@ class TForm1 : public QWidget, public PresetTarget {
   FileChooser* chooser_ = nullptr;
   TForm2* form2_ = nullptr;
   TProjecterSet* projecterSet_ = nullptr;
+  // The frame the window was last kept on the screen with; none before it was first shown.
+  std::optional<QMargins> placedFrame_;
 };

@@ -17,6 +17,7 @@
 #include "link/qt/port_names.h"
 #include "link/qt/qt_serial_device.h"
 #include "ops/mcu_image.h"
+#include "ops/notice_details.h"
 #include "ops/session.h"
 #include "sim/line_device.h"
 #ifndef _WIN32
@@ -32,6 +33,17 @@ constexpr int kTickMs = 10;
 constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
 
 void Say(std::FILE* err, const std::string& text) { std::fprintf(err, "ccu-cli: %s\n", text.c_str()); }
+
+// A box as a script's log shows it: the text, then each line of its detail indented below.
+void Say(std::FILE* err, const Notice& box) {
+  Say(err, box.text);
+  std::string_view rest = box.detail;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    Say(err, "  " + std::string(rest.substr(0, end)));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+}
 
 // Every box of the operations, kept in order; the first one decides the outcome.
 class RecordingSink final : public NoticeSink {
@@ -168,7 +180,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
   ProgressBar bar(err, request.command != Command::Codes && queued && IsTerminal(err));
   Link link(device, scratchConfig, bar);
   if (!link.session.PortButton(portName)) {
-    for (const Notice& box : link.sink.shown) Say(err, box.text);  // "串口打开错误"
+    for (const Notice& box : link.sink.shown) Say(err, box);  // "串口打开错误"
     return kExitFailed;
   }
 
@@ -194,7 +206,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
       break;
   }
   if (!link.sink.shown.empty()) {
-    for (const Notice& box : link.sink.shown) Say(err, box.text);
+    for (const Notice& box : link.sink.shown) Say(err, box);
     return kExitFailed;
   }
 
@@ -206,7 +218,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
       // The first box tells the outcome; a box that follows it in the same tick (what an
       // unfinished download has left in the unit) is said too.
       bar.Finish();
-      for (const Notice& box : link.sink.shown) Say(err, box.text);
+      for (const Notice& box : link.sink.shown) Say(err, box);
       return link.sink.shown.front().text == SuccessText(request.command) ? kExitDone : kExitFailed;
     }
     if (request.command == Command::Options && !optionsWritten && link.options.state) {
@@ -227,7 +239,9 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
       return kExitFailed;
     }
     if (!queued && ticks >= kDirectReplyTicks) {
-      Say(err, NoConnection().text);  // what the queue's time-out says
+      Notice timedOut = NoConnection();  // what the queue's time-out says
+      timedOut.detail = NoConnectionDetail(portName);
+      Say(err, timedOut);
       return kExitFailed;
     }
     return std::nullopt;

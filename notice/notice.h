@@ -1,4 +1,5 @@
-// Messages for the user: a fixed text and a short title, shown in a modal box with one OK button.
+// Messages for the user: a fixed text and a short title, shown in a modal box with one OK button;
+// below the text, what the user can do about it.
 #pragma once
 
 #include <string>
@@ -12,8 +13,14 @@ struct Notice {
   // True for an error raised by the platform layer (a failed settings write): shown in the
   // standard error box instead of a plain message box.
   bool platformError = false;
+  // UTF-8 lines shown below the text (the port, the system's reason, what to check); empty: none.
+  std::string detail = {};
 
-  bool operator==(const Notice&) const = default;
+  // A box is known by its text and title; its detail names ports and system texts, so the tests
+  // of a detail read it on its own.
+  bool operator==(const Notice& other) const {
+    return text == other.text && title == other.title && platformError == other.platformError;
+  }
 };
 
 // Title of the standard error box, the one that shows platform errors such as a failed INI write.

@@ -8,6 +8,7 @@
 #include "config/backup_store.h"
 #include "link/frame.h"
 #include "ops/commands.h"
+#include "ops/notice_details.h"
 
 namespace ccu {
 
@@ -77,7 +78,7 @@ std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
     const CodeSlot& code = kCodeSlots[slot];
     // A longer code would not fit its slot and the unit would get a truncated command.
     if (ParseCodeText(codes.*code.text, bytes) != ParseResult::Ok || bytes.size() > kMaxCodeBytes) {
-      return Notice{code.errorText, "com error"};
+      return Notice{code.errorText, "com error", false, CodeTextDetail(codes.*code.text)};
     }
     Load(queue_, BuildRequest(code.command, bytes), slot);
   }

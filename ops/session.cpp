@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ops/notice_details.h"
+
 namespace ccu {
 
 Session::Session(SerialDevice& device, ConfigIni config, NoticeSink* sink, ProgressGauge* gauge)
@@ -45,7 +47,10 @@ void Session::SyncTimer() {
 bool Session::PortButton(const std::string& name) {
   port_.OpenClose(name);
   if (port_.Status != PortStatus::Done) {
-    shown_.Show(Notice{"串口打开错误", "com error"});
+    const OpenError why = device_.LastOpenError();
+    Notice failed{"串口打开错误", "com error"};
+    failed.detail = OpenFailureDetail(name, why.kind, why.systemText);
+    shown_.Show(failed);
     return false;
   }
   return IsOpen();

@@ -1,6 +1,7 @@
 #include "tick.h"
 
 #include "commands.h"
+#include "notice_details.h"
 
 namespace ccu {
 
@@ -73,7 +74,9 @@ void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyH
   }
   if (queue.TickTimeout()) {
     if (frames) frames->OnReplyTimeout();
-    ShowWithFollowUp(NoConnection(), handlers, sink);
+    Notice timedOut = NoConnection();
+    timedOut.detail = NoConnectionDetail(port.Name());
+    ShowWithFollowUp(timedOut, handlers, sink);
   }
 }
 

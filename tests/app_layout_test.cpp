@@ -184,9 +184,15 @@ TEST_F(FormTest, OuterSizeStaysWithinItsLimits) {
   form->resize(2000, 2000);
   QApplication::processEvents();
   EXPECT_EQ(form->frameGeometry().size(), QSize(808, 434));
+  // The laid-out lower limit, 600 x 234 with the frame, would cut off the bottom row of buttons:
+  // the client area stops 8 pixels below them.
   form->resize(10, 10);
   QApplication::processEvents();
-  EXPECT_EQ(form->frameGeometry().size(), QSize(600, 234));
+  EXPECT_EQ(form->frameGeometry().width(), 600);
+  EXPECT_EQ(form->height(), 313 + 8);
+  for (const ControlRow& row : kControls) {
+    EXPECT_TRUE(form->rect().contains(Find<QWidget>(row.name)->geometry())) << row.name;
+  }
   form->hide();
 }
 
