@@ -9,6 +9,6 @@ bool QtConfirmer::Confirm(const std::string& title, const std::string& text) {
                   QMessageBox::Yes | QMessageBox::No, parent_);
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
-  KeepTitleWhole(box);
+  SizeMessageBox(box);
   return box.exec() == QMessageBox::Yes;
 }
