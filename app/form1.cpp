@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +36,8 @@ constexpr QSize kMinOuterSize{600, 234};
 constexpr QSize kMaxOuterSize{808, 434};
 // Kept free below and right of the lowest and rightmost control when the window is made small.
 constexpr int kControlMargin = 8;
+// The smallest client area while the controls scroll.
+constexpr QSize kScrolledMinSize{160, 120};
 constexpr QRgb kWindowColour = qRgb(192, 220, 192);
 constexpr int kFontPointSize = 8;
 
@@ -389,11 +393,23 @@ QSize TForm1::ControlsExtent() const {
 
 void TForm1::ApplySizeLimits() {
   // Qt bounds the client area; the limits are for the whole window, frame included. The laid-out
-  // lower limit would cut off the bottom row of buttons.
+  // lower limit would cut off the bottom row of buttons; scrolled, the controls need no room.
   const QMargins frame = FrameMargins();
   const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
-  setMinimumSize((kMinOuterSize - extra).expandedTo(ControlsExtent()));
+  setMinimumSize(scroller_ ? kScrolledMinSize : (kMinOuterSize - extra).expandedTo(ControlsExtent()));
   setMaximumSize(kMaxOuterSize - extra);
+}
+
+void TForm1::ScrollTheControls() {
+  scroller_ = new QScrollArea(this);
+  scroller_->setObjectName("ControlsScroller");
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidget(ui_->Chart1);  // keeps its fixed size; the tab order goes with the controls
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(scroller_);
+  scroller_->show();
+  ApplySizeLimits();
 }
 
 void TForm1::KeepOnScreen() {
@@ -402,9 +418,15 @@ void TForm1::KeepOnScreen() {
   const QScreen* screen = QGuiApplication::screenAt(pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  // A screen too small for every control at once (a small one scaled up) scrolls them.
+  if (!scroller_ && (minimumWidth() + frame.left() + frame.right() > available.width() ||
+                     minimumHeight() + frame.top() + frame.bottom() > available.height())) {
+    ScrollTheControls();
+  }
   // pos() is where the frame starts, size() the client area inside it.
   const QRect wanted(pos(), size().grownBy(frame));
-  const QRect fit = FitToScreen(wanted, minimumSize().grownBy(frame), screen->availableGeometry());
+  const QRect fit = FitToScreen(wanted, minimumSize().grownBy(frame), available);
   if (fit == wanted) return;
   resize(fit.size().shrunkBy(frame));
   move(fit.topLeft());

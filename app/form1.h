@@ -23,6 +23,7 @@
 #include "ops/memory_map.h"
 
 class QMenu;
+class QScrollArea;
 class QAction;
 class QTimer;
 class TForm2;
@@ -109,6 +110,8 @@ class TForm1 : public QWidget, public PresetTarget {
   void ApplySizeLimits();
   // Moves and shrinks the window where it would reach past the screen's free area.
   void KeepOnScreen();
+  // The background panel with its controls into a scroll area filling the window, for good.
+  void ScrollTheControls();
   void CopyManifest();
   void ShowNotice(const std::optional<ccu::Notice>& notice);
   // Runs a command; an error it raises is shown in the standard error box and the program goes on.
@@ -141,4 +144,5 @@ class TForm1 : public QWidget, public PresetTarget {
   TProjecterSet* projecterSet_ = nullptr;
   // The frame the window was last kept on the screen with; none before it was first shown.
   std::optional<QMargins> placedFrame_;
+  QScrollArea* scroller_ = nullptr;  // only on a screen too small for the controls
 };

@@ -42,7 +42,7 @@ if(CCU_XVFB_RUN)
       "app_real_window_test|1280x1024x24|1|layout|*"
       "app_window_small_screen|800x600x24|1|inside|*WindowOnThisScreen"
       "app_window_scaled_screen|1280x1024x24|2|inside|*WindowOnThisScreen"
-      "app_window_tiny_screen|800x600x24|2|corner|*WindowOnThisScreen")
+      "app_window_tiny_screen|800x600x24|2|scrolled|*WindowOnThisScreen")
     string(REPLACE "|" ";" _s "${_screen}")
     list(GET _s 0 _name)
     list(GET _s 1 _size)

@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTranslator>
 #include <QWindow>
 #include <cstdlib>
@@ -221,8 +222,8 @@ TEST_F(RealWindow, SilentUnitNamesThePortAndWhatToCheck) {
 }
 
 // Where the window goes on the screen this run has, as CCU_EXPECT_PLACE says it must: "layout"
-// (the laid-out place and size), "inside" (moved or shrunk into the free area), or "corner" (a
-// screen too small for the smallest window: its top-left corner on the screen's).
+// (the laid-out place and size), "inside" (moved or shrunk into the free area), or "scrolled" (a
+// screen too small for every control at once: the window fills it and its controls scroll).
 TEST_F(RealWindow, WindowOnThisScreen) {
   const char* expect = std::getenv("CCU_EXPECT_PLACE");
   const std::string place = expect ? expect : "layout";
@@ -242,13 +243,26 @@ TEST_F(RealWindow, WindowOnThisScreen) {
   } else if (place == "inside") {
     EXPECT_NE(form->pos(), QPoint(561, 303));
     EXPECT_TRUE(available.contains(frame));
-  } else {
-    EXPECT_EQ(frame.topLeft(), available.topLeft());
   }
-  // Whatever the screen, the window is never smaller than its controls.
-  for (const char* name : {"Button2", "Button3", "Button6", "Button7", "Button8", "OpenEdit", "CGauge1"}) {
-    EXPECT_TRUE(form->rect().contains(Find<QWidget>(name)->geometry())) << name;
+  const char* const controls[] = {"Button2", "Button3", "Button6", "Button7", "Button8", "OpenEdit", "CGauge1"};
+  auto* scroller = form->findChild<QScrollArea*>("ControlsScroller");
+  if (place != "scrolled") {
+    EXPECT_EQ(scroller, nullptr);
+    // The window is never smaller than its controls.
+    for (const char* name : controls) EXPECT_TRUE(form->rect().contains(Find<QWidget>(name)->geometry())) << name;
+    return;
   }
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_TRUE(available.contains(frame));
+  // Each button can be scrolled into the window whole (the wide edits and the gauge are wider).
+  for (const char* name : {"Button2", "Button4", "Button1", "Button3", "Button6", "Button7", "Button8"}) {
+    QWidget* control = Find<QWidget>(name);
+    scroller->ensureWidgetVisible(control, 0, 0);
+    QApplication::processEvents();
+    const QRect inWindow(control->mapTo(form.get(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(form->rect().contains(inWindow)) << name;
+  }
+  Snapshot("window-scrolled-to-the-end");
 }
 
 }  // namespace
