@@ -366,7 +366,11 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ApplySizeLimits();
-  if (!placedFrame_) KeepOnScreen();
+  if (!placedFrame_) {
+    KeepOnScreen();
+    // A window manager may frame the window around where it stands, without moving it.
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+  }
 }
 
 // A window manager frames the window only after it is shown, and moves it as it does.
@@ -374,6 +378,18 @@ void TForm1::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (!isVisible()) return;
   ApplySizeLimits();
+  FrameKnown();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && isVisible()) {
+    ApplySizeLimits();
+    FrameKnown();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FrameKnown() {
   // Placed before the frame was known: its title bar may have taken the window past the screen's edge.
   if (placedFrame_ && *placedFrame_ != FrameMargins()) KeepOnScreen();
 }

@@ -99,6 +99,7 @@ class TForm1 : public QWidget, public PresetTarget {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FillPortList(std::vector<std::string> names);
@@ -110,6 +111,8 @@ class TForm1 : public QWidget, public PresetTarget {
   void ApplySizeLimits();
   // Moves and shrinks the window where it would reach past the screen's free area.
   void KeepOnScreen();
+  // Keeps the window on the screen again once the window manager's frame is known.
+  void FrameKnown();
   // The background panel with its controls into a scroll area filling the window, for good.
   void ScrollTheControls();
   void CopyManifest();
