@@ -13,11 +13,13 @@ struct Notice {
   // True for an error raised by the platform layer (a failed settings write): shown in the
   // standard error box instead of a plain message box.
   bool platformError = false;
+  // The notice table's stable name of the row it came from ("read_done"); empty for others.
+  std::string id{};
   // UTF-8 lines shown below the text (the port, the system's reason, what to check); empty: none.
-  std::string detail = {};
+  std::string detail{};
 
-  // A box is known by its text and title; its detail names ports and system texts, so the tests
-  // of a detail read it on its own.
+  // What the user sees as the box's identity: neither where a notice came from nor its detail,
+  // which names ports and system texts (the tests of a detail read it on its own).
   bool operator==(const Notice& other) const {
     return text == other.text && title == other.title && platformError == other.platformError;
   }
