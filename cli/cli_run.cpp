@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,33 @@ constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
 // After a failed exchange a request may still be on its way to the unit; its answer must not reach
 // the next run on this port. The line counts as quiet after this many ticks without a byte.
 constexpr int kQuietTicksBeforeExit = 20;
+
+// SIGINT or SIGTERM, once: the run stops sending, lets the line go quiet, says what the unit now
+// holds and ends with 128 + the signal. A second one ends the program at once.
+volatile std::sig_atomic_t g_signal = 0;
+extern "C" void OnStopSignal(int sig) {
+  g_signal = sig;
+  std::signal(sig, SIG_DFL);
+}
+
+class StopSignals {
+ public:
+  StopSignals() {
+    g_signal = 0;
+    int_ = std::signal(SIGINT, OnStopSignal);
+    term_ = std::signal(SIGTERM, OnStopSignal);
+  }
+  ~StopSignals() {
+    std::signal(SIGINT, int_);
+    std::signal(SIGTERM, term_);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  void (*int_)(int) = SIG_DFL;
+  void (*term_)(int) = SIG_DFL;
+};
 
 void Say(std::FILE* err, const std::string& text) { std::fprintf(err, "ccu-cli: %s\n", text.c_str()); }
 
@@ -113,6 +141,18 @@ class Unit {
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
       ++recorder_.ticks;
       ++waited;
+      if (g_signal != 0 && !found) {
+        // Nothing more is sent; a queued operation ends as itself, saying what it had done.
+        if (!session_.Abort()) {
+          Outcome stopped;
+          stopped.op = *ops.begin();
+          stopped.kind = OutcomeKind::Interrupted;
+          recorder_.outcomes.push_back(stopped);
+        }
+        check();
+        loop.exit(0);
+        return;
+      }
       session_.Tick();
       if (check()) loop.exit(0);
     });
@@ -154,6 +194,9 @@ class Unit {
     if (!ok) DrainLine();
     SayNotices();
     if (outcome && outcome->kind == OutcomeKind::EndedEarly) Say(err_, "the unit ended the exchange early");
+    if (outcome && outcome->kind == OutcomeKind::Interrupted) {
+      Say(err_, std::string("stopped by ") + (g_signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    }
     return ok ? kExitDone : kExitFailed;
   }
 
@@ -317,9 +360,7 @@ int RunOptions(const Request& request, std::FILE* out, std::FILE* err) {
   return unit.Exit(written);
 }
 
-}  // namespace
-
-int Run(const Request& request, std::FILE* out, std::FILE* err) {
+int RunCommand(const Request& request, std::FILE* out, std::FILE* err) {
   switch (request.command) {
     case Command::Ports:
       return RunPorts(out);
@@ -335,6 +376,14 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
       return RunOptions(request, out, err);
   }
   return kExitUsage;
+}
+
+}  // namespace
+
+int Run(const Request& request, std::FILE* out, std::FILE* err) {
+  const StopSignals stopSignals;
+  const int status = RunCommand(request, out, err);
+  return g_signal != 0 ? 128 + static_cast<int>(g_signal) : status;
 }
 
 }  // namespace ccu::cli

@@ -312,6 +312,11 @@ Outcome Controller::OnTimeout() {
   return timedOut;
 }
 
+std::optional<Outcome> Controller::Abort() {
+  if (!Running()) return std::nullopt;
+  return End(OutcomeKind::Interrupted);
+}
+
 std::optional<Outcome> Controller::EraseAll() {
   if (port_.Closed) return Refused(Operation::Erase, OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;
