@@ -27,10 +27,12 @@ if(CCU_XVFB_RUN)
   ccu_target_defaults(app_title_test)
   set_target_properties(app_title_test PROPERTIES AUTOMOC ON)
   add_test(NAME app_title_test COMMAND ${CCU_XVFB_RUN} -a $<TARGET_FILE:app_title_test>)
-  set_tests_properties(app_title_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;CCU_BUILD_DIR=${CMAKE_BINARY_DIR};LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/support/lsan-xcb.supp" TIMEOUT 120)
+  set_tests_properties(app_title_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;CCU_BUILD_DIR=${CMAKE_BINARY_DIR};LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/support/lsan-xcb.supp" TIMEOUT 120
+                       RESOURCE_LOCK xvfb)
 
   # The real boxes and the window's place, on X servers with screens of several sizes. Without a
-  # window manager the frame is nil; the place is checked against the screen's free area.
+  # window manager the frame is nil; the place is checked against the screen's free area. One
+  # xvfb-run at a time: two started at once may pick the same display number.
   add_executable(app_real_window_test ${_app}/app_qt_app.cpp ${_app}/app_real_window_test.cpp)
   target_link_libraries(app_real_window_test PRIVATE ccu_app util GTest::gtest GTest::gtest_main)
   target_include_directories(app_real_window_test PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
