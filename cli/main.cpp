@@ -5,10 +5,19 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
+#include "cli/cli_texts.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("ccu-cli");
+#ifdef _WIN32
+  // Chinese messages read right in cmd.exe.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+  ccu::cli::ChooseLanguage(QCoreApplication::arguments());
   const ccu::cli::ParsedArgs parsed = ccu::cli::ParseArgs(QCoreApplication::arguments());
   if (!parsed.request) {
     std::fputs(parsed.text.c_str(), parsed.exitCode == ccu::cli::kExitDone ? stdout : stderr);
