@@ -7,6 +7,7 @@
 //   --window NAME       also show the window NAME ("memory": the memory window, "monitor": the
 //                       traffic monitor); --screenshot takes it ("screen": the whole screen, boxes included)
 //   --screenshot-after-ms N   take the screenshot N ms after the first paint instead of at once
+//   --lang zh|en        the windows' language, whatever Config.ini or the system says
 // For scripted runs (the benchmarks):
 //   --port NAME         NAME in the port box instead of the saved one
 //   --click BUTTON      press the named button of the main or memory window once the loop runs (repeatable)
@@ -15,22 +16,23 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/caret_rest.h"
 #include "app/form1.h"
 #include "app/memory_window.h"
 #include "app/traffic_monitor.h"
+#include "app/translation.h"
+#include "config/language.h"
 #include "config/app_paths.h"
 #include "app/projecter_set.h"
 #include "link/qt/qt_serial_device.h"
@@ -123,9 +125,19 @@ int main(int argc, char** argv) {
       "NAME");
   const QCommandLineOption shotDelayOption("screenshot-after-ms",
                                            "Take the screenshot N ms after the first paint.", "N");
+  const QCommandLineOption langOption(
+      "lang", "The windows' language: zh (Chinese) or en (English); overrides Config.ini and the system's.", "LANG");
   parser.addOptions({simOption, simInProcessOption, screenshotOption, portOption, clickOption, exitOption,
-                     windowOption, shotDelayOption});
+                     windowOption, shotDelayOption, langOption});
   parser.process(app);
+  std::optional<ccu::Language> langArgument;
+  if (parser.isSet(langOption)) {
+    langArgument = ccu::ParseLanguageOption(parser.value(langOption).toStdString());
+    if (!langArgument) {
+      std::fprintf(stderr, "ccu-config: --lang takes zh or en, not %s\n", parser.value(langOption).toLocal8Bit().constData());
+      return 2;
+    }
+  }
   const bool screenshot = parser.isSet(screenshotOption);
   // A scripted run has nobody to close a box: its start-up error goes to stderr only.
   const bool interactive = !screenshot && !parser.isSet(portOption) && !parser.isSet(clickOption) &&
@@ -133,11 +145,16 @@ int main(int argc, char** argv) {
 
   CaretRest caretRest;
 
-  // Qt's own texts in Chinese, so the box buttons read "确定" like the rest of the tool.
-  QTranslator qtTranslations;
-  if (qtTranslations.load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTranslations);
+  // The language before any window exists: the windows are laid out for their texts once. A
+  // Config.ini that cannot be read yet leaves the choice to the system.
+  ccu::LanguageChoice savedLanguage = ccu::LanguageChoice::Auto;
+  try {
+    savedLanguage = ccu::ConfigIni::Beside(ccu::ExecutableDir()).ReadLanguage();
+  } catch (const std::exception&) {
   }
+  // Qt's own texts (the box buttons, the file dialogs) follow, so a Chinese box reads "确定".
+  const Translations translations(
+      ccu::ResolveLanguage(langArgument, savedLanguage, SystemUiLanguageName().toStdString()));
 
   // Declared first so that it outlives the port that may be open on it.
   std::string simPort;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kTitle = "存储映像";
+constexpr const char* kTitle = QT_TRANSLATE_NOOP("TMemoryWindow", "存储映像");
 constexpr const char* kImageFilter = "映像文件 (*.ini)|*.ini|All files (*.*)|*.*";
 constexpr int kHexColumnWidth = 24;
 constexpr int kHexRowHeight = 20;
@@ -87,7 +87,7 @@ QLabel* LegendItem(ccu::ChunkState state, QWidget* parent) {
 TMemoryWindow::TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent)
     : QWidget(parent, Qt::Window), form_(form), memory_(map) {
   setObjectName("MemoryWindow");
-  setWindowTitle(kTitle);
+  setWindowTitle(tr(kTitle));
 
   map_ = new ChunkMap(this);
   passLabel_ = new QLabel(this);
@@ -109,29 +109,29 @@ TMemoryWindow::TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent)
 
   labelEdit_ = new QLineEdit(this);
   labelEdit_->setObjectName("BackupLabelEdit");
-  labelEdit_->setPlaceholderText("例如 教室 101");
+  labelEdit_->setPlaceholderText(tr("例如 教室 101"));
   backupList_ = new QTreeWidget(this);
   backupList_->setObjectName("BackupList");
-  backupList_->setHeaderLabels({"日期", "标签"});
+  backupList_->setHeaderLabels({tr("日期"), tr("标签")});
   backupList_->setRootIsDecorated(false);
   backupList_->setColumnWidth(0, 150);
   backupList_->setMinimumWidth(320);
-  loadButton_ = new QPushButton("载入为下载映像", this);
+  loadButton_ = new QPushButton(tr("载入为下载映像"), this);
   loadButton_->setObjectName("LoadBackupButton");
-  saveButton_ = new QPushButton("保存当前映像…", this);
+  saveButton_ = new QPushButton(tr("保存当前映像…"), this);
   saveButton_->setObjectName("SaveImageButton");
-  compareButton_ = new QPushButton("与设备比较", this);
+  compareButton_ = new QPushButton(tr("与设备比较"), this);
   compareButton_->setObjectName("CompareButton");
 
   auto* labelRow = new QHBoxLayout;
-  labelRow->addWidget(new QLabel("下次读取的备份标签", this));
+  labelRow->addWidget(new QLabel(tr("下次读取的备份标签"), this));
   labelRow->addWidget(labelEdit_, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(loadButton_);
   buttons->addWidget(saveButton_);
   buttons->addWidget(compareButton_);
   auto* right = new QVBoxLayout;
-  right->addWidget(new QLabel("备份", this));
+  right->addWidget(new QLabel(tr("备份"), this));
   right->addWidget(backupList_, 1);
   right->addLayout(labelRow);
   right->addLayout(buttons);
@@ -140,13 +140,13 @@ TMemoryWindow::TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent)
   otherHex_ = new ChunkHexModel(this);
   unitView_ = MakeHexView(unitHex_, "UnitHexView", this);
   otherView_ = MakeHexView(otherHex_, "OtherHexView", this);
-  hexTitle_ = new QLabel("点击一个块，查看它的 128 个字节", this);
+  hexTitle_ = new QLabel(tr("点击一个块，查看它的 128 个字节"), this);
   hexTitle_->setObjectName("HexTitle");
   otherTitle_ = new QLabel(this);
   otherTitle_->setObjectName("OtherHexTitle");
   auto* hex = new QGridLayout;
   hex->addWidget(hexTitle_, 0, 0, 1, 2);
-  hex->addWidget(new QLabel("设备中的数据", this), 1, 0);
+  hex->addWidget(new QLabel(tr("设备中的数据"), this), 1, 0);
   hex->addWidget(otherTitle_, 1, 1);
   hex->addWidget(unitView_, 2, 0);
   hex->addWidget(otherView_, 2, 1);
@@ -227,7 +227,7 @@ void TMemoryWindow::PassStarted() {
   if (pass == ccu::MemoryPass::Compare) {
     referenceName_ = pendingReferenceName_;
   } else if (pass == ccu::MemoryPass::Download || pass == ccu::MemoryPass::Verify) {
-    referenceName_ = "下载的映像";
+    referenceName_ = tr("下载的映像");
   } else {
     referenceName_.clear();
   }
@@ -244,15 +244,15 @@ void TMemoryWindow::ChunkChanged(int index) {
 void TMemoryWindow::ShowPass() {
   const auto pass = memory_.Pass();
   if (!pass) {
-    passLabel_->setText("尚未读写设备");
+    passLabel_->setText(tr("尚未读写设备"));
   } else if (*pass == ccu::MemoryPass::Read) {
-    passLabel_->setText("读取所有数据");
+    passLabel_->setText(tr("读取所有数据"));
   } else if (*pass == ccu::MemoryPass::Download) {
-    passLabel_->setText("下载所有数据");
+    passLabel_->setText(tr("下载所有数据"));
   } else if (*pass == ccu::MemoryPass::Verify) {
-    passLabel_->setText("写入后校验");
+    passLabel_->setText(tr("写入后校验"));
   } else {
-    passLabel_->setText("与备份比较：" + referenceName_);
+    passLabel_->setText(tr("与备份比较：%1").arg(referenceName_));
   }
 }
 
@@ -266,8 +266,8 @@ void TMemoryWindow::ShowChunk(int index) {
   otherHex_->SetChunk(expected, unit);
   int differing = 0;
   for (int k = 0; k < static_cast<int>(ccu::kChunkSize); ++k) differing += unitHex_->Differs(k) ? 1 : 0;
-  QString title = QString("第 %1 块：%2").arg(index).arg(ChunkMap::NameOf(memory_.State(index)));
-  if (unit && expected) title += differing ? QString("，%1 个字节不同").arg(differing) : QString("，完全相同");
+  QString title = tr("第 %1 块：%2").arg(index).arg(ChunkMap::NameOf(memory_.State(index)));
+  if (unit && expected) title += differing ? tr("，%1 个字节不同").arg(differing) : tr("，完全相同");
   hexTitle_->setText(title);
   otherTitle_->setText(referenceName_.isEmpty() ? QString() : referenceName_);
 }
@@ -277,20 +277,21 @@ void TMemoryWindow::LoadBackupClick() {
     const auto backup = ChosenBackup();
     if (!backup) return;
     const std::string name = BackupName(*backup).toStdString();
-    if (!form_.Confirm().Confirm("载入备份", "把备份“" + name +
-                                                 "”载入为要下载的映像？\nConfig.ini 中现存的映像将被替换。")) {
+    if (!form_.Confirm().Confirm(
+            tr("载入备份").toStdString(),
+            tr("把备份“%1”载入为要下载的映像？\nConfig.ini 中现存的映像将被替换。").arg(Q(name)).toStdString())) {
       return;
     }
     const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path));
     if (image.badIndex >= 0) {
-      form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
+      form_.NoticeSink().Show({(image.badIndex == 0 ? tr("没有可用数据") : tr("数据格式错误")).toStdString(), "ERR"});
       return;
     }
     if (auto failed = form_.Session().Config().SaveMcuData(ImageValues(image.chunks))) {
       form_.NoticeSink().Show(*failed);
       return;
     }
-    form_.NoticeSink().Show({"已载入备份“" + name + "”", kTitle});
+    form_.NoticeSink().Show({tr("已载入备份“%1”").arg(Q(name)).toStdString(), tr(kTitle).toStdString()});
   });
 }
 
@@ -298,7 +299,7 @@ void TMemoryWindow::SaveImageClick() {
   Guarded([this] {
     const ccu::StoredImage image = ImageIn(form_.Session().Config());
     if (image.badIndex >= 0) {
-      form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
+      form_.NoticeSink().Show({(image.badIndex == 0 ? tr("没有可用数据") : tr("数据格式错误")).toStdString(), "ERR"});
       return;
     }
     const std::string dir = form_.Session().Config().BackupDir();
@@ -318,7 +319,7 @@ void TMemoryWindow::CompareClick() {
     if (!backup) return;
     const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path));
     if (image.badIndex >= 0) {
-      form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
+      form_.NoticeSink().Show({(image.badIndex == 0 ? tr("没有可用数据") : tr("数据格式错误")).toStdString(), "ERR"});
       return;
     }
     pendingReferenceName_ = BackupName(*backup);
