@@ -5,7 +5,8 @@
 //   --sim-in-process    the latter also where pseudo-terminals exist
 //   --screenshot FILE   after start-up, a PNG of the main window, then exit
 //   --window NAME       also show the window NAME ("memory": the memory window, "monitor": the
-//                       traffic monitor); --screenshot takes it ("screen": the whole screen, boxes included)
+//                       traffic monitor, "options" and "presets": the two dialogs, shown without
+//                       waiting for them); --screenshot takes it ("screen": the whole screen, boxes included)
 //   --screenshot-after-ms N   take the screenshot N ms after the first paint instead of at once
 //   --lang zh|en        the windows' language, whatever Config.ini or the system says
 // For scripted runs (the benchmarks):
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
       "sim-in-process", "Serve the simulated unit inside the tool, on the port SIM, without a pseudo-terminal.");
   const QCommandLineOption windowOption(
       "window",
-      "Also show window NAME (memory: the memory window, monitor: the traffic monitor); --screenshot saves that "
+      "Also show window NAME (memory: the memory window, monitor: the traffic monitor, options, presets: the "
+      "dialogs); --screenshot saves that "
       "window (screen: the whole screen).",
       "NAME");
   const QCommandLineOption shotDelayOption("screenshot-after-ms",
@@ -186,14 +188,16 @@ int main(int argc, char** argv) {
   // The link objects first, then the windows that use them.
   std::unique_ptr<ccu::Session> session;
   std::unique_ptr<TForm1> form1;
+  TForm2* form2 = nullptr;
+  TProjecterSet* projecterSet = nullptr;
   try {
     const std::string exeDir = ccu::ExecutableDir();
     session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Beside(exeDir));
     form1 = std::make_unique<TForm1>(exeDir, *session);
     // Hidden until asked for, owned by the main window, never destroyed before it.
-    auto* form2 = new TForm2(form1.get());
+    form2 = new TForm2(form1.get());
     form2->SetSession(session.get());
-    auto* projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
+    projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
     ShowStartupError(e.what(), interactive);
@@ -210,10 +214,14 @@ int main(int argc, char** argv) {
       shotWindow = &form1->MemoryWindow();
     } else if (name == "monitor") {
       shotWindow = &form1->MonitorWindow();
+    } else if (name == "options") {
+      shotWindow = form2;
+    } else if (name == "presets") {
+      shotWindow = projecterSet;
     } else if (name == "screen") {
       shotWindow = nullptr;
     } else if (name != "main") {
-      std::fprintf(stderr, "ccu-config: no window %s (main, memory, monitor, screen)\n", name.toLocal8Bit().constData());
+      std::fprintf(stderr, "ccu-config: no window %s (main, memory, monitor, options, presets, screen)\n", name.toLocal8Bit().constData());
       return 2;
     }
   }

@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 #include <fstream>
 
 #include "app/file_chooser.h"
@@ -142,10 +145,14 @@ TrafficMonitor::TrafficMonitor(Attach attach, QWidget* parent)
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
   view_->horizontalHeader()->setStretchLastSection(true);
-  view_->setColumnWidth(ColTime, 70);
-  view_->setColumnWidth(ColDirection, 40);
-  view_->setColumnWidth(ColName, 130);
-  view_->setColumnWidth(ColLength, 50);
+  // At least as wide as a header's text in the language shown.
+  const int headerMargin = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_->horizontalHeader());
+  for (const auto& [column, width] : {std::pair{ColTime, 70}, std::pair{ColDirection, 40}, std::pair{ColName, 130},
+                                      std::pair{ColLength, 50}}) {
+    const QString header = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int needed = view_->horizontalHeader()->fontMetrics().horizontalAdvance(header) + headerMargin;
+    view_->setColumnWidth(column, std::max(width, needed));
+  }
   QFont mono = view_->font();
   mono.setStyleHint(QFont::Monospace);
   mono.setFamilies({"DejaVu Sans Mono", "Consolas", "Monospace"});
