@@ -158,9 +158,8 @@ QStringList CutTexts(const QWidget* root) {
   QStringList cuts;
   Shortfall(root, &cuts);
   for (const QWidget* w : root->findChildren<QWidget*>()) {
-    // A widget that is not shown (a closed pop-up list) shows no text.
-    if (!w->isVisibleTo(root) && !w->isWindow()) continue;
-    if (w->isWindow()) continue;
+    // Another window's controls are its own to check; a widget not shown shows no text.
+    if (w->window() != root->window() || !w->isVisibleTo(root)) continue;
     Shortfall(w, &cuts);
   }
   return cuts;
