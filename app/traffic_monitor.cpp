@@ -37,6 +37,17 @@ QString Shown(const char* logText) { return QCoreApplication::translate("Traffic
 
 }  // namespace
 
+// The direction words whole, with the margins an item view's cell keeps on both sides.
+int DirectionColumnWidth(const QTableView& view) {
+  const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+  const QFontMetrics fm(view.font());
+  return std::max(fm.horizontalAdvance(Shown("发")), fm.horizontalAdvance(Shown("收"))) + cellMargin + 2;
+}
+
+namespace {
+
+}  // namespace
+
 TrafficModel::TrafficModel(const ccu::TrafficLog& log, QObject* parent) : QAbstractTableModel(parent), log_(log) {
   firstAdded_ = log_.Added() - log_.Size();
 }
@@ -145,18 +156,19 @@ TrafficMonitor::TrafficMonitor(Attach attach, QWidget* parent)
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
   view_->horizontalHeader()->setStretchLastSection(true);
+  QFont mono = view_->font();
+  mono.setStyleHint(QFont::Monospace);
+  mono.setFamilies({"DejaVu Sans Mono", "Consolas", "Monospace"});
+  view_->setFont(mono);
   // At least as wide as a header's text in the language shown.
   const int headerMargin = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_->horizontalHeader());
   for (const auto& [column, width] : {std::pair{ColTime, 70}, std::pair{ColDirection, 40}, std::pair{ColName, 130},
                                       std::pair{ColLength, 50}}) {
     const QString header = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    const int needed = view_->horizontalHeader()->fontMetrics().horizontalAdvance(header) + headerMargin;
+    int needed = view_->horizontalHeader()->fontMetrics().horizontalAdvance(header) + headerMargin;
+    if (column == ColDirection) needed = std::max(needed, DirectionColumnWidth(*view_));
     view_->setColumnWidth(column, std::max(width, needed));
   }
-  QFont mono = view_->font();
-  mono.setStyleHint(QFont::Monospace);
-  mono.setFamilies({"DejaVu Sans Mono", "Consolas", "Monospace"});
-  view_->setFont(mono);
 
   pauseButton_ = new QPushButton(tr("暂停"), this);
   pauseButton_->setObjectName("PauseButton");

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -310,6 +311,10 @@ TEST_F(LanguageTest, EveryTextFitsItsControlInBothLanguages) {
       for (QWidget* window : EveryWindow(rig)) {
         EXPECT_EQ(CutTexts(window).join("; ").toStdString(), "") << window->objectName().toStdString();
       }
+      // The monitor's direction words are the one column of words the window translates.
+      auto* traffic = rig.form->MonitorWindow().findChild<QTableView*>("TrafficView");
+      ASSERT_NE(traffic, nullptr);
+      EXPECT_GE(traffic->columnWidth(1), DirectionColumnWidth(*traffic));
       for (QWidget* w : EveryWindow(rig)) w->hide();
     });
   }
