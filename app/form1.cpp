@@ -128,7 +128,7 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   confirmer_ = &qtConfirmer_;
   session_.SetNoticeSink(sink_);
   session_.SetGauge(ui_->CGauge1);
-  session_.Ops().SetMemoryListener(&memoryMap_);
+  session_.SetMemoryListener(&memoryMap_);
   timer1Gate_ = std::make_unique<QtTickTimer>(*Timer1);
 
   // 2. Saved port name, title and code set; a failed caption write ends the start here.
@@ -140,7 +140,7 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   ui_->COMlist->setCurrentText(Q(settings.comName));
   ShowCodes(settings.codes);
   const bool verify = session_.Config().ReadVerifyAfterDownload();
-  session_.Ops().SetVerifyAfterDownload(verify);
+  session_.SetVerifyAfterDownload(verify);
   N3->setChecked(verify);
   ShowLanguageChoice(session_.Config().ReadLanguage());
   // 5. Timer1 runs while ticks have something to count: from the first exchange or the first byte.
@@ -164,7 +164,7 @@ TForm1::~TForm1() {
   delete trafficMonitor_;
   session_.SetNoticeSink(nullptr);
   session_.SetGauge(nullptr);
-  session_.Ops().SetMemoryListener(nullptr);
+  session_.SetMemoryListener(nullptr);
   session_.SetTickTimer(nullptr);
 }
 
@@ -178,7 +178,11 @@ void TForm1::SetFileChooser(FileChooser* chooser) { chooser_ = chooser ? chooser
 void TForm1::SetConfirmer(Confirmer* confirmer) { confirmer_ = confirmer ? confirmer : &qtConfirmer_; }
 
 TMemoryWindow& TForm1::MemoryWindow() {
-  if (!memoryWindow_) memoryWindow_ = new TMemoryWindow(*this, memoryMap_, this);
+  if (!memoryWindow_) memoryWindow_ = new TMemoryWindow(
+        MemoryWindowHost{session_, [this]() -> Confirmer& { return Confirm(); },
+                         [this]() -> FileChooser& { return Chooser(); },
+                         [this]() -> ccu::NoticeSink& { return NoticeSink(); }},
+        memoryMap_, this);
   return *memoryWindow_;
 }
 
@@ -352,7 +356,7 @@ void TForm1::N2Click() {
 
 void TForm1::N3Click(bool checked) {
   Guarded([this, checked] {
-    session_.Ops().SetVerifyAfterDownload(checked);
+    session_.SetVerifyAfterDownload(checked);
     ShowNotice(session_.Config().SaveVerifyAfterDownload(checked));
   });
 }

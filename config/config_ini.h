@@ -52,8 +52,7 @@ inline constexpr std::array<ParityRow, 3> kParityRows{{
     {"2", "偶校验", "Even(偶)", 1},
 }};
 inline constexpr const char* kParityNone = "无校验";
-inline constexpr const char* kParityOdd = "奇校验";
-inline constexpr const char* kParityEven = "偶校验";
+
 // The wire code of a text that names no parity.
 inline constexpr std::uint8_t kUnknownParityCode = 2;
 // A model file's Parity that is no digit.

@@ -171,19 +171,21 @@ TEST_F(MemoryReadTest, LastReplyWithAnotherIndexSaysSoAndKeepsTheOldImage) {
 
 TEST_F(MemoryReadTest, FailedWriteEndsTheReadWithThePlatformError) {
   const std::string path = (dir / "missing" / "Config.ini").string();
-  Controller unwritable(port, queue, ConfigIni(path), gauge);
-  OpenPort();
+  FakeSerialDevice unwritableDevice;
+  RecordingNoticeSink boxes;
+  Session unwritable(unwritableDevice, ConfigIni(path), &boxes);
+  ASSERT_TRUE(unwritable.PortButton("COM1"));
   unwritable.StartMemoryRead();
-  std::optional<Notice> last;
   for (int i = 0; i < 64; ++i) {
-    ASSERT_FALSE(last) << "ended early at " << i;
-    last = unwritable.OnChunkRead(ChunkReply(i, ChunkPattern(i)));
+    ASSERT_TRUE(boxes.shown.empty()) << "ended early at " << i;
+    unwritableDevice.Deliver(ChunkReply(i, ChunkPattern(i)));
+    unwritable.Tick();
   }
-  ASSERT_TRUE(last);
-  EXPECT_TRUE(last->platformError);
-  EXPECT_EQ(last->text, "Unable to write to " + path);
-  EXPECT_FALSE(last->title.empty());
-  EXPECT_FALSE(queue.Busy);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(boxes.shown[0].platformError);
+  EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + path);
+  EXPECT_FALSE(boxes.shown[0].title.empty());
+  EXPECT_FALSE(unwritable.IsBusy());
 }
 
 TEST_F(MemoryReadTest, RefusedWhenClosedOrBusyAndStrayRepliesIgnored) {

@@ -364,18 +364,6 @@ Config.ini 中现存的映像将被替换。</source>
         <translation>Load the backup “%1” as the image to download?
 The image now in Config.ini will be replaced.</translation>
     </message>
-    <message>
-        <source>没有可用数据</source>
-        <translation>No usable data</translation>
-    </message>
-    <message>
-        <source>数据格式错误</source>
-        <translation>Data format error</translation>
-    </message>
-    <message>
-        <source>已载入备份“%1”</source>
-        <translation>Backup “%1” loaded</translation>
-    </message>
 </context>
 <context>
     <name>TProjecterSet</name>

@@ -364,18 +364,6 @@ Config.ini 中现存的映像将被替换。</source>
         <translation>把备份“%1”载入为要下载的映像？
 Config.ini 中现存的映像将被替换。</translation>
     </message>
-    <message>
-        <source>没有可用数据</source>
-        <translation>没有可用数据</translation>
-    </message>
-    <message>
-        <source>数据格式错误</source>
-        <translation>数据格式错误</translation>
-    </message>
-    <message>
-        <source>已载入备份“%1”</source>
-        <translation>已载入备份“%1”</translation>
-    </message>
 </context>
 <context>
     <name>TProjecterSet</name>
