@@ -292,6 +292,20 @@ TEST_F(LanguageTest, AStoredTextShownAsItStandsStaysSoUntilTheUserPicks) {
   EXPECT_EQ(StoredValue(&box), "Space");
 }
 
+// Qt's own buttons follow: its Chinese catalogue from Qt's translations folder, none for English.
+TEST_F(LanguageTest, QtsOwnButtonsFollowTheLanguage) {
+  {
+    const Translations chinese(Language::Chinese);
+    EXPECT_TRUE(chinese.QtTranslationsLoaded()) << "qt6-translations-l10n";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "是(&Y)");
+  }
+  {
+    const Translations english(Language::English);
+    EXPECT_FALSE(english.QtTranslationsLoaded());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Yes");
+  }
+}
+
 // Every window the tool shows, made in the language, shown so that its layouts settle.
 std::vector<QWidget*> EveryWindow(Rig& rig) {
   std::vector<QWidget*> windows{rig.form.get(), rig.form2, rig.presets, &rig.form->MemoryWindow(),
