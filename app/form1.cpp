@@ -4,8 +4,6 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QMenu>
-#ifdef _WIN32
-#endif
 #include <QTimer>
 #include <QGuiApplication>
 #include <QWindow>

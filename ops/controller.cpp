@@ -6,6 +6,7 @@
 
 #include "link/frame.h"
 #include "ops/commands.h"
+#include "ops/link_codes.h"
 
 namespace ccu {
 

@@ -42,7 +42,7 @@ constexpr std::array<NoticeRow, 24> kNotices{{
     {NoticeId::DownloadIncomplete, "download_incomplete",
      "单片机存储器数据不完整：已写入 {n} 块（共 {total} 块），请重新下载所有数据以恢复", "MCU 数据"},
     {NoticeId::DownloadMaybeIncomplete, "download_maybe_incomplete",
-     "单片机存储器数据不完整：已写入 {n} 块，最多 {m} 块可能已改写（共 {total} 块），请重新下载所有数据以恢复",
+     "单片机存储器数据不完整：已确认写入 {n} 块，最多 {m} 块可能已改写（共 {total} 块），请重新下载所有数据以恢复",
      "MCU 数据"},
     {NoticeId::ImageLoaded, "image_loaded", "已载入备份“{name}”", "存储映像"},
 }};
@@ -169,9 +169,11 @@ std::optional<Notice> DownloadFollowUp(const Outcome& o) {
   if (!o.download || o.Ok()) return std::nullopt;
   const DownloadProgress& d = *o.download;
   if (d.allWritten) return MakeNotice(NoticeId::VerifyIncomplete);
-  // Nothing acknowledged: the unit still holds what it held before.
-  if (d.acknowledged == 0) return std::nullopt;
-  return MakeNotice(NoticeId::DownloadIncomplete, {.n = d.acknowledged});
+  // No request left: the unit still holds what it held before.
+  if (d.requested == 0) return std::nullopt;
+  // A request whose reply was lost, late or bad may have been stored all the same.
+  if (d.acknowledged >= d.requested) return MakeNotice(NoticeId::DownloadIncomplete, {.n = d.acknowledged});
+  return MakeNotice(NoticeId::DownloadMaybeIncomplete, {.n = d.acknowledged, .m = d.requested});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ops/tick.h"
 #include "support/fake_serial_device.h"
 #include "support/frame_bytes.h"
+#include "support/notices.h"
 #include "support/recording_notice_sink.h"
 
 namespace ccu {
@@ -216,7 +217,7 @@ TEST_F(TickTest, TimeOutBoxIsFollowedUpToo) {
   for (int tick = 0; tick < SendQueue::kReplyTimeoutTicks; ++tick) Tick();
   EXPECT_EQ(sink.shown, (std::vector<Notice>{
                             {"设备未连接", "通讯错误"},
-                            {"单片机存储器数据不完整：已写入 2 块（共 64 块），请重新下载所有数据以恢复", "MCU 数据"}}));
+                            test::MemoryIncomplete(2, 3)}));
 }
 
 TEST_F(TickTest, UnknownCommandIsIgnoredAndTheNextFrameReceived) {

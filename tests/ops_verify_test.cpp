@@ -118,14 +118,14 @@ TEST_F(UnitTest, ReadBackThatTimesOutSaysTheUnitIsUnchecked) {
 }
 
 // A verified download leaves nothing behind that a later download's early end could be taken for:
-// that one says what it wrote, or nothing when the unit took no chunk.
+// that one says what it wrote and what may have been stored.
 TEST_F(UnitTest, ADownloadThatEndsEarlyAfterAVerifiedOneSaysWhatItWrote) {
   const struct {
     std::size_t answeredWrites;
     std::vector<Notice> boxes;
   } cases[] = {
-      {3, {kNoConnection, {"单片机存储器数据不完整：已写入 3 块（共 64 块），请重新下载所有数据以恢复", "MCU 数据"}}},
-      {0, {kNoConnection}},
+      {3, {kNoConnection, MemoryIncomplete(3, 4)}},
+      {0, {kNoConnection, MemoryIncomplete(0, 1)}},
   };
   StoreImage(2);
   OpenPort();
