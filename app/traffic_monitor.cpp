@@ -41,7 +41,9 @@ QString Shown(const char* logText) { return QCoreApplication::translate("Traffic
 int DirectionColumnWidth(const QTableView& view) {
   const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
   const QFontMetrics fm(view.font());
-  return std::max(fm.horizontalAdvance(Shown("发")), fm.horizontalAdvance(Shown("收"))) + cellMargin + 2;
+  const QString sent = Shown(QT_TRANSLATE_NOOP("TrafficModel", "发"));
+  const QString received = Shown(QT_TRANSLATE_NOOP("TrafficModel", "收"));
+  return std::max(fm.horizontalAdvance(sent), fm.horizontalAdvance(received)) + cellMargin + 2;
 }
 
 namespace {

@@ -2,7 +2,10 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +21,11 @@
 #include "ops/notices.h"
 #include "ops/session.h"
 #include "sim/line_device.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+
 #include "sim/pty_server.h"
 #endif
 
@@ -191,7 +198,34 @@ int RunPorts(std::FILE* out) {
   return kExitDone;
 }
 
+// Whether file can be written (replaced, or created in its folder), tried without changing it.
+std::optional<std::string> Unwritable(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path path(file);
+  std::error_code ec;
+  if (fs::exists(path, ec)) {
+    if (fs::is_directory(path, ec)) return "is a folder";
+    std::ofstream probe(path, std::ios::binary | std::ios::app);
+    if (!probe) return std::strerror(errno);
+    return std::nullopt;
+  }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) return "no such folder: " + folder.string();
+  const fs::path probePath = folder / (".ccu-cli-probe-" + std::to_string(static_cast<long>(::getpid())));
+  {
+    std::ofstream probe(probePath, std::ios::binary | std::ios::app);
+    if (!probe) return std::strerror(errno);
+  }
+  fs::remove(probePath, ec);
+  return std::nullopt;
+}
+
 int RunRead(const Request& request, std::FILE* err) {
+  // Nothing is asked of the unit for an image that could not be kept.
+  if (const auto why = Unwritable(request.file)) {
+    Say(err, "cannot write " + request.file + ": " + *why);
+    return kExitFailed;
+  }
   Unit unit(request, err, IsTerminal(err));
   if (!unit.Open()) return unit.Exit(std::nullopt);
   unit.session().StartMemoryRead();

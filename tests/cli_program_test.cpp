@@ -253,6 +253,45 @@ INSTANTIATE_TEST_SUITE_P(
                                   "写入后校验失败：第 17 块与存储的数据不同"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
+// A read that fails on a bad chunk has already asked for the next one. Its answer, still on the
+// wire when the run ends, must not reach the next run on the port: an erase and a read right after
+// it succeed. The unit answers at the wire's pace here, and its memory is full of start bytes.
+TEST_F(CliProgramTest, AFailedReadLeavesNothingOnTheLineForTheNextRun) {
+  server.reset();
+  sim::PtyServerOptions options;
+  options.pacing = true;
+  server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, options);
+  server->Start();
+  sim::Memory starts;
+  starts.fill(0x7E);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    server->Modify([&](sim::SimUnit& u) {
+      u.SetMemory(starts);
+      u.faults = BadChecksum(static_cast<std::uint16_t>(5 + round));
+    });
+    const ProgramResult failed = Cli({"read", File("failed.ini")});
+    ASSERT_EQ(failed.status, 1) << failed.err;
+    server->Modify([](sim::SimUnit& u) { u.faults = sim::Faults{}; });
+    const ProgramResult next = Cli(round == 1 ? std::vector<std::string>{"read", File("next.ini")}
+                                              : std::vector<std::string>{"erase", "--yes"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, round == 1 ? "ccu-cli: 读取成功\n" : "ccu-cli: 擦除成功\n");
+  }
+}
+
+// A target that cannot be written is found before the unit is asked anything, and no success is
+// said for an image that was not kept.
+TEST_F(CliProgramTest, ReadIntoAFolderThatDoesNotExistSendsNothing) {
+  const std::string target = (dir / "no-such-folder" / "a.ini").string();
+  const ProgramResult run = Cli({"read", target});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("ccu-cli: cannot write " + target + ": ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find("读取成功"), std::string::npos) << run.err;
+  EXPECT_EQ(Requests(), 0u);
+  EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+}
+
 TEST_F(CliProgramTest, DownloadReadsTheUnitBackUnlessNoVerify) {
   WriteText(File("image.ini"), ImageFile(Pattern()));
   const ProgramResult verified = Cli({"download", File("image.ini")});

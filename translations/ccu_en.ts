@@ -364,6 +364,14 @@ Config.ini 中现存的映像将被替换。</source>
         <translation>Load the backup “%1” as the image to download?
 The image now in Config.ini will be replaced.</translation>
     </message>
+    <message>
+        <source>备份文件夹：%1</source>
+        <translation>Backup folder: %1</translation>
+    </message>
+    <message>
+        <source>%1 不能写入，备份保存在：%2</source>
+        <translation>%1 cannot be written; backups are kept in: %2</translation>
+    </message>
 </context>
 <context>
     <name>TProjecterSet</name>

@@ -364,6 +364,14 @@ Config.ini 中现存的映像将被替换。</source>
         <translation>把备份“%1”载入为要下载的映像？
 Config.ini 中现存的映像将被替换。</translation>
     </message>
+    <message>
+        <source>备份文件夹：%1</source>
+        <translation>备份文件夹：%1</translation>
+    </message>
+    <message>
+        <source>%1 不能写入，备份保存在：%2</source>
+        <translation>%1 不能写入，备份保存在：%2</translation>
+    </message>
 </context>
 <context>
     <name>TProjecterSet</name>

@@ -33,6 +33,28 @@ foreach(ts IN LISTS ts_files)
     list(APPEND failed "${name}")
   endif()
 endforeach()
+# A text of the windows that is not marked for translation never reaches the catalogues: any
+# non-ASCII string literal in app/ outside tr(), QT_TRANSLATE_NOOP or a QStringLiteral (the stored
+# values and the language names, which stay as they are) is reported; a line whose comment says
+# "notr:" is one whose text is translated where it is shown.
+file(GLOB sources "${SOURCE_DIR}/app/*.cpp")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines ENCODING UTF-8)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "// notr:")
+      continue()
+    endif()
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    if(code MATCHES "\"[^\"]*[^\t -~\"]" AND NOT code MATCHES "tr\\(|QT_TRANSLATE_NOOP|QStringLiteral")
+      get_filename_component(name "${source}" NAME)
+      message("  not marked for translation, ${name}:${number}: ${line}")
+      list(APPEND failed "app/${name}")
+    endif()
+  endforeach()
+endforeach()
+
 if(failed)
   message(FATAL_ERROR "untranslated texts in ${failed}: translate them (scripts/update-translations.sh, then Qt Linguist)")
 endif()
