@@ -164,6 +164,7 @@ std::optional<Notice> MainNotice(const Outcome& o) {
       }
       return PlatformError(o.message);
     case OutcomeKind::EndedEarly:
+    case OutcomeKind::Interrupted:
       return std::nullopt;
   }
   return std::nullopt;

@@ -129,6 +129,13 @@ class Session {
   void StartMemoryDownload();
   void StartMemoryDownload(const StoredImage& image) { Command(controller_.StartMemoryDownload(image)); }
   void EraseAll() { Command(controller_.EraseAll()); }
+  // Stops the running queued operation; its ending is told as any other. False when none ran.
+  bool Abort() {
+    const auto stopped = controller_.Abort();
+    if (stopped) Finish(*stopped);
+    SyncTimer();
+    return stopped.has_value();
+  }
   // Reads the unit and compares it with an image.
   void StartCompare(const std::vector<ChunkData>& reference) { Command(controller_.StartCompare(reference)); }
   // The same with the image of a file (a backup).

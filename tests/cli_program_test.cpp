@@ -9,10 +9,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/pty_server.h"
 #include "tests/support/program_run.h"
+#include "tests/support/reliability_process.h"
 
 namespace ccu::test {
 namespace {
@@ -290,6 +292,42 @@ TEST_F(CliProgramTest, ReadIntoAFolderThatDoesNotExistSendsNothing) {
   EXPECT_EQ(run.err.find("读取成功"), std::string::npos) << run.err;
   EXPECT_EQ(Requests(), 0u);
   EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+}
+
+// Ctrl-C or SIGTERM halfway through a download: ccu-cli stops sending, lets the request in flight
+// be answered, says what the unit now holds, and ends with 128 + the signal on its own.
+TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
+  server.reset();
+  sim::PtyServerOptions options;
+  options.pacing = true;  // the download takes seconds at the wire's pace
+  server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, options);
+  server->Start();
+  WriteText(File("image.ini"), ImageFile(Pattern()));
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    const std::size_t earlier = Requests();
+    ChildProcess cli({CliPath(), "--port", server->SlavePath(), "download", File("image.ini")}, {}, true);
+    const auto start = std::chrono::steady_clock::now();
+    while (Requests() < earlier + 10 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(Requests(), earlier + 10);
+    const std::size_t before = Requests();
+    cli.Signal(sig);
+    const std::string output = cli.Output(std::chrono::seconds(20));
+    const auto status = cli.WaitAtMost(std::chrono::seconds(20));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 128 + sig) << output;
+    EXPECT_NE(output.find("单片机存储器数据不完整：已确认写入 "), std::string::npos) << output;
+    EXPECT_NE(output.find(sig == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"), std::string::npos) << output;
+    // The request in flight and, on a loaded machine, the few that left before the next tick saw
+    // the signal; then nothing more.
+    EXPECT_LE(Requests(), before + 4);
+    EXPECT_LT(Requests(), earlier + 64);
+    const std::size_t after = Requests();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Requests(), after);
+  }
 }
 
 TEST_F(CliProgramTest, DownloadReadsTheUnitBackUnlessNoVerify) {
