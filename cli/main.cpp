@@ -2,6 +2,9 @@
 // `ccu-cli --help` for the commands.
 #include <QCoreApplication>
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
@@ -11,6 +14,10 @@
 #endif
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The messages are UTF-8; a console left in its OEM code page would show Chinese ones garbled.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("ccu-cli");
 #ifdef _WIN32
