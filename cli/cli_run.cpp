@@ -1,9 +1,12 @@
 #include "cli/cli_run.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSerialPortInfo>
 #include <QTimer>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/batch.h"
+#include "cli/cli_texts.h"
+#include "cli/outcome_json.h"
 #include "cli/progress_bar.h"
+#include "cli/stop_signals.h"
 #include "config/backup_store.h"
 #include "config/config_ini.h"
 #include "link/qt/port_names.h"
@@ -41,33 +48,6 @@ constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
 // After a failed exchange a request may still be on its way to the unit; its answer must not reach
 // the next run on this port. The line counts as quiet after this many ticks without a byte.
 constexpr int kQuietTicksBeforeExit = 20;
-
-// SIGINT or SIGTERM, once: the run stops sending, lets the line go quiet, says what the unit now
-// holds and ends with 128 + the signal. A second one ends the program at once.
-volatile std::sig_atomic_t g_signal = 0;
-extern "C" void OnStopSignal(int sig) {
-  g_signal = sig;
-  std::signal(sig, SIG_DFL);
-}
-
-class StopSignals {
- public:
-  StopSignals() {
-    g_signal = 0;
-    int_ = std::signal(SIGINT, OnStopSignal);
-    term_ = std::signal(SIGTERM, OnStopSignal);
-  }
-  ~StopSignals() {
-    std::signal(SIGINT, int_);
-    std::signal(SIGTERM, term_);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  void (*int_)(int) = SIG_DFL;
-  void (*term_)(int) = SIG_DFL;
-};
 
 void Say(std::FILE* err, const std::string& text) { std::fprintf(err, "ccu-cli: %s\n", text.c_str()); }
 
@@ -103,7 +83,7 @@ class Recorder final : public SessionObserver {
 class Unit {
  public:
   Unit(const Request& request, std::FILE* err, bool showBar)
-      : err_(err), bar_(err, showBar), session_(OpenDevice(request), std::nullopt, nullptr, &bar_) {
+      : err_(err), bar_(err, showBar && !request.json), session_(OpenDevice(request), std::nullopt, nullptr, &bar_) {
     session_.SetObserver(&recorder_);
     session_.SetVerifyAfterDownload(request.verify);
   }
@@ -141,7 +121,7 @@ class Unit {
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
       ++recorder_.ticks;
       ++waited;
-      if (g_signal != 0 && !found) {
+      if (StopSignal() != 0 && !found) {
         // Nothing more is sent; a queued operation ends as itself, saying what it had done.
         if (!session_.Abort()) {
           Outcome stopped;
@@ -188,14 +168,22 @@ class Unit {
     for (; said_ < recorder_.notices.size(); ++said_) Say(err_, recorder_.notices[said_]);
   }
 
-  // The exit status of an ending; a failure first lets the line go quiet.
-  int Exit(const std::optional<Outcome>& outcome) {
+  // The exit status of an ending; a failure first lets the line go quiet. report gets the outcome
+  // and every box.
+  int Exit(const std::optional<Outcome>& outcome, QJsonObject* report = nullptr) {
     const bool ok = outcome && outcome->Ok();
     if (!ok) DrainLine();
+    if (report) {
+      QJsonObject json = outcome ? OutcomeJson(*outcome) : FailureJson("port_open_failed", portName_);
+      for (auto it = report->begin(); it != report->end(); ++it) json[it.key()] = it.value();
+      json["ok"] = ok;
+      json["notices"] = NoticesJson(recorder_.notices);
+      *report = json;
+    }
     SayNotices();
-    if (outcome && outcome->kind == OutcomeKind::EndedEarly) Say(err_, "the unit ended the exchange early");
+    if (outcome && outcome->kind == OutcomeKind::EndedEarly) Say(err_, L("the unit ended the exchange early", "设备提前结束了通讯"));
     if (outcome && outcome->kind == OutcomeKind::Interrupted) {
-      Say(err_, std::string("stopped by ") + (g_signal == SIGINT ? "SIGINT" : "SIGTERM"));
+      Say(err_, L("stopped by ", "已被中止：") + std::string(StopSignalName()));
     }
     return ok ? kExitDone : kExitFailed;
   }
@@ -246,10 +234,36 @@ std::vector<std::string> ImageValues(const std::vector<ChunkData>& chunks) {
   return values;
 }
 
-int RunPorts(std::FILE* out) {
+// The report of a run that never reached the unit.
+int Refuse(QJsonObject* report, std::FILE* err, const char* outcomeId, const std::string& message) {
+  Say(err, message);
+  if (report) *report = FailureJson(outcomeId, message);
+  return kExitFailed;
+}
+
+int RunPorts(std::FILE* out, QJsonObject* report) {
   std::vector<std::string> names = SystemSerialPorts();
   SortPortNames(names);
-  for (const std::string& name : names) std::fprintf(out, "%s\n", name.c_str());
+  QJsonArray ports;
+  for (const std::string& name : names) {
+    QJsonObject port{{"name", QString::fromStdString(name)}};
+    // What the system knows of the port: the adapter's description, maker, USB ids, serial number.
+    const QSerialPortInfo info(QString::fromStdString(name));
+    std::string line = name;
+    const auto add = [&](const char* key, const QString& value) {
+      if (value.isEmpty()) return;
+      port[key] = value;
+      line += std::string("\t") + key + "=" + value.toStdString();
+    };
+    add("description", info.description());
+    add("manufacturer", info.manufacturer());
+    if (info.hasVendorIdentifier()) add("vendor_id", QString::asprintf("%04x", info.vendorIdentifier()));
+    if (info.hasProductIdentifier()) add("product_id", QString::asprintf("%04x", info.productIdentifier()));
+    add("serial_number", info.serialNumber());
+    ports.append(port);
+    if (!report) std::fprintf(out, "%s\n", line.c_str());
+  }
+  if (report) *report = QJsonObject{{"ok", true}, {"outcome", "done"}, {"ports", ports}, {"notices", QJsonArray{}}};
   return kExitDone;
 }
 
@@ -259,13 +273,13 @@ std::optional<std::string> Unwritable(const std::string& file) {
   const fs::path path(file);
   std::error_code ec;
   if (fs::exists(path, ec)) {
-    if (fs::is_directory(path, ec)) return "is a folder";
+    if (fs::is_directory(path, ec)) return L("is a folder", "是一个文件夹");
     std::ofstream probe(path, std::ios::binary | std::ios::app);
     if (!probe) return std::strerror(errno);
     return std::nullopt;
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  if (!fs::is_directory(folder, ec)) return "no such folder: " + folder.string();
+  if (!fs::is_directory(folder, ec)) return L("no such folder: ", "文件夹不存在：") + folder.string();
   const fs::path probePath = folder / (".ccu-cli-probe-" + std::to_string(static_cast<long>(::getpid())));
   {
     std::ofstream probe(probePath, std::ios::binary | std::ios::app);
@@ -275,105 +289,132 @@ std::optional<std::string> Unwritable(const std::string& file) {
   return std::nullopt;
 }
 
-int RunRead(const Request& request, std::FILE* err) {
+int RunRead(const Request& request, std::FILE* err, QJsonObject* report) {
   // Nothing is asked of the unit for an image that could not be kept.
   if (const auto why = Unwritable(request.file)) {
-    Say(err, "cannot write " + request.file + ": " + *why);
-    return kExitFailed;
+    return Refuse(report, err, "file_error", L("cannot write ", "无法写入 ") + request.file + L(": ", "：") + *why);
   }
   Unit unit(request, err, IsTerminal(err));
-  if (!unit.Open()) return unit.Exit(std::nullopt);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
   unit.session().StartMemoryRead();
   const auto outcome = unit.Await({Operation::Read});
-  if (!outcome || !outcome->Ok()) return unit.Exit(outcome);
+  if (!outcome || !outcome->Ok()) return unit.Exit(outcome, report);
   // The whole image is in: now FILE gets it, in one replacement of the file, and only then is the
   // read said to have succeeded.
   if (const auto failed = ConfigIni(request.file).SaveMcuData(ImageValues(outcome->image))) {
-    Say(err, failed->text);
-    return kExitFailed;
+    return Refuse(report, err, "file_error", failed->text);
   }
-  return unit.Exit(outcome);
+  if (report) (*report)["file"] = QString::fromStdString(request.file);
+  return unit.Exit(outcome, report);
 }
 
-int RunDownload(const Request& request, std::FILE* err) {
+// The image of FILE, checked before the port is touched.
+std::optional<StoredImage> ImageOf(const Request& request, std::FILE* err, QJsonObject* report, int& status) {
   if (!Readable(request.file)) {
-    Say(err, "cannot read " + request.file);
-    return kExitFailed;
+    status = Refuse(report, err, "file_error", L("cannot read ", "无法读取 ") + request.file);
+    return std::nullopt;
   }
-  // Every value is checked before the port is touched.
-  const StoredImage image = CheckStoredImage(ConfigIni(request.file).ReadMcuData(kChunkCount));
+  return CheckStoredImage(ConfigIni(request.file).ReadMcuData(kChunkCount));
+}
+
+int RunDownload(const Request& request, std::FILE* err, QJsonObject* report) {
+  int status = kExitFailed;
+  const auto image = ImageOf(request, err, report, status);
+  if (!image) return status;
   Unit unit(request, err, IsTerminal(err));
-  if (!unit.Open()) return unit.Exit(std::nullopt);
-  unit.session().StartMemoryDownload(image);
-  return unit.Exit(unit.Await({Operation::Download, Operation::ReadBack}));
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
+  unit.session().StartMemoryDownload(*image);
+  return unit.Exit(unit.Await({Operation::Download, Operation::ReadBack}), report);
 }
 
-int RunCodes(const Request& request, std::FILE* err) {
-  if (!Readable(request.file)) {
-    Say(err, "cannot read " + request.file);
+int RunCompare(const Request& request, std::FILE* err, QJsonObject* report) {
+  int status = kExitFailed;
+  const auto image = ImageOf(request, err, report, status);
+  if (!image) return status;
+  Unit unit(request, err, IsTerminal(err));
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
+  if (image->badIndex >= 0) {
+    Outcome refused;
+    refused.op = Operation::Compare;
+    refused.kind = image->badIndex == 0 ? OutcomeKind::NoImage : OutcomeKind::BadImage;
+    const auto notices = NoticesFor(refused);
+    for (const Notice& n : notices) Say(err, n.text);
+    if (report) {
+      *report = OutcomeJson(refused);
+      (*report)["notices"] = NoticesJson(notices);
+    }
     return kExitFailed;
   }
+  unit.session().StartCompare(image->chunks);
+  if (report) (*report)["file"] = QString::fromStdString(request.file);
+  return unit.Exit(unit.Await({Operation::Compare}), report);
+}
+
+int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
+  if (!Readable(request.file)) return Refuse(report, err, "file_error", L("cannot read ", "无法读取 ") + request.file);
   Unit unit(request, err, false);
-  if (!unit.Open()) return unit.Exit(std::nullopt);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
   unit.session().StartCodeTransfer(ReadInfoFromIniFile(request.file));
-  return unit.Exit(unit.Await({Operation::CodeTransfer}));
+  return unit.Exit(unit.Await({Operation::CodeTransfer}), report);
 }
 
 // An exchange without the queue: nothing times it out but this.
-std::optional<Outcome> AwaitDirect(Unit& unit, Operation op) {
-  if (auto outcome = unit.Await({op}, kDirectReplyTicks)) return outcome;
+std::optional<Outcome> AwaitDirect(Unit& unit, Operation op, std::FILE* err) {
+  if (auto outcome = unit.Await({op}, kDirectReplyTicks)) {
+    if (outcome->kind == OutcomeKind::TimedOut) Say(err, NoticesFor(*outcome).front());
+    return outcome;
+  }
   Outcome timedOut;
   timedOut.op = op;
   timedOut.kind = OutcomeKind::TimedOut;
   timedOut.port = unit.session().Port().Name();
+  // What the queue's time-out would have said.
+  Say(err, NoticesFor(timedOut).front());
   return timedOut;
 }
 
-int RunErase(const Request& request, std::FILE* err) {
+int RunErase(const Request& request, std::FILE* err, QJsonObject* report) {
   Unit unit(request, err, false);
-  if (!unit.Open()) return unit.Exit(std::nullopt);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
   unit.session().EraseAll();
-  const auto outcome = AwaitDirect(unit, Operation::Erase);
-  // What the queue's time-out would have said.
-  if (outcome->kind == OutcomeKind::TimedOut) Say(err, NoticesFor(*outcome).front());
-  return unit.Exit(outcome);
+  return unit.Exit(AwaitDirect(unit, Operation::Erase, err), report);
 }
 
-int RunOptions(const Request& request, std::FILE* out, std::FILE* err) {
+int RunOptions(const Request& request, std::FILE* out, std::FILE* err, QJsonObject* report) {
   Unit unit(request, err, false);
-  if (!unit.Open()) return unit.Exit(std::nullopt);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
   unit.session().ReadOptions();
-  const auto read = AwaitDirect(unit, Operation::OptionsRead);
-  if (!read->Ok() || !read->options) {
-    if (read->kind == OutcomeKind::TimedOut) Say(err, NoticesFor(*read).front());
-    return unit.Exit(read);
-  }
+  const auto read = AwaitDirect(unit, Operation::OptionsRead, err);
+  if (!read->Ok() || !read->options) return unit.Exit(read, report);
   if (request.changes.empty()) {
-    std::fputs(FormatOptions(*read->options).c_str(), out);
-    return unit.Exit(read);
+    if (!report) std::fputs(FormatOptions(*read->options).c_str(), out);
+    return unit.Exit(read, report);
   }
   OptionsState state = *read->options;
   for (const OptionChange& change : request.changes) ApplyOptionChange(change, state);
   unit.session().WriteOptions(state);
-  const auto written = AwaitDirect(unit, Operation::OptionsWrite);
-  if (written->kind == OutcomeKind::TimedOut) Say(err, NoticesFor(*written).front());
-  return unit.Exit(written);
+  if (report) (*report)["options"] = OptionsJson(state);
+  return unit.Exit(AwaitDirect(unit, Operation::OptionsWrite, err), report);
 }
 
-int RunCommand(const Request& request, std::FILE* out, std::FILE* err) {
+int RunCommand(const Request& request, std::FILE* out, std::FILE* err, QJsonObject* report) {
   switch (request.command) {
     case Command::Ports:
-      return RunPorts(out);
+      return RunPorts(out, report);
     case Command::Read:
-      return RunRead(request, err);
+      return RunRead(request, err, report);
     case Command::Download:
-      return RunDownload(request, err);
+      return RunDownload(request, err, report);
     case Command::Codes:
-      return RunCodes(request, err);
+      return RunCodes(request, err, report);
     case Command::Erase:
-      return RunErase(request, err);
+      return RunErase(request, err, report);
     case Command::Options:
-      return RunOptions(request, out, err);
+      return RunOptions(request, out, err, report);
+    case Command::Compare:
+      return RunCompare(request, err, report);
+    case Command::Batch:
+      return RunBatch(request, out, err);
   }
   return kExitUsage;
 }
@@ -382,8 +423,15 @@ int RunCommand(const Request& request, std::FILE* out, std::FILE* err) {
 
 int Run(const Request& request, std::FILE* out, std::FILE* err) {
   const StopSignals stopSignals;
-  const int status = RunCommand(request, out, err);
-  return g_signal != 0 ? 128 + static_cast<int>(g_signal) : status;
+  QJsonObject report;
+  const bool json = request.json && request.command != Command::Batch;  // batch prints its own
+  int status = RunCommand(request, out, err, json ? &report : nullptr);
+  if (StopSignal() != 0) status = 128 + StopSignal();
+  if (json) {
+    if (StopSignal() != 0) report["ok"] = false;
+    std::fputs(QJsonDocument(report).toJson(QJsonDocument::Indented).constData(), out);
+  }
+  return status;
 }
 
 }  // namespace ccu::cli

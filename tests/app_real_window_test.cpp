@@ -18,6 +18,7 @@
 #include "app/form2.h"
 #include "link/qt/qt_serial_device.h"
 #include "ops/notice_details.h"
+#include "ops/notices.h"
 #include "support/app_support.h"
 
 namespace ccu::test {
@@ -189,7 +190,7 @@ TEST_F(RealWindow, PortThatWillNotOpenSaysWhichWhyAndWhatToDo) {
   EXPECT_EQ(seen.title, "com error");
   EXPECT_EQ(seen.text, "串口打开错误");
   EXPECT_EQ(seen.informative,
-            OpenFailureDetail(name, OpenErrorKind::NotFound, system.LastOpenError().systemText));
+            OpenFailureDetail(name, OpenErrorKind::NotFound, system.LastOpenError().systemText, NoticeLanguage::Chinese));
   EXPECT_NE(seen.informative.find("原因："), std::string::npos) << seen.informative;
   EXPECT_GE(seen.width, seen.titleWidth + kTitleBarExtra);
   EXPECT_EQ(window.findChild<QPushButton*>("Button2")->text(), "打开串口");
@@ -217,7 +218,7 @@ TEST_F(RealWindow, SilentUnitNamesThePortAndWhatToCheck) {
   }));
   EXPECT_EQ(seen.title, "通讯错误");
   EXPECT_EQ(seen.text, "设备未连接");
-  EXPECT_EQ(seen.informative, NoConnectionDetail("COM1"));
+  EXPECT_EQ(seen.informative, NoConnectionDetail("COM1", NoticeLanguage::Chinese));
   EXPECT_GE(seen.width, seen.titleWidth + kTitleBarExtra);
 }
 

@@ -12,4 +12,5 @@ ccu_add_test(ops_tests
     ops_verify_test.cpp
     ops_traffic_log_test.cpp
     ops_notice_details_test.cpp
+    ops_notices_test.cpp
   LIBS ccu_ops ccu_sim)

@@ -9,12 +9,15 @@
 #include "ops/code_text.h"
 #include "ops/commands.h"
 #include "ops/notice_details.h"
+#include "ops/notices.h"
 #include "ops/session.h"
 #include "support/fake_serial_device.h"
 #include "support/recording_notice_sink.h"
 
 namespace ccu::test {
 namespace {
+
+constexpr NoticeLanguage kZh = NoticeLanguage::Chinese;
 
 struct HintCase {
   const char* name;
@@ -26,7 +29,7 @@ void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
 class OpenFailureHints : public ::testing::TestWithParam<HintCase> {};
 
 TEST_P(OpenFailureHints, NameWhatToDo) {
-  const std::string hint = OpenFailureHint(GetParam().kind);
+  const std::string hint = OpenFailureHint(GetParam().kind, NoticeLanguage::Chinese);
   for (const std::string& word : GetParam().mentions) {
     EXPECT_NE(hint.find(word), std::string::npos) << word << " in " << hint;
   }
@@ -47,15 +50,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OpenFailureDetail, PortReasonAndHintOneALine) {
-  EXPECT_EQ(OpenFailureDetail("ttyUSB0", OpenErrorKind::PermissionDenied, "Permission denied"),
-            "串口：ttyUSB0\n原因：Permission denied\n" + OpenFailureHint(OpenErrorKind::PermissionDenied));
+  EXPECT_EQ(OpenFailureDetail("ttyUSB0", OpenErrorKind::PermissionDenied, "Permission denied", kZh),
+            "串口：ttyUSB0\n原因：Permission denied\n" + OpenFailureHint(OpenErrorKind::PermissionDenied, kZh));
   // Lines with nothing to say are left out.
-  EXPECT_EQ(OpenFailureDetail("", OpenErrorKind::NoName, ""), OpenFailureHint(OpenErrorKind::NoName));
-  EXPECT_EQ(OpenFailureDetail("COM3", OpenErrorKind::Other, "参数错误。"), "串口：COM3\n原因：参数错误。");
+  EXPECT_EQ(OpenFailureDetail("", OpenErrorKind::NoName, "", kZh), OpenFailureHint(OpenErrorKind::NoName, kZh));
+  EXPECT_EQ(OpenFailureDetail("COM3", OpenErrorKind::Other, "参数错误。", kZh), "串口：COM3\n原因：参数错误。");
 }
 
 TEST(NoConnectionDetail, NamesThePortAndTheWayToTheUnit) {
-  const std::string detail = NoConnectionDetail("COM3");
+  const std::string detail = NoConnectionDetail("COM3", kZh);
   EXPECT_EQ(detail.rfind("串口：COM3\n", 0), 0u) << detail;
   for (const char* word : {"串口线", "通电", "RS-232"}) EXPECT_NE(detail.find(word), std::string::npos) << word;
 }
@@ -69,7 +72,7 @@ void PrintTo(const BadCodeCase& c, std::ostream* os) { *os << c.name; }
 
 class CodeTextDetails : public ::testing::TestWithParam<BadCodeCase> {};
 
-TEST_P(CodeTextDetails, SayWhereTheTextGoesWrong) { EXPECT_EQ(CodeTextDetail(GetParam().text), GetParam().detail); }
+TEST_P(CodeTextDetails, SayWhereTheTextGoesWrong) { EXPECT_EQ(CodeTextDetail(GetParam().text, kZh), GetParam().detail); }
 
 const std::string kNoDigit = "不是十六进制数字：只能用 0-9、A-F 和空格。";
 
@@ -91,6 +94,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadCodeCase{"OddRunAtTheEnd", "ABC", "第 3 个字符“C”是末尾单独的一位数字：在它后面加空格，或写成两位（如 0C）。"},
         BadCodeCase{"TooLong", std::string(497 * 2, 'A'), "代码共 497 字节，最多 496 字节。"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// In English the details come in English too, the port and the system's words as they are.
+TEST(NoticeDetails, InEnglish) {
+  constexpr NoticeLanguage en = NoticeLanguage::English;
+  EXPECT_EQ(OpenFailureDetail("ttyUSB0", OpenErrorKind::Busy, "Device or resource busy", en),
+            "Port: ttyUSB0\nReason: Device or resource busy\n" + OpenFailureHint(OpenErrorKind::Busy, en));
+  EXPECT_NE(OpenFailureHint(OpenErrorKind::PermissionDenied, en).find("dialout"), std::string::npos);
+  EXPECT_EQ(NoConnectionDetail("COM3", en).rfind("Port: COM3\nThe unit does not answer", 0), 0u);
+  EXPECT_EQ(CodeTextDetail("A5,B6", en), "Character 3 “,” is not a hexadecimal digit: only 0-9, A-F and spaces may be used.");
+  EXPECT_EQ(CodeTextDetail("A5\tB6", en),
+            "Character 3 (a tab) is not a hexadecimal digit: only 0-9, A-F and spaces may be used.");
+  EXPECT_EQ(CodeTextDetail("ABC", en),
+            "Character 3 “C” is a single digit at the end: put a space after it, or write two digits (such as 0C).");
+  // Every hint that has something to say, in both languages.
+  for (const OpenErrorKind kind : {OpenErrorKind::NoName, OpenErrorKind::NotFound, OpenErrorKind::PermissionDenied,
+                                   OpenErrorKind::Busy, OpenErrorKind::NotASerialPort}) {
+    EXPECT_FALSE(OpenFailureHint(kind, en).empty());
+    EXPECT_NE(OpenFailureHint(kind, en), OpenFailureHint(kind, kZh));
+  }
+}
+
+// The notice table gives each box its detail in the language of the boxes.
+TEST(NoticeDetails, TheTableTellsThemInTheLanguageOfTheBoxes) {
+  Outcome timedOut;
+  timedOut.op = Operation::Read;
+  timedOut.kind = OutcomeKind::TimedOut;
+  timedOut.port = "COM3";
+  EXPECT_EQ(NoticesFor(timedOut).front().detail, NoConnectionDetail("COM3", kZh));
+  SetNoticeLanguage(NoticeLanguage::English);
+  const std::string english = NoticesFor(timedOut).front().detail;
+  SetNoticeLanguage(NoticeLanguage::Chinese);
+  EXPECT_EQ(english, NoConnectionDetail("COM3", NoticeLanguage::English));
+}
 
 TEST(ParseCodeText, ReportsTheOffsetOfTheCharacterAtFault) {
   std::vector<std::uint8_t> bytes;
@@ -117,7 +153,7 @@ TEST_F(DetailedBoxes, PortThatWillNotOpenGetsTheDevicesReason) {
   EXPECT_FALSE(session.PortButton("ttyUSB0"));
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0].text, "串口打开错误");
-  EXPECT_EQ(sink.shown[0].detail, OpenFailureDetail("ttyUSB0", OpenErrorKind::Busy, "Device or resource busy"));
+  EXPECT_EQ(sink.shown[0].detail, OpenFailureDetail("ttyUSB0", OpenErrorKind::Busy, "Device or resource busy", kZh));
 }
 
 TEST_F(DetailedBoxes, TimeOutNamesThePortItWaitedOn) {
@@ -127,7 +163,7 @@ TEST_F(DetailedBoxes, TimeOutNamesThePortItWaitedOn) {
   for (int i = 0; i < SendQueue::kReplyTimeoutTicks && sink.shown.empty(); ++i) session.Tick();
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0].text, "设备未连接");
-  EXPECT_EQ(sink.shown[0].detail, NoConnectionDetail("ttyUSB1"));
+  EXPECT_EQ(sink.shown[0].detail, NoConnectionDetail("ttyUSB1", kZh));
 }
 
 TEST_F(DetailedBoxes, BadCodeTextSaysWhere) {
@@ -135,7 +171,7 @@ TEST_F(DetailedBoxes, BadCodeTextSaysWhere) {
   session.StartCodeTransfer(CodeSet{"01", "02", "03", "0x04", "9600", "无校验"});
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0].text, "数据有错，检查电脑代码");
-  EXPECT_EQ(sink.shown[0].detail, CodeTextDetail("0x04"));
+  EXPECT_EQ(sink.shown[0].detail, CodeTextDetail("0x04", kZh));
   EXPECT_FALSE(sink.shown[0].detail.empty());
 }
 
