@@ -33,7 +33,7 @@
 #include "app/traffic_monitor.h"
 #include "config/app_paths.h"
 #include "app/projecter_set.h"
-#include "link/qt/qt_serial_device.h"
+#include "link/qt/port_device.h"
 #include "ops/session.h"
 #include "app/form2.h"
 #include "sim/line_device.h"
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  ccu::QtSerialDevice systemDevice;
+  ccu::PortDevice systemDevice;
   // Without a pseudo-terminal the unit is served behind the device: its port name reaches it, every
   // other name the system's ports.
   std::unique_ptr<ccu::sim::LineDevice> simLine;

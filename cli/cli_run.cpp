@@ -15,7 +15,7 @@
 #include "cli/progress_bar.h"
 #include "config/config_ini.h"
 #include "link/qt/port_names.h"
-#include "link/qt/qt_serial_device.h"
+#include "link/qt/port_device.h"
 #include "ops/mcu_image.h"
 #include "ops/session.h"
 #include "sim/line_device.h"
@@ -155,7 +155,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
     }
   }
 #endif
-  QtSerialDevice systemDevice;
+  PortDevice systemDevice;
   std::unique_ptr<sim::LineDevice> simLine;
   if (request.sim && portName.empty()) {
     simLine = std::make_unique<sim::LineDevice>(systemDevice);
@@ -169,6 +169,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
   Link link(device, scratchConfig, bar);
   if (!link.session.PortButton(portName)) {
     for (const Notice& box : link.sink.shown) Say(err, box.text);  // "串口打开错误"
+    if (const std::string why = device.FailureText(); !why.empty()) Say(err, why);
     return kExitFailed;
   }
 
@@ -207,6 +208,8 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
       // unfinished download has left in the unit) is said too.
       bar.Finish();
       for (const Notice& box : link.sink.shown) Say(err, box.text);
+      // A network port lost on the way says which host went.
+      if (const std::string why = device.FailureText(); !why.empty()) Say(err, why);
       return link.sink.shown.front().text == SuccessText(request.command) ? kExitDone : kExitFailed;
     }
     if (request.command == Command::Options && !optionsWritten && link.options.state) {
@@ -228,6 +231,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
     }
     if (!queued && ticks >= kDirectReplyTicks) {
       Say(err, NoConnection().text);  // what the queue's time-out says
+      if (const std::string why = device.FailureText(); !why.empty()) Say(err, why);
       return kExitFailed;
     }
     return std::nullopt;
