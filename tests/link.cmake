@@ -12,3 +12,7 @@ if(CCU_QT_TESTS)
 
   ccu_add_test(link_qt_serial_device_test SOURCES ${_link}/link_qt_serial_device_test.cpp LIBS ccu_link_qt util)
 endif()
+
+if(CCU_QT_TESTS)
+  ccu_add_test(link_network_device_test SOURCES ${_link}/link_network_device_test.cpp LIBS ccu_link_qt)
+endif()
