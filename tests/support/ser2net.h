@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/scripted_server.h"
+#include "tests/support/scripted_server.h"
 
 extern char** environ;
 
