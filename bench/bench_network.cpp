@@ -126,11 +126,11 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Line> lines = {
-      {"local_pty", server.SlavePath(), {}},
-      {"rfc2217", tuned->Rfc2217Name(), {}},
-      {"raw", tuned->RawName(), {}},
-      {"rfc2217_ser2net_defaults", plain->Rfc2217Name(), {}},
-      {"raw_ser2net_defaults", plain->RawName(), {}},
+      {"local_pty", server.SlavePath(), {}, {}},
+      {"rfc2217", tuned->Rfc2217Name(), {}, {}},
+      {"raw", tuned->RawName(), {}, {}},
+      {"rfc2217_ser2net_defaults", plain->Rfc2217Name(), {}, {}},
+      {"raw_ser2net_defaults", plain->RawName(), {}, {}},
   };
   Tool tool(configPath);
   std::string failure;
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   }
   for (const Line& line : lines) {
     Info("network/" + line.label + "/open [ms]", Median(line.openMs), "ms",
-         "median of " + std::to_string(runs) + "; the port button's open, the event loop held meanwhile");
+         "median of " + std::to_string(runs) + "; the port button, from the press to its return");
   }
   return 0;
 }
