@@ -96,6 +96,16 @@ void SaveScreenshot(QWidget* window, const QString& file) {
   QCoreApplication::exit(saved ? 0 : 1);
 }
 
+// A scripted press that comes while a network port is being opened waits until the open is
+// decided, as a user's click does (the open runs the event loop without user input meanwhile).
+void PressWhenNotOpening(QAbstractButton* button, const ccu::PortDevice& device) {
+  if (device.Opening()) {
+    QTimer::singleShot(10, button, [button, &device] { PressWhenNotOpening(button, device); });
+  } else {
+    button->click();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,7 +217,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ccu-config: no button %s\n", name.toLocal8Bit().constData());
       return 2;
     }
-    QTimer::singleShot(0, button, &QAbstractButton::click);
+    QTimer::singleShot(0, button, [button, &systemDevice] { PressWhenNotOpening(button, systemDevice); });
   }
 
   std::unique_ptr<AfterFirstPaint> afterPaint;

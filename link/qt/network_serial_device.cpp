@@ -105,6 +105,17 @@ void NetworkSerialDevice::WaitFor(Done done, int timeoutMs) {
 }
 
 bool NetworkSerialDevice::Open(const std::string& name) {
+  if (opening_) {
+    failure_ = "another open of a network port is under way";
+    return false;
+  }
+  opening_ = true;
+  const bool opened = Connect(name);
+  opening_ = false;
+  return opened;
+}
+
+bool NetworkSerialDevice::Connect(const std::string& name) {
   Close();
   failure_.clear();
   port_ = ParseNetworkPort(name);

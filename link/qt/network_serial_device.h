@@ -42,10 +42,14 @@ class NetworkSerialDevice final : public SerialDevice {
   // False also once the server dropped the connection; SerialPort still counts as open until the
   // user closes it.
   bool IsOpen() const;
+  // While Open waits for the server. The event loop runs meanwhile, so a timer or a queued call
+  // may land in the middle; a second Open then fails at once.
+  bool Opening() const { return opening_; }
 
  private:
   // Waits, running the event loop without user input, until done() holds, the socket is gone or
   // the deadline passes.
+  bool Connect(const std::string& name);
   template <typename Done>
   void WaitFor(Done done, int timeoutMs);
   // Moves what the socket holds through the codec into input_, up to the queue's size.
@@ -66,6 +70,7 @@ class NetworkSerialDevice final : public SerialDevice {
   bool open_ = false;
   bool bytesReadyQueued_ = false;
   bool pulling_ = false;
+  bool opening_ = false;
 };
 
 }  // namespace ccu

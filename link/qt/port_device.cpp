@@ -10,6 +10,7 @@ PortDevice::PortDevice() {
 }
 
 bool PortDevice::Open(const std::string& name) {
+  if (Opening()) return network_.Open(name);  // refused, and the open under way is left alone
   Close();
   active_ = IsNetworkPortName(name) ? static_cast<SerialDevice*>(&network_) : &local_;
   return active_->Open(name);

@@ -24,8 +24,8 @@ class PortDevice final : public SerialDevice {
   void DiscardInput() override;
   std::string FailureText() const override;
 
-  // The backend of the last Open, or nullptr before the first.
-  const SerialDevice* Active() const { return active_; }
+  // While an open waits for a network server (the event loop runs meanwhile).
+  bool Opening() const { return network_.Opening(); }
 
  private:
   QtSerialDevice local_;
