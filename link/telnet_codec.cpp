@@ -13,14 +13,21 @@ bool WantUs(std::uint8_t option) {
 }
 bool WantHim(std::uint8_t option) { return option == kOptBinary || option == kOptSuppressGoAhead; }
 
+// Byte by byte: GCC 12 warns wrongly about inserting a braced list into an empty vector.
 void Command(std::vector<std::uint8_t>& out, std::uint8_t verb, std::uint8_t option) {
-  out.insert(out.end(), {kIac, verb, option});
+  out.push_back(kIac);
+  out.push_back(verb);
+  out.push_back(option);
 }
 
 void ComPort(std::vector<std::uint8_t>& out, std::uint8_t command, std::span<const std::uint8_t> value) {
-  out.insert(out.end(), {kIac, kSb, kOptComPort, command});
+  out.push_back(kIac);
+  out.push_back(kSb);
+  out.push_back(kOptComPort);
+  out.push_back(command);
   Escape(value, out);
-  out.insert(out.end(), {kIac, kSe});
+  out.push_back(kIac);
+  out.push_back(kSe);
 }
 
 constexpr std::uint8_t kAllAcked = 0x0F;
