@@ -13,8 +13,9 @@
 
 #include "app/chunk_hex_model.h"
 #include "app/chunk_map.h"
-#include "app/form1.h"
-#include "config/config_ini.h"
+#include "app/confirmer.h"
+#include "app/file_chooser.h"
+#include "config/backup_store.h"
 #include "ops/mcu_image.h"
 
 namespace {
@@ -31,18 +32,6 @@ QString BackupName(const ccu::BackupEntry& entry) {
   if (entry.when.empty()) return Q(entry.label);
   if (entry.label.empty()) return Q(entry.when);
   return Q(entry.when + " " + entry.label);
-}
-
-std::vector<std::string> ImageValues(const std::vector<ccu::ChunkData>& chunks) {
-  std::vector<std::string> values;
-  values.reserve(chunks.size());
-  for (const auto& chunk : chunks) values.push_back(ccu::ChunkToText(chunk));
-  return values;
-}
-
-// The image in section McuData of Config.ini or of a backup file.
-ccu::StoredImage ImageIn(const ccu::ConfigIni& file) {
-  return ccu::CheckStoredImage(file.ReadMcuData(ccu::kChunkCount));
 }
 
 QTableView* MakeHexView(ChunkHexModel* model, const char* name, QWidget* parent) {
@@ -84,8 +73,8 @@ QLabel* LegendItem(ccu::ChunkState state, QWidget* parent) {
 
 }  // namespace
 
-TMemoryWindow::TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent)
-    : QWidget(parent, Qt::Window), form_(form), memory_(map) {
+TMemoryWindow::TMemoryWindow(MemoryWindowHost host, ccu::MemoryMap& map, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(std::move(host)), memory_(map) {
   setObjectName("MemoryWindow");
   setWindowTitle(kTitle);
 
@@ -166,7 +155,7 @@ TMemoryWindow::TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent)
   connect(saveButton_, &QPushButton::clicked, this, &TMemoryWindow::SaveImageClick);
   connect(compareButton_, &QPushButton::clicked, this, &TMemoryWindow::CompareClick);
   connect(labelEdit_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { form_.Session().Ops().SetBackupLabel(text.toStdString()); });
+          [this](const QString& text) { host_.session.SetBackupLabel(text.toStdString()); });
   connect(backupList_, &QTreeWidget::itemDoubleClicked, this, [this] { CompareClick(); });
 
   memory_.onPassStarted = [this] { PassStarted(); };
@@ -193,13 +182,13 @@ void TMemoryWindow::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    form_.NoticeSink().Show(ccu::PlatformError(e.what()));
+    host_.notices().Show(ccu::PlatformError(e.what()));
   }
 }
 
 void TMemoryWindow::RefreshBackups() {
   const std::string chosen = ChosenBackup() ? ChosenBackup()->path : std::string();
-  backups_ = ccu::BackupStore(form_.Session().Config().BackupDir()).List();
+  backups_ = ccu::BackupStore(host_.session.Config().BackupDir()).List();
   backupList_->clear();
   int row = 0;
   for (std::size_t i = 0; i < backups_.size(); ++i) {
@@ -275,39 +264,28 @@ void TMemoryWindow::ShowChunk(int index) {
 void TMemoryWindow::LoadBackupClick() {
   Guarded([this] {
     const auto backup = ChosenBackup();
-    if (!backup) return;
+    // A read in progress would overwrite the image about to be loaded.
+    if (!backup || host_.session.IsBusy()) return;
     const std::string name = BackupName(*backup).toStdString();
-    if (!form_.Confirm().Confirm("载入备份", "把备份“" + name +
+    if (!host_.confirmer().Confirm("载入备份", "把备份“" + name +
                                                  "”载入为要下载的映像？\nConfig.ini 中现存的映像将被替换。")) {
       return;
     }
-    const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path));
-    if (image.badIndex >= 0) {
-      form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
-      return;
-    }
-    if (auto failed = form_.Session().Config().SaveMcuData(ImageValues(image.chunks))) {
-      form_.NoticeSink().Show(*failed);
-      return;
-    }
-    form_.NoticeSink().Show({"已载入备份“" + name + "”", kTitle});
+    host_.session.LoadImage(backup->path, name);
   });
 }
 
 void TMemoryWindow::SaveImageClick() {
   Guarded([this] {
-    const ccu::StoredImage image = ImageIn(form_.Session().Config());
-    if (image.badIndex >= 0) {
-      form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
-      return;
-    }
-    const std::string dir = form_.Session().Config().BackupDir();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    auto chosen = form_.Chooser().ChooseSaveFileIn(kImageFilter, dir);
-    if (!chosen || chosen->empty()) return;
-    if (std::filesystem::path(*chosen).extension().empty()) *chosen += ".ini";
-    if (auto failed = ccu::SaveImageFile(*chosen, ImageValues(image.chunks))) form_.NoticeSink().Show(*failed);
+    host_.session.SaveImage([this]() -> std::optional<std::string> {
+      const std::string dir = host_.session.Config().BackupDir();
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      auto chosen = host_.chooser().ChooseSaveFileIn(kImageFilter, dir);
+      if (!chosen || chosen->empty()) return std::nullopt;
+      if (std::filesystem::path(*chosen).extension().empty()) *chosen += ".ini";
+      return chosen;
+    });
     RefreshBackups();
   });
 }
@@ -316,12 +294,7 @@ void TMemoryWindow::CompareClick() {
   Guarded([this] {
     const auto backup = ChosenBackup();
     if (!backup) return;
-    const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path));
-    if (image.badIndex >= 0) {
-      form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
-      return;
-    }
     pendingReferenceName_ = BackupName(*backup);
-    form_.Session().StartCompare(image.chunks);
+    host_.session.StartCompareWith(backup->path);
   });
 }

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/backup_store.h"
+#include "notice/notice.h"
 #include "ops/memory_map.h"
+#include "ops/session.h"
 
 class ChunkHexModel;
 class ChunkMap;
@@ -18,14 +21,24 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTreeWidget;
-class TForm1;
+class Confirmer;
+class FileChooser;
+
+// What the memory window works through: the session's operations, and the main window's question
+// box, file dialog and boxes, asked for each time (tests put their own in place).
+struct MemoryWindowHost {
+  ccu::Session& session;
+  std::function<Confirmer&()> confirmer;
+  std::function<FileChooser&()> chooser;
+  std::function<ccu::NoticeSink&()> notices;
+};
 
 class TMemoryWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Shows form's memory map and works through form's controller, boxes and file dialog.
-  TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent = nullptr);
+  // Shows the memory map and works through the host's session, boxes and file dialog.
+  TMemoryWindow(MemoryWindowHost host, ccu::MemoryMap& map, QWidget* parent = nullptr);
   ~TMemoryWindow() override;
 
   ChunkMap& Map() { return *map_; }
@@ -54,7 +67,7 @@ class TMemoryWindow : public QWidget {
   void ShowPass();
   void Guarded(const std::function<void()>& command);
 
-  TForm1& form_;
+  MemoryWindowHost host_;
   ccu::MemoryMap& memory_;
   ChunkMap* map_ = nullptr;
   QLabel* passLabel_ = nullptr;

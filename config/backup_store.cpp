@@ -17,7 +17,6 @@ using platform::JoinPath;
 using platform::PathFromUtf8;
 using platform::Utf8FromPath;
 
-constexpr const char* kFolderName = "backups";
 constexpr std::string_view kExtension = ".ini";
 // "2026-12-24_14-05-09"
 constexpr std::size_t kStampSize = 19;
@@ -69,10 +68,6 @@ bool ParseName(const std::string& stem, BackupEntry& entry, int& counter) {
 }
 
 }  // namespace
-
-std::string BackupDirFor(const std::string& configPath) {
-  return JoinPath(Utf8FromPath(PathFromUtf8(configPath).parent_path()), kFolderName);
-}
 
 std::string CleanBackupLabel(const std::string& label) {
   // Forbidden on Windows, and '/' everywhere; control characters confuse every listing.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/app_paths.h"
 #include "notice/notice.h"
 
 namespace ccu {
@@ -20,8 +21,6 @@ struct BackupEntry {
   bool operator==(const BackupEntry&) const = default;
 };
 
-// Folder `backups` beside the given Config.ini.
-std::string BackupDirFor(const std::string& configPath);
 
 // A label as it can stand in a file name on any system: characters that no file name may hold
 // become '_', spaces at both ends go, and it is cut to a whole character within kMaxLabelBytes.

@@ -117,6 +117,33 @@ TEST_F(UnitTest, ReadBackThatTimesOutSaysTheUnitIsUnchecked) {
   EXPECT_EQ(sink.shown.size(), 2u);
 }
 
+// A verified download leaves nothing behind that a later download's early end could be taken for:
+// that one says what it wrote and what may have been stored.
+TEST_F(UnitTest, ADownloadThatEndsEarlyAfterAVerifiedOneSaysWhatItWrote) {
+  const struct {
+    std::size_t answeredWrites;
+    std::vector<Notice> boxes;
+  } cases[] = {
+      {3, {kNoConnection, MemoryIncomplete(3, 4)}},
+      {0, {kNoConnection, MemoryIncomplete(0, 1)}},
+  };
+  StoreImage(2);
+  OpenPort();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answeredWrites);
+    sink.shown.clear();
+    unit.faults.answerLimit.reset();
+    controller.StartMemoryDownload();
+    RunExchanges();
+    ASSERT_EQ(sink.shown, (std::vector<Notice>{kDownloadDone}));
+    sink.shown.clear();
+    unit.faults.answerLimit = unit.RequestCount() + c.answeredWrites;
+    controller.StartMemoryDownload();
+    RunExchanges();
+    EXPECT_EQ(sink.shown, c.boxes);
+  }
+}
+
 TEST_F(UnitTest, MapFollowsTheDownloadAndItsReadBack) {
   unit.faults.corruptWriteChunk = 40;
   StoreImage(2);
