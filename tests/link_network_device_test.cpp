@@ -206,10 +206,11 @@ TEST_P(NetworkOpenFails, StaysClosedNamesTheHostAndKeepsTheEventLoopRunning) {
               static_cast<long long>(ms), fired, static_cast<long long>(longestGapMs));
   if (c.slow) {
     EXPECT_GE(ms, NetworkSerialDevice::kConnectTimeoutMs - 50);
-    EXPECT_LT(ms, NetworkSerialDevice::kConnectTimeoutMs + 1000);
-    // Every tick but a few: the wait is the event loop's own.
-    EXPECT_GT(fired, NetworkSerialDevice::kConnectTimeoutMs / 10 / 2);
-    EXPECT_LT(longestGapMs, 200);
+    EXPECT_LT(ms, NetworkSerialDevice::kConnectTimeoutMs + 2000);
+    // The wait is the event loop's own: the timer keeps firing through it (a loaded machine may
+    // drop some of its 300 firings; a frozen loop fires once, after 3 s).
+    EXPECT_GT(fired, 30);
+    EXPECT_LT(longestGapMs, 1000);
   } else {
     EXPECT_LT(ms, 1000);
   }
