@@ -40,6 +40,9 @@ class SerialDevice {
   // Why the last Open failed or the open line was lost, naming the far end where there is one (a
   // host behind the network), for messages; empty when the device has nothing to add.
   virtual std::string FailureText() const { return {}; }
+  // While an Open waits for a far end and runs the event loop meanwhile (a network port): a timer
+  // or a queued call may land in the middle, and a second Open then fails at once.
+  virtual bool Opening() const { return false; }
 
  protected:
   void NotifyBytesReady() const {

@@ -14,5 +14,5 @@ if(CCU_QT_TESTS)
 endif()
 
 if(CCU_QT_TESTS)
-  ccu_add_test(link_network_device_test SOURCES ${_link}/link_network_device_test.cpp LIBS ccu_link_qt)
+  ccu_add_test(link_network_device_test SOURCES ${_link}/link_network_device_test.cpp LIBS ccu_link_qt Qt6::Network)
 endif()

@@ -1,7 +1,8 @@
 // A unit behind a serial device server, over Qt Network on the tool's one thread: rfc2217://HOST:PORT
 // (Telnet with the COM-PORT option, the line set to 38400 8N1 by the tool) or socket://HOST:PORT
 // (raw TCP, the server's port set up already). To SerialPort it is a serial line like any other: a
-// refused or silent host fails the open, a dropped connection reads as a pulled cable.
+// refused or silent host fails the open, a dropped connection reads as a pulled cable. Built into a
+// module of its own (network_module.cpp), which PortDevice loads when it is first needed.
 #pragma once
 
 #include <QTcpSocket>
@@ -42,9 +43,7 @@ class NetworkSerialDevice final : public SerialDevice {
   // False also once the server dropped the connection; SerialPort still counts as open until the
   // user closes it.
   bool IsOpen() const;
-  // While Open waits for the server. The event loop runs meanwhile, so a timer or a queued call
-  // may land in the middle; a second Open then fails at once.
-  bool Opening() const { return opening_; }
+  bool Opening() const override { return opening_; }
 
  private:
   // Waits, running the event loop without user input, until done() holds, the socket is gone or

@@ -1,10 +1,11 @@
 // The device the window and ccu-cli open: a name with a network prefix (rfc2217://, socket://)
-// reaches a serial device server, any other name a local port as before.
+// reaches a serial device server, any other name a local port as before. The network backend is a
+// module beside the program (ccu_link_net), loaded the first time a network name is opened.
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "link/qt/network_serial_device.h"
 #include "link/qt/qt_serial_device.h"
 #include "link/serial_device.h"
 
@@ -12,7 +13,11 @@ namespace ccu {
 
 class PortDevice final : public SerialDevice {
  public:
+  // The network backend's file name without prefix and suffix (libccu_link_net.so, ccu_link_net.dll).
+  static constexpr const char* kNetworkModule = "ccu_link_net";
+
   PortDevice();
+  ~PortDevice() override;
   PortDevice(const PortDevice&) = delete;
   PortDevice& operator=(const PortDevice&) = delete;
 
@@ -23,13 +28,15 @@ class PortDevice final : public SerialDevice {
   void Write(const std::uint8_t* data, long n) override;
   void DiscardInput() override;
   std::string FailureText() const override;
-
-  // While an open waits for a network server (the event loop runs meanwhile).
-  bool Opening() const { return network_.Opening(); }
+  bool Opening() const override { return network_ && network_->Opening(); }
 
  private:
+  // The network backend, loaded on first use; nullptr (and loadFailure_ says why) when it cannot be.
+  SerialDevice* Network();
+
   QtSerialDevice local_;
-  NetworkSerialDevice network_;
+  std::unique_ptr<SerialDevice> network_;
+  std::string loadFailure_;
   SerialDevice* active_ = nullptr;
 };
 
