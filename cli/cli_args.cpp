@@ -72,8 +72,10 @@ ParsedArgs ParseArgs(const QStringList& args) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help(QStringList{"h", "help"}, "Show this text.");
-  const QCommandLineOption port("port", "The serial port to the unit: ttyUSB0, pts/3, a full path, COM3; or behind a serial device server, "
-                                    "rfc2217://HOST:PORT or socket://HOST:PORT.", "NAME");
+  const QCommandLineOption port("port",
+                                "The serial port to the unit: ttyUSB0, pts/3, a full path, COM3; or behind a serial "
+                                "device server, rfc2217://HOST:PORT or socket://HOST:PORT.",
+                                "NAME");
   const QCommandLineOption sim("sim", "Serve a simulated unit inside the program instead of a port.");
   const QCommandLineOption noVerify("no-verify", "download: do not read the unit back.");
   const QCommandLineOption yes("yes", "erase: really clear the unit's memory.");
