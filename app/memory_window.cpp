@@ -122,6 +122,10 @@ TMemoryWindow::TMemoryWindow(MemoryWindowHost host, ccu::MemoryMap& map, QWidget
   auto* right = new QVBoxLayout;
   right->addWidget(new QLabel("备份", this));
   right->addWidget(backupList_, 1);
+  backupPlace_ = new QLabel(this);
+  backupPlace_->setObjectName("BackupPlace");
+  backupPlace_->setWordWrap(true);
+  right->addWidget(backupPlace_);
   right->addLayout(labelRow);
   right->addLayout(buttons);
 
@@ -160,7 +164,10 @@ TMemoryWindow::TMemoryWindow(MemoryWindowHost host, ccu::MemoryMap& map, QWidget
 
   memory_.onPassStarted = [this] { PassStarted(); };
   memory_.onChunk = [this](int index) { ChunkChanged(index); };
-  memory_.onBackupWritten = [this](const std::string&) { RefreshBackups(); };
+  memory_.onBackupWritten = [this](const std::string& path) {
+    lastBackup_ = path;
+    RefreshBackups();
+  };
 
   for (int i = 0; i < ccu::kChunkCount; ++i) map_->SetState(i, memory_.State(i));
   ShowPass();
@@ -188,7 +195,13 @@ void TMemoryWindow::Guarded(const std::function<void()>& command) {
 
 void TMemoryWindow::RefreshBackups() {
   const std::string chosen = ChosenBackup() ? ChosenBackup()->path : std::string();
-  backups_ = ccu::BackupStore(host_.session.Config().BackupDir()).List();
+  // Beside Config.ini, then the user's own folder, where backups go when that one takes none.
+  backups_.clear();
+  for (const std::string& dir : host_.session.BackupDirs()) {
+    auto listed = ccu::BackupStore(dir).List();
+    backups_.insert(backups_.end(), listed.begin(), listed.end());
+  }
+  ShowBackupPlace();
   backupList_->clear();
   int row = 0;
   for (std::size_t i = 0; i < backups_.size(); ++i) {
@@ -197,6 +210,16 @@ void TMemoryWindow::RefreshBackups() {
     if (backups_[i].path == chosen) row = static_cast<int>(i);
   }
   if (!backups_.empty()) SelectBackup(row);
+}
+
+void TMemoryWindow::ShowBackupPlace() {
+  const std::string& primary = host_.session.Config().BackupDir();
+  QString text = QString("备份文件夹：%1").arg(Q(primary));
+  if (!lastBackup_.empty() && lastBackup_.rfind(primary, 0) != 0) {
+    text = QString("%1 不能写入，备份保存在：%2").arg(Q(primary), Q(host_.session.BackupFallbackDir()));
+  }
+  backupPlace_->setText(text);
+  backupPlace_->setToolTip(text);
 }
 
 void TMemoryWindow::SelectBackup(int row) {

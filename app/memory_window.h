@@ -66,6 +66,8 @@ class TMemoryWindow : public QWidget {
   void ChunkChanged(int index);
   void ShowPass();
   void Guarded(const std::function<void()>& command);
+  // Where the backups are kept, and where the last one went when its own folder took none.
+  void ShowBackupPlace();
 
   MemoryWindowHost host_;
   ccu::MemoryMap& memory_;
@@ -73,6 +75,8 @@ class TMemoryWindow : public QWidget {
   QLabel* passLabel_ = nullptr;
   QLineEdit* labelEdit_ = nullptr;
   QTreeWidget* backupList_ = nullptr;
+  QLabel* backupPlace_ = nullptr;
+  std::string lastBackup_;
   QPushButton* loadButton_ = nullptr;
   QPushButton* saveButton_ = nullptr;
   QPushButton* compareButton_ = nullptr;

@@ -1,15 +1,25 @@
 #include "cli/cli_run.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSerialPortInfo>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
+#include "cli/outcome_json.h"
 #include "cli/progress_bar.h"
+#include "cli/stop_signals.h"
 #include "config/backup_store.h"
 #include "config/config_ini.h"
 #include "link/qt/port_names.h"
@@ -18,7 +28,11 @@
 #include "ops/notices.h"
 #include "ops/session.h"
 #include "sim/line_device.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+
 #include "sim/pty_server.h"
 #endif
 
@@ -56,7 +70,7 @@ class Recorder final : public SessionObserver {
 class Unit {
  public:
   Unit(const Request& request, std::FILE* err, bool showBar)
-      : err_(err), bar_(err, showBar), session_(OpenDevice(request), std::nullopt, nullptr, &bar_) {
+      : err_(err), bar_(err, showBar && !request.json), session_(OpenDevice(request), std::nullopt, nullptr, &bar_) {
     session_.SetObserver(&recorder_);
     session_.SetVerifyAfterDownload(request.verify);
   }
@@ -94,6 +108,18 @@ class Unit {
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
       ++recorder_.ticks;
       ++waited;
+      if (StopSignal() != 0 && !found) {
+        // Nothing more is sent; a queued operation ends as itself, saying what it had done.
+        if (!session_.Abort()) {
+          Outcome stopped;
+          stopped.op = *ops.begin();
+          stopped.kind = OutcomeKind::Interrupted;
+          recorder_.outcomes.push_back(stopped);
+        }
+        check();
+        loop.exit(0);
+        return;
+      }
       session_.Tick();
       if (check()) loop.exit(0);
     });
@@ -129,12 +155,23 @@ class Unit {
     for (; said_ < recorder_.notices.size(); ++said_) Say(err_, recorder_.notices[said_].text);
   }
 
-  // The exit status of an ending; a failure first lets the line go quiet.
-  int Exit(const std::optional<Outcome>& outcome) {
+  // The exit status of an ending; a failure first lets the line go quiet. report gets the outcome
+  // and every box.
+  int Exit(const std::optional<Outcome>& outcome, QJsonObject* report = nullptr) {
     const bool ok = outcome && outcome->Ok();
     if (!ok) DrainLine();
+    if (report) {
+      QJsonObject json = outcome ? OutcomeJson(*outcome) : FailureJson("port_open_failed", portName_);
+      for (auto it = report->begin(); it != report->end(); ++it) json[it.key()] = it.value();
+      json["ok"] = ok;
+      json["notices"] = NoticesJson(recorder_.notices);
+      *report = json;
+    }
     SayNotices();
     if (outcome && outcome->kind == OutcomeKind::EndedEarly) Say(err_, "the unit ended the exchange early");
+    if (outcome && outcome->kind == OutcomeKind::Interrupted) {
+      Say(err_, std::string("stopped by ") + StopSignalName());
+    }
     // A network port names the host that refused, stayed silent or went away.
     if (!ok && device_) {
       if (const std::string why = device_->FailureText(); !why.empty()) Say(err_, why);
@@ -191,110 +228,203 @@ std::vector<std::string> ImageValues(const std::vector<ChunkData>& chunks) {
   return values;
 }
 
-int RunPorts(std::FILE* out) {
+// The report of a run that never reached the unit.
+int Refuse(QJsonObject* report, std::FILE* err, const char* outcomeId, const std::string& message) {
+  Say(err, message);
+  if (report) *report = FailureJson(outcomeId, message);
+  return kExitFailed;
+}
+
+int RunPorts(std::FILE* out, QJsonObject* report) {
   std::vector<std::string> names = SystemSerialPorts();
   SortPortNames(names);
-  for (const std::string& name : names) std::fprintf(out, "%s\n", name.c_str());
+  QJsonArray ports;
+  for (const std::string& name : names) {
+    QJsonObject port{{"name", QString::fromStdString(name)}};
+    // What the system knows of the port: the adapter's description, maker, USB ids, serial number.
+    const QSerialPortInfo info(QString::fromStdString(name));
+    std::string line = name;
+    const auto add = [&](const char* key, const QString& value) {
+      if (value.isEmpty()) return;
+      port[key] = value;
+      line += std::string("\t") + key + "=" + value.toStdString();
+    };
+    add("description", info.description());
+    add("manufacturer", info.manufacturer());
+    if (info.hasVendorIdentifier()) add("vendor_id", QString::asprintf("%04x", info.vendorIdentifier()));
+    if (info.hasProductIdentifier()) add("product_id", QString::asprintf("%04x", info.productIdentifier()));
+    add("serial_number", info.serialNumber());
+    ports.append(port);
+    if (!report) std::fprintf(out, "%s\n", line.c_str());
+  }
+  if (report) *report = QJsonObject{{"ok", true}, {"outcome", "done"}, {"ports", ports}, {"notices", QJsonArray{}}};
   return kExitDone;
 }
 
-int RunRead(const Request& request, std::FILE* err) {
+// Whether file can be written (replaced, or created in its folder), tried without changing it.
+std::optional<std::string> Unwritable(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path path(file);
+  std::error_code ec;
+  if (fs::exists(path, ec)) {
+    if (fs::is_directory(path, ec)) return "is a folder";
+    std::ofstream probe(path, std::ios::binary | std::ios::app);
+    if (!probe) return std::strerror(errno);
+    return std::nullopt;
+  }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) return "no such folder: " + folder.string();
+  const fs::path probePath = folder / (".ccu-cli-probe-" + std::to_string(static_cast<long>(::getpid())));
+  {
+    std::ofstream probe(probePath, std::ios::binary | std::ios::app);
+    if (!probe) return std::strerror(errno);
+  }
+  fs::remove(probePath, ec);
+  return std::nullopt;
+}
+
+int RunRead(const Request& request, std::FILE* err, QJsonObject* report) {
+  // Nothing is asked of the unit for an image that could not be kept.
+  if (const auto why = Unwritable(request.file)) {
+    return Refuse(report, err, "file_error", "cannot write " + request.file + ": " + *why);
+  }
   Unit unit(request, err, IsTerminal(err));
-  if (!unit.Open()) return unit.Exit(std::nullopt);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
   unit.session().StartMemoryRead();
   const auto outcome = unit.Await({Operation::Read});
-  if (!outcome || !outcome->Ok()) return unit.Exit(outcome);
+  if (!outcome || !outcome->Ok()) return unit.Exit(outcome, report);
   // The whole image is in: now FILE gets it, in one replacement of the file, and only then is the
   // read said to have succeeded.
   if (const auto failed = ConfigIni(request.file).SaveMcuData(ImageValues(outcome->image))) {
-    Say(err, failed->text);
-    return kExitFailed;
+    return Refuse(report, err, "file_error", failed->text);
   }
-  return unit.Exit(outcome);
+  if (report) (*report)["file"] = QString::fromStdString(request.file);
+  return unit.Exit(outcome, report);
 }
 
-int RunDownload(const Request& request, std::FILE* err) {
+// The image of FILE, checked before the port is touched.
+std::optional<StoredImage> ImageOf(const Request& request, std::FILE* err, QJsonObject* report, int& status) {
   if (!Readable(request.file)) {
-    Say(err, "cannot read " + request.file);
-    return kExitFailed;
+    status = Refuse(report, err, "file_error", "cannot read " + request.file);
+    return std::nullopt;
   }
-  // Every value is checked before the port is touched.
-  const StoredImage image = CheckStoredImage(ConfigIni(request.file).ReadMcuData(kChunkCount));
+  return CheckStoredImage(ConfigIni(request.file).ReadMcuData(kChunkCount));
+}
+
+int RunDownload(const Request& request, std::FILE* err, QJsonObject* report) {
+  int status = kExitFailed;
+  const auto image = ImageOf(request, err, report, status);
+  if (!image) return status;
   Unit unit(request, err, IsTerminal(err));
-  if (!unit.Open()) return unit.Exit(std::nullopt);
-  unit.session().StartMemoryDownload(image);
-  return unit.Exit(unit.Await({Operation::Download, Operation::ReadBack}));
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
+  unit.session().StartMemoryDownload(*image);
+  return unit.Exit(unit.Await({Operation::Download, Operation::ReadBack}), report);
 }
 
-int RunCodes(const Request& request, std::FILE* err) {
-  if (!Readable(request.file)) {
-    Say(err, "cannot read " + request.file);
+int RunCompare(const Request& request, std::FILE* err, QJsonObject* report) {
+  int status = kExitFailed;
+  const auto image = ImageOf(request, err, report, status);
+  if (!image) return status;
+  Unit unit(request, err, IsTerminal(err));
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
+  if (image->badIndex >= 0) {
+    Outcome refused;
+    refused.op = Operation::Compare;
+    refused.kind = image->badIndex == 0 ? OutcomeKind::NoImage : OutcomeKind::BadImage;
+    const auto notices = NoticesFor(refused);
+    for (const Notice& n : notices) Say(err, n.text);
+    if (report) {
+      *report = OutcomeJson(refused);
+      (*report)["notices"] = NoticesJson(notices);
+    }
     return kExitFailed;
   }
+  unit.session().StartCompare(image->chunks);
+  if (report) (*report)["file"] = QString::fromStdString(request.file);
+  return unit.Exit(unit.Await({Operation::Compare}), report);
+}
+
+int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
+  if (!Readable(request.file)) return Refuse(report, err, "file_error", "cannot read " + request.file);
   Unit unit(request, err, false);
-  if (!unit.Open()) return unit.Exit(std::nullopt);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
   unit.session().StartCodeTransfer(ReadInfoFromIniFile(request.file));
-  return unit.Exit(unit.Await({Operation::CodeTransfer}));
+  return unit.Exit(unit.Await({Operation::CodeTransfer}), report);
 }
 
 // An exchange without the queue: nothing times it out but this.
-std::optional<Outcome> AwaitDirect(Unit& unit, Operation op) {
-  if (auto outcome = unit.Await({op}, kDirectReplyTicks)) return outcome;
+std::optional<Outcome> AwaitDirect(Unit& unit, Operation op, std::FILE* err) {
+  if (auto outcome = unit.Await({op}, kDirectReplyTicks)) {
+    if (outcome->kind == OutcomeKind::TimedOut) Say(err, MakeNotice(NoticeId::TimedOut).text);
+    return outcome;
+  }
   Outcome timedOut;
   timedOut.op = op;
   timedOut.kind = OutcomeKind::TimedOut;
+  // What the queue's time-out would have said.
+  Say(err, MakeNotice(NoticeId::TimedOut).text);
   return timedOut;
 }
 
-int RunErase(const Request& request, std::FILE* err) {
+int RunErase(const Request& request, std::FILE* err, QJsonObject* report) {
   Unit unit(request, err, false);
-  if (!unit.Open()) return unit.Exit(std::nullopt);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
   unit.session().EraseAll();
-  const auto outcome = AwaitDirect(unit, Operation::Erase);
-  // What the queue's time-out would have said.
-  if (outcome->kind == OutcomeKind::TimedOut) Say(err, MakeNotice(NoticeId::TimedOut).text);
-  return unit.Exit(outcome);
+  return unit.Exit(AwaitDirect(unit, Operation::Erase, err), report);
 }
 
-int RunOptions(const Request& request, std::FILE* out, std::FILE* err) {
+int RunOptions(const Request& request, std::FILE* out, std::FILE* err, QJsonObject* report) {
   Unit unit(request, err, false);
-  if (!unit.Open()) return unit.Exit(std::nullopt);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
   unit.session().ReadOptions();
-  const auto read = AwaitDirect(unit, Operation::OptionsRead);
-  if (!read->Ok() || !read->options) {
-    if (read->kind == OutcomeKind::TimedOut) Say(err, MakeNotice(NoticeId::TimedOut).text);
-    return unit.Exit(read);
-  }
+  const auto read = AwaitDirect(unit, Operation::OptionsRead, err);
+  if (!read->Ok() || !read->options) return unit.Exit(read, report);
   if (request.changes.empty()) {
-    std::fputs(FormatOptions(*read->options).c_str(), out);
-    return unit.Exit(read);
+    if (!report) std::fputs(FormatOptions(*read->options).c_str(), out);
+    return unit.Exit(read, report);
   }
   OptionsState state = *read->options;
   for (const OptionChange& change : request.changes) ApplyOptionChange(change, state);
   unit.session().WriteOptions(state);
-  const auto written = AwaitDirect(unit, Operation::OptionsWrite);
-  if (written->kind == OutcomeKind::TimedOut) Say(err, MakeNotice(NoticeId::TimedOut).text);
-  return unit.Exit(written);
+  if (report) (*report)["options"] = OptionsJson(state);
+  return unit.Exit(AwaitDirect(unit, Operation::OptionsWrite, err), report);
+}
+
+int RunCommand(const Request& request, std::FILE* out, std::FILE* err, QJsonObject* report) {
+  switch (request.command) {
+    case Command::Ports:
+      return RunPorts(out, report);
+    case Command::Read:
+      return RunRead(request, err, report);
+    case Command::Download:
+      return RunDownload(request, err, report);
+    case Command::Codes:
+      return RunCodes(request, err, report);
+    case Command::Erase:
+      return RunErase(request, err, report);
+    case Command::Options:
+      return RunOptions(request, out, err, report);
+    case Command::Compare:
+      return RunCompare(request, err, report);
+    case Command::Batch:
+      return RunBatch(request, out, err);
+  }
+  return kExitUsage;
 }
 
 }  // namespace
 
 int Run(const Request& request, std::FILE* out, std::FILE* err) {
-  switch (request.command) {
-    case Command::Ports:
-      return RunPorts(out);
-    case Command::Read:
-      return RunRead(request, err);
-    case Command::Download:
-      return RunDownload(request, err);
-    case Command::Codes:
-      return RunCodes(request, err);
-    case Command::Erase:
-      return RunErase(request, err);
-    case Command::Options:
-      return RunOptions(request, out, err);
+  const StopSignals stopSignals;
+  QJsonObject report;
+  const bool json = request.json && request.command != Command::Batch;  // batch prints its own
+  int status = RunCommand(request, out, err, json ? &report : nullptr);
+  if (StopSignal() != 0) status = 128 + StopSignal();
+  if (json) {
+    if (StopSignal() != 0) report["ok"] = false;
+    std::fputs(QJsonDocument(report).toJson(QJsonDocument::Indented).constData(), out);
   }
-  return kExitUsage;
+  return status;
 }
 
 }  // namespace ccu::cli

@@ -50,6 +50,8 @@ class BackupStore {
                               std::string* written = nullptr) const;
 
  private:
+  std::optional<Notice> WriteFile(const std::vector<std::string>& mcuValues, const std::string& label, std::time_t when,
+                                  std::string* written) const;
   std::string dir_;
 };
 

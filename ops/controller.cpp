@@ -307,6 +307,11 @@ std::optional<Outcome> Controller::OnChunkWritten(std::span<const std::uint8_t> 
 
 Outcome Controller::OnTimeout() { return End(OutcomeKind::TimedOut); }
 
+std::optional<Outcome> Controller::Abort() {
+  if (!Running()) return std::nullopt;
+  return End(OutcomeKind::Interrupted);
+}
+
 std::optional<Outcome> Controller::EraseAll() {
   if (port_.Closed) return Refused(Operation::Erase, OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;

@@ -85,6 +85,10 @@ class Controller : public ReplyHandlers {
   // Told of every chunk of a read, download, read-back and compare; nullptr for none.
   void SetMemoryListener(MemoryListener* listener) { memory_ = listener; }
 
+  // Stops the running queued operation before its end: nothing more is sent, and the outcome says
+  // what it had done. Nothing when none runs.
+  std::optional<Outcome> Abort();
+
   const OperationState& State() const { return state_; }
   bool Running() const { return !std::holds_alternative<op::Idle>(state_); }
 

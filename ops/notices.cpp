@@ -15,7 +15,7 @@ struct NoticeRow {
 };
 
 // Ordered as NoticeId.
-constexpr std::array<NoticeRow, 24> kNotices{{
+constexpr std::array<NoticeRow, 25> kNotices{{
     {NoticeId::PortNotOpen, "port_not_open", "串口未开", "com error"},
     {NoticeId::PortOpenFailed, "port_open_failed", "串口打开错误", "com error"},
     {NoticeId::BadOpenCode, "bad_open_code", "数据有错，检查开代码", "com error"},
@@ -45,6 +45,7 @@ constexpr std::array<NoticeRow, 24> kNotices{{
      "单片机存储器数据不完整：已确认写入 {n} 块，最多 {m} 块可能已改写（共 {total} 块），请重新下载所有数据以恢复",
      "MCU 数据"},
     {NoticeId::ImageLoaded, "image_loaded", "已载入备份“{name}”", "存储映像"},
+    {NoticeId::ReadKeptInBackup, "read_kept_in_backup", "读取的数据已保存在备份文件中：{name}", "MCU 数据"},
 }};
 
 const NoticeRow& RowOf(NoticeId id) { return kNotices[static_cast<std::size_t>(id)]; }
@@ -157,8 +158,13 @@ std::optional<Notice> MainNotice(const Outcome& o) {
     case OutcomeKind::BadReply:
       return MakeNotice(ReplyFaultNotice(o.fault));
     case OutcomeKind::FileError:
+      // A read whose image could not be kept in Config.ini still has its backup.
+      if (o.op == Operation::Read && !o.path.empty()) {
+        return PlatformError(o.message + "\n" + MakeNotice(NoticeId::ReadKeptInBackup, {.name = o.path}).text);
+      }
       return PlatformError(o.message);
     case OutcomeKind::EndedEarly:
+    case OutcomeKind::Interrupted:
       return std::nullopt;
   }
   return std::nullopt;

@@ -37,6 +37,7 @@ enum class NoticeId {
   DownloadIncomplete,
   DownloadMaybeIncomplete,
   ImageLoaded,
+  ReadKeptInBackup,
 };
 
 // The values a row's text may name: {chunks}, {n}, {m}, {total}, {name}, {reason}.

@@ -26,6 +26,8 @@ const char* OutcomeKindId(OutcomeKind kind) {
       return "file_error";
     case OutcomeKind::EndedEarly:
       return "ended_early";
+    case OutcomeKind::Interrupted:
+      return "interrupted";
   }
   return "unknown";
 }

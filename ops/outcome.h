@@ -38,6 +38,7 @@ enum class OutcomeKind {
   BadReply,        // a reply that ends the operation (fault)
   FileError,       // a file could not be written or read (message)
   EndedEarly,      // the unit ended the exchange without a word (a code reply that found no frame left)
+  Interrupted,     // stopped from outside (ccu-cli on a signal) before the unit was done
 };
 
 // What was wrong with the reply that ended an operation.

@@ -1,5 +1,6 @@
 #include "ops/session.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "config/backup_store.h"
@@ -90,20 +91,40 @@ bool Session::Finish(Outcome outcome) {
 void Session::Keep(Outcome& outcome) {
   if (outcome.op != Operation::Read || !outcome.Ok() || !config_) return;
   const std::vector<std::string> values = ImageValues(outcome.image);
-  if (auto failed = config_->SaveMcuData(values)) {
-    outcome = FileFailure(Operation::Read, *failed);
-    return;
-  }
-  // After McuData: a backup that cannot be written must not cost the image just read.
+  // The backup first: a Config.ini that cannot be written must not cost the image just read.
   std::string backup;
-  if (auto failed = BackupStore(config_->BackupDir()).Write(values, backupLabel_, clock_(), &backup)) {
+  const std::time_t now = clock_();
+  std::optional<Notice> refused = BackupStore(config_->BackupDir()).Write(values, backupLabel_, now, &backup);
+  if (refused && !backupFallbackDir_.empty()) {
+    // A shared install folder takes no backups: the user's own folder does, made when first needed.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(backupFallbackDir_).parent_path(), ec);
+    if (!BackupStore(backupFallbackDir_).Write(values, backupLabel_, now, &backup)) {
+      outcome.backupFallback = backupFallbackDir_;
+      refused.reset();
+    }
+  }
+  if (refused) {
+    backup.clear();
+    outcome.backupError = refused->text;
+  }
+  if (!backup.empty()) {
+    outcome.path = backup;
+    if (memory_) memory_->OnBackupWritten(backup);
+  }
+  if (auto failed = config_->SaveMcuData(values)) {
     const std::vector<ChunkData> image = std::move(outcome.image);
     outcome = FileFailure(Operation::Read, *failed);
     outcome.image = image;
-    return;
+    outcome.path = backup;
   }
-  outcome.path = backup;
-  if (memory_) memory_->OnBackupWritten(backup);
+}
+
+std::vector<std::string> Session::BackupDirs() const {
+  std::vector<std::string> dirs;
+  if (config_) dirs.push_back(config_->BackupDir());
+  if (!backupFallbackDir_.empty()) dirs.push_back(backupFallbackDir_);
+  return dirs;
 }
 
 void Session::StartCodeTransfer(const CodeSet& codes) {

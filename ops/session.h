@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "config/config_ini.h"
 #include "link/frame_receiver.h"
@@ -90,6 +91,9 @@ class Session {
   void SetBackupLabel(std::string label) { backupLabel_ = std::move(label); }
   // Where backups go when the folder beside Config.ini takes none (the user's own data folder).
   void SetBackupFallbackDir(std::string dir) { backupFallbackDir_ = std::move(dir); }
+  const std::string& BackupFallbackDir() const { return backupFallbackDir_; }
+  // The folders backups are kept in: beside Config.ini, then the fallback.
+  std::vector<std::string> BackupDirs() const;
   // The clock a backup is named by; tests set one.
   void SetClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
   void SetVerifyAfterDownload(bool on) { controller_.SetVerifyAfterDownload(on); }
@@ -125,6 +129,13 @@ class Session {
   void StartMemoryDownload();
   void StartMemoryDownload(const StoredImage& image) { Command(controller_.StartMemoryDownload(image)); }
   void EraseAll() { Command(controller_.EraseAll()); }
+  // Stops the running queued operation; its ending is told as any other. False when none ran.
+  bool Abort() {
+    const auto stopped = controller_.Abort();
+    if (stopped) Finish(*stopped);
+    SyncTimer();
+    return stopped.has_value();
+  }
   // Reads the unit and compares it with an image.
   void StartCompare(const std::vector<ChunkData>& reference) { Command(controller_.StartCompare(reference)); }
   // The same with the image of a file (a backup).
@@ -167,7 +178,8 @@ class Session {
   };
   // Keeps, tells and shows an ending; true when a box was shown.
   bool Finish(Outcome outcome);
-  // What a finished read brings: the backup and McuData.
+  // What a finished read brings: the backup (beside Config.ini, else in the fallback folder), then
+  // McuData.
   void Keep(Outcome& outcome);
   // A command may have started an exchange.
   void Command(const std::optional<Outcome>& refused) {
