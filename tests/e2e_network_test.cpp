@@ -94,7 +94,7 @@ class NetworkPortTest : public ::testing::TestWithParam<Protocol>, protected Ses
   }
   std::string PortName() const { return GetParam() == Protocol::Rfc2217 ? ser2net->Rfc2217Name() : ser2net->RawName(); }
   ProgramResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), {CliPath(), "--port", PortName()});
+    args.insert(args.begin(), {CliPath(), "--lang", "zh", "--port", PortName()});
     return RunProgram(args);
   }
   std::string File(const char* name) const { return (dir / name).string(); }
@@ -188,7 +188,7 @@ TEST_P(NetworkPortTest, ServerDyingMidReadEndsTheReadAndKeepsTheStoredImage) {
 TEST_P(NetworkPortTest, ServerGoneFailsTheOpenAndNamesTheHost) {
   const std::string name = PortName();
   ser2net->Kill();
-  const ProgramResult read = RunProgram({CliPath(), "--port", name, "read", File("a.ini")});
+  const ProgramResult read = RunProgram({CliPath(), "--lang", "zh", "--port", name, "read", File("a.ini")});
   EXPECT_EQ(read.status, 1);
   const std::string hostPort = name.substr(name.find("://") + 3);
   EXPECT_EQ(read.err, "ccu-cli: 串口打开错误\nccu-cli: cannot connect to " + hostPort + ": Connection refused\n");
