@@ -39,6 +39,7 @@
 #include "config/app_paths.h"
 #include "app/projecter_set.h"
 #include "link/qt/port_device.h"
+#include "ops/notices.h"
 #include "ops/session.h"
 #include "app/form2.h"
 #include "sim/line_device.h"
@@ -197,6 +198,9 @@ int main(int argc, char** argv) {
   // Qt's own texts (the box buttons, the file dialogs) follow, so a Chinese box reads "确定".
   const Translations translations(
       ccu::ResolveLanguage(langArgument, savedLanguage, SystemUiLanguageName().toStdString()));
+  // The boxes of the operations in the same language.
+  ccu::SetNoticeLanguage(translations.Language() == ccu::Language::English ? ccu::NoticeLanguage::English
+                                                                             : ccu::NoticeLanguage::Chinese);
 
   // Declared first so that it outlives the port that may be open on it.
   std::string simPort;
