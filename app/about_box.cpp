@@ -17,7 +17,7 @@ QString Shown(const std::string& path) { return QDir::toNativeSeparators(QString
 
 TAboutBox::TAboutBox(const AboutFacts& facts, QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
-  setWindowTitle(QStringLiteral("关于"));
+  setWindowTitle(tr("关于"));
   auto* layout = new QVBoxLayout(this);
 
   auto* title = new QLabel(QStringLiteral("ccu-config %1").arg(QString::fromLatin1(ccu::kVersion)), this);
@@ -28,20 +28,14 @@ TAboutBox::TAboutBox(const AboutFacts& facts, QWidget* parent) : QDialog(parent)
   title->setFont(big);
   layout->addWidget(title);
 
-  const QString where = facts.configBesideProgram ? QStringLiteral("程序所在文件夹")
-                                                  : QStringLiteral("用户配置文件夹（程序所在文件夹不可写）");
-  const QString text = QStringLiteral(
-                           "教室中控设置工具，经 RS-232 串口（38400 8N1）设置中控。\n"
-                           "版本 %1，MIT 许可证发布。\n\n"
-                           "配置文件：%2\n（%3）\n"
-                           "备份文件夹：%4%5\n"
-                           "预设库：%6")
-                           .arg(QString::fromLatin1(ccu::kVersion), Shown(facts.configPath), where,
-                                Shown(facts.backupDir),
-                                facts.backupFallbackDir.empty()
-                                    ? QString()
-                                    : QStringLiteral("\n（该文件夹不可写时：%1）").arg(Shown(facts.backupFallbackDir)),
-                                Shown(facts.presetLibrary));
+  const QString where = facts.configBesideProgram ? tr("（程序所在文件夹）")
+                                                  : tr("（用户配置文件夹：程序所在文件夹不可写）");
+  QString text = tr("教室中控设置工具，经 RS-232 串口（38400 8N1）设置中控。") + "\n" +
+                 tr("版本 %1，MIT 许可证发布。").arg(QString::fromLatin1(ccu::kVersion)) + "\n\n" +
+                 tr("配置文件：%1").arg(Shown(facts.configPath)) + "\n" + where + "\n" +
+                 tr("备份文件夹：%1").arg(Shown(facts.backupDir));
+  if (!facts.backupFallbackDir.empty()) text += "\n" + tr("（该文件夹不可写时：%1）").arg(Shown(facts.backupFallbackDir));
+  text += "\n" + tr("预设库：%1").arg(Shown(facts.presetLibrary));
   text_ = new QLabel(text, this);
   text_->setObjectName("AboutText");
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,10 +1,14 @@
 #include "app/form1.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +22,9 @@
 #include "config/app_paths.h"
 #include "app/memory_window.h"
 #include "app/port_combo_box.h"
+#include "app/screen_fit.h"
+#include "app/stored_combo.h"
+#include "app/text_fit.h"
 #include "config/code_set_file.h"
 #include "config/platform/utf8_path.h"
 #include "app/form2.h"
@@ -31,11 +38,20 @@ constexpr QPoint kWindowPosition{561, 303};
 // Outer window size limits; the client area is what is left inside the frame.
 constexpr QSize kMinOuterSize{600, 234};
 constexpr QSize kMaxOuterSize{808, 434};
+// Kept free below and right of the lowest and rightmost control when the window is made small.
+constexpr int kControlMargin = 8;
+// The smallest client area while the controls scroll.
+constexpr QSize kScrolledMinSize{160, 120};
 constexpr QRgb kWindowColour = qRgb(192, 220, 192);
 constexpr int kFontPointSize = 8;
 
-const char* const kCaptionOpen = "打开串口";
-const char* const kCaptionClose = "关闭串口";
+// The port button's captions; set by the port button, so looked up when it runs.
+const char* const kCaptionOpen = QT_TRANSLATE_NOOP("TForm1", "打开串口");
+const char* const kCaptionClose = QT_TRANSLATE_NOOP("TForm1", "关闭串口");
+
+// What the parity box's items stand for, in the order of its items: the names Config.ini, the
+// exported files and the link frame know, whatever language the box shows them in.
+const QStringList kParityValues{QStringLiteral("奇校验"), QStringLiteral("偶校验"), QStringLiteral("无校验")};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -56,6 +72,7 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   // than each told of a new font and laid out again.
   setFont(QFont(WithCjkFallbacks(QStringLiteral("MS Sans Serif")), kFontPointSize));
   ui_->setupUi(this);
+  SetStoredValues(ui_->ParityCheckList, kParityValues);
   move(kWindowPosition);
   QPalette windowPalette = palette();
   windowPalette.setColor(QPalette::Window, QColor(kWindowColour));
@@ -75,26 +92,39 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
-  N1 = PopupMenu1->addAction("投影机预设值");
+  N1 = PopupMenu1->addAction(tr("投影机预设值"));
   N1->setObjectName("N1");
-  N2 = PopupMenu1->addAction("其他设置");
+  N2 = PopupMenu1->addAction(tr("其他设置"));
   N2->setObjectName("N2");
   connect(N1, &QAction::triggered, this, &TForm1::N1Click);
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-  N3 = PopupMenu1->addAction("写入后校验");
+  N3 = PopupMenu1->addAction(tr("写入后校验"));
   N3->setObjectName("N3");
   N3->setCheckable(true);
-  N4 = PopupMenu1->addAction("存储映像");
+  N4 = PopupMenu1->addAction(tr("存储映像"));
   N4->setObjectName("N4");
   connect(N3, &QAction::triggered, this, &TForm1::N3Click);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
-  N5 = PopupMenu1->addAction("通讯监视");
+  N5 = PopupMenu1->addAction(tr("通讯监视"));
   N5->setObjectName("N5");
   connect(N5, &QAction::triggered, this, &TForm1::N5Click);
-  PopupMenu1->addSeparator();
-  N6 = PopupMenu1->addAction("关于");
+  // Named in both languages, so that it is found whichever one the window speaks.
+  N6 = PopupMenu1->addMenu(tr("语言 / Language"));
   N6->setObjectName("N6");
-  connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+  auto* languages = new QActionGroup(this);
+  for (const auto& [choice, text] : {std::pair{ccu::LanguageChoice::Auto, tr("自动（系统语言）")},
+                                     std::pair{ccu::LanguageChoice::Chinese, QStringLiteral("中文")},
+                                     std::pair{ccu::LanguageChoice::English, QStringLiteral("English")}}) {
+    QAction* item = N6->addAction(text);
+    item->setObjectName(QStringLiteral("N6") + ccu::LanguageChoiceValue(choice));
+    item->setCheckable(true);
+    languages->addAction(item);
+    connect(item, &QAction::triggered, this, [this, choice = choice] { N6Click(choice); });
+  }
+  PopupMenu1->addSeparator();
+  N7 = PopupMenu1->addAction(tr("关于"));
+  N7->setObjectName("N7");
+  connect(N7, &QAction::triggered, this, &TForm1::N7Click);
 
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -124,6 +154,7 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   const bool verify = session_.Config().ReadVerifyAfterDownload();
   session_.SetVerifyAfterDownload(verify);
   N3->setChecked(verify);
+  ShowLanguageChoice(session_.Config().ReadLanguage());
   // 5. Timer1 runs while ticks have something to count: from the first exchange or the first byte.
   session_.SetTickTimer(timer1Gate_.get());
   // 6. Qt fills an empty title bar with the program's name unless a display name is set; an empty
@@ -132,6 +163,9 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   setWindowTitle(Q(settings.caption));
   // 7.
   CopyManifest();
+  // Laid out for the Chinese texts; longer ones widen their controls and the window.
+  widthGrowth_ = WidenToFit(this);
+  if (widthGrowth_ > 0) resize(width() + widthGrowth_, height());
 }
 
 TForm1::~TForm1() {
@@ -238,13 +272,13 @@ ccu::CodeSet TForm1::CodesFromControls() const {
   codes.video = ui_->VideoEdit->text().toStdString();
   codes.rgb = ui_->RgbEdit->text().toStdString();
   codes.baudRate = ui_->BuadList->currentText().toStdString();
-  codes.parity = ui_->ParityCheckList->currentText().toStdString();
+  codes.parity = StoredValue(ui_->ParityCheckList).toStdString();
   return codes;
 }
 
 void TForm1::ShowCodes(const ccu::CodeSet& codes) {
   ui_->BuadList->setCurrentText(Q(codes.baudRate));
-  ui_->ParityCheckList->setCurrentText(Q(codes.parity));
+  ShowStored(ui_->ParityCheckList, Q(codes.parity));
   ui_->OpenEdit->setText(Q(codes.open));
   ui_->CloseEdit->setText(Q(codes.close));
   ui_->VideoEdit->setText(Q(codes.video));
@@ -257,7 +291,7 @@ void TForm1::ApplyPreset(const ccu::PresetFields& fields, const std::optional<st
   ui_->VideoEdit->setText(Q(fields.video));
   ui_->RgbEdit->setText(Q(fields.rgb));
   ui_->BuadList->setCurrentText(Q(fields.baudRate));
-  if (mainParity) ui_->ParityCheckList->setCurrentText(Q(*mainParity));
+  if (mainParity) ShowStored(ui_->ParityCheckList, Q(*mainParity));
 }
 
 void TForm1::ShowNotice(const std::optional<ccu::Notice>& notice) {
@@ -278,7 +312,7 @@ void TForm1::Guarded(const std::function<void()>& command) {
 void TForm1::Button2Click() {
   Guarded([this] {
     const bool open = session_.PortButton(ui_->COMlist->currentText().toStdString());
-    ui_->Button2->setText(open ? kCaptionClose : kCaptionOpen);
+    ui_->Button2->setText(tr(open ? kCaptionClose : kCaptionOpen));
   });
 }
 
@@ -299,7 +333,10 @@ void TForm1::Button8Click() {
     // Port closed or queue busy: the erase says or does what it always did, without a question.
     if (session_.IsOpen() && !session_.IsBusy()) {
       // One misclick beside "下载所有数据" would wipe a classroom's unit.
-      if (!confirmer_->Confirm("擦除所有数据", "设备的全部存储数据将被擦除，且无法恢复。\n确定要擦除吗？")) return;
+      if (!confirmer_->Confirm(tr("擦除所有数据").toStdString(),
+                               tr("设备的全部存储数据将被擦除，且无法恢复。\n确定要擦除吗？").toStdString())) {
+        return;
+      }
     }
     session_.EraseAll();
   });
@@ -314,7 +351,7 @@ void TForm1::Button1Click() {
     ShowCodes(ccu::ReadInfoFromIniFile(*chosen));
     ShowNotice(session_.Config().SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
                                       ui_->BuadList->currentText().toStdString(),
-                                      ui_->ParityCheckList->currentText().toStdString(), *chosen));
+                                      StoredValue(ui_->ParityCheckList).toStdString(), *chosen));
   });
 }
 
@@ -364,7 +401,25 @@ void TForm1::N5Click() {
   });
 }
 
-void TForm1::N6Click() {
+void TForm1::N6Click(ccu::LanguageChoice choice) {
+  Guarded([this, choice] {
+    ShowLanguageChoice(choice);
+    if (auto failed = session_.Config().SaveLanguage(choice)) {
+      ShowNotice(failed);
+      return;
+    }
+    // The windows are laid out for their texts once, at start-up.
+    sink_->Show({tr("语言将在下次启动时更改。\nThe language changes at the next start.").toStdString(),
+                 tr("语言 / Language").toStdString()});
+  });
+}
+
+void TForm1::ShowLanguageChoice(ccu::LanguageChoice choice) {
+  const QString name = QStringLiteral("N6") + ccu::LanguageChoiceValue(choice);
+  for (QAction* item : N6->actions()) item->setChecked(item->objectName() == name);
+}
+
+void TForm1::N7Click() {
   Guarded([this] {
     TAboutBox& box = AboutBox();
     box.show();
@@ -385,19 +440,86 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ApplySizeLimits();
+  if (!placedFrame_) {
+    KeepOnScreen();
+    // A window manager may frame the window around where it stands, without moving it.
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+  }
 }
 
 // A window manager frames the window only after it is shown, and moves it as it does.
 void TForm1::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (isVisible()) ApplySizeLimits();
+  if (!isVisible()) return;
+  ApplySizeLimits();
+  FrameKnown();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && isVisible()) {
+    ApplySizeLimits();
+    FrameKnown();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FrameKnown() {
+  // Placed before the frame was known: its title bar may have taken the window past the screen's edge.
+  if (placedFrame_ && *placedFrame_ != FrameMargins()) KeepOnScreen();
+}
+
+QMargins TForm1::FrameMargins() const {
+  const QWindow* window = windowHandle();
+  return window ? window->frameMargins() : QMargins();
+}
+
+QSize TForm1::ControlsExtent() const {
+  QRect controls;
+  for (const QWidget* control : ui_->Chart1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!control->isHidden()) controls |= control->geometry();
+  }
+  return {controls.right() + 1 + kControlMargin, controls.bottom() + 1 + kControlMargin};
 }
 
 void TForm1::ApplySizeLimits() {
-  // Qt bounds the client area; the limits are for the whole window, frame included.
-  QMargins frame;
-  if (QWindow* window = windowHandle()) frame = window->frameMargins();
+  // Qt bounds the client area; the limits are for the whole window, frame included. The laid-out
+  // lower limit would cut off the bottom row of buttons; scrolled, the controls need no room.
+  const QMargins frame = FrameMargins();
   const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
-  setMinimumSize(kMinOuterSize - extra);
-  setMaximumSize(kMaxOuterSize - extra);
+  // Texts longer than the layout's (another language) widen the window by widthGrowth_.
+  const QSize grown(widthGrowth_, 0);
+  setMinimumSize(scroller_ ? kScrolledMinSize : (kMinOuterSize + grown - extra).expandedTo(ControlsExtent()));
+  setMaximumSize(kMaxOuterSize + grown - extra);
+}
+
+void TForm1::ScrollTheControls() {
+  scroller_ = new QScrollArea(this);
+  scroller_->setObjectName("ControlsScroller");
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidget(ui_->Chart1);  // keeps its fixed size; the tab order goes with the controls
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(scroller_);
+  scroller_->show();
+  ApplySizeLimits();
+}
+
+void TForm1::KeepOnScreen() {
+  const QMargins frame = FrameMargins();
+  placedFrame_ = frame;
+  const QScreen* screen = QGuiApplication::screenAt(pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  // A screen too small for every control at once (a small one scaled up) scrolls them.
+  if (!scroller_ && (minimumWidth() + frame.left() + frame.right() > available.width() ||
+                     minimumHeight() + frame.top() + frame.bottom() > available.height())) {
+    ScrollTheControls();
+  }
+  // pos() is where the frame starts, size() the client area inside it.
+  const QRect wanted(pos(), size().grownBy(frame));
+  const QRect fit = FitToScreen(wanted, minimumSize().grownBy(frame), available);
+  if (fit == wanted) return;
+  resize(fit.size().shrunkBy(frame));
+  move(fit.topLeft());
 }

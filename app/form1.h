@@ -17,12 +17,14 @@
 #include "app/qt_notice_sink.h"
 #include "app/qt_tick_timer.h"
 #include "config/config_ini.h"
+#include "config/language.h"
 #include "app/projecter_set.h"
 #include "notice/notice.h"
 #include "ops/session.h"
 #include "ops/memory_map.h"
 
 class QMenu;
+class QScrollArea;
 class QAction;
 class QTimer;
 class TForm2;
@@ -94,20 +96,32 @@ class TForm1 : public QWidget, public PresetTarget {
   void N3Click(bool checked);  // "写入后校验"
   void N4Click();       // "存储映像"
   void N5Click();       // "通讯监视"
-  void N6Click();       // "关于"
+  void N6Click(ccu::LanguageChoice choice);  // "语言 / Language": kept for the next start
+  void N7Click();       // "关于"
   void Timer1Timer();   // the 10 ms tick
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FillPortList(std::vector<std::string> names);
   // The port box's list again, from the system and the simulated port; the text stays as it is.
   void RelistPorts();
+  QMargins FrameMargins() const;
+  // The client area that holds every control whole, with a margin.
+  QSize ControlsExtent() const;
   void ApplySizeLimits();
+  // Moves and shrinks the window where it would reach past the screen's free area.
+  void KeepOnScreen();
+  // Keeps the window on the screen again once the window manager's frame is known.
+  void FrameKnown();
+  // The background panel with its controls into a scroll area filling the window, for good.
+  void ScrollTheControls();
   void CopyManifest();
+  void ShowLanguageChoice(ccu::LanguageChoice choice);
   void ShowNotice(const std::optional<ccu::Notice>& notice);
   // Runs a command; an error it raises is shown in the standard error box and the program goes on.
   void Guarded(const std::function<void()>& command);
@@ -122,7 +136,8 @@ class TForm1 : public QWidget, public PresetTarget {
   QAction* N3 = nullptr;
   QAction* N4 = nullptr;
   QAction* N5 = nullptr;
-  QAction* N6 = nullptr;
+  QMenu* N6 = nullptr;  // "语言 / Language"
+  QAction* N7 = nullptr;
   PortLister listPorts_;
   // Ports the system does not list (the simulated unit's), kept through every re-listing.
   std::vector<std::string> extraPorts_;
@@ -137,6 +152,10 @@ class TForm1 : public QWidget, public PresetTarget {
   std::unique_ptr<QtTickTimer> timer1Gate_;  // the session runs Timer1 through it
   QtFileChooser qtChooser_;
   FileChooser* chooser_ = nullptr;
+  int widthGrowth_ = 0;  // what the texts of the language shown added to the laid-out width
   TForm2* form2_ = nullptr;
   TProjecterSet* projecterSet_ = nullptr;
+  // The frame the window was last kept on the screen with; none before it was first shown.
+  std::optional<QMargins> placedFrame_;
+  QScrollArea* scroller_ = nullptr;  // only on a screen too small for the controls
 };

@@ -5,9 +5,11 @@
 //   --sim-in-process    the latter also where pseudo-terminals exist
 //   --screenshot FILE   after start-up, a PNG of the main window, then exit
 //   --window NAME       also show the window NAME ("memory": the memory window, "monitor": the
-//                       traffic monitor, "about": the About box); --screenshot takes it ("screen": the
-//                       whole screen, boxes included)
+//                       traffic monitor, "options" and "presets": the two dialogs, shown without
+//                       waiting for them, "about": the About box); --screenshot takes it ("screen":
+//                       the whole screen, boxes included)
 //   --screenshot-after-ms N   take the screenshot N ms after the first paint instead of at once
+//   --lang zh|en        the windows' language, whatever Config.ini or the system says
 // For scripted runs (the benchmarks):
 //   --port NAME         NAME in the port box instead of the saved one
 //   --click BUTTON      press the named button of the main or memory window once the loop runs (repeatable)
@@ -16,18 +18,17 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTranslator>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/about_box.h"
@@ -36,10 +37,13 @@
 #include "app/memory_window.h"
 #include "app/traffic_monitor.h"
 #include "app/cjk_fonts.h"
+#include "app/translation.h"
+#include "config/language.h"
 #include "config/app_paths.h"
 #include "app/projecter_set.h"
 #include "ccu_version.h"
-#include "link/system_serial_device.h"
+#include "link/qt/port_device.h"
+#include "ops/notices.h"
 #include "ops/session.h"
 #include "app/form2.h"
 #include "sim/line_device.h"
@@ -102,6 +106,16 @@ void SaveScreenshot(QWidget* window, const QString& file) {
   QCoreApplication::exit(saved ? 0 : 1);
 }
 
+// A scripted press that comes while a network port is being opened waits until the open is
+// decided, as a user's click does (the open runs the event loop without user input meanwhile).
+void PressWhenNotOpening(QAbstractButton* button, const ccu::PortDevice& device) {
+  if (device.Opening()) {
+    QTimer::singleShot(10, button, [button, &device] { PressWhenNotOpening(button, device); });
+  } else {
+    button->click();
+  }
+}
+
 }  // namespace
 
 // A scripted run's boxes: each one on stderr as it is shown, closed after a while by a timer that
@@ -151,17 +165,27 @@ int main(int argc, char** argv) {
       "sim-in-process", "Serve the simulated unit inside the tool, on the port SIM, without a pseudo-terminal.");
   const QCommandLineOption windowOption(
       "window",
-      "Also show window NAME (memory: the memory window, monitor: the traffic monitor, about: the About box); "
-      "--screenshot saves that window (screen: the whole screen).",
+      "Also show window NAME (memory: the memory window, monitor: the traffic monitor, options, presets: the "
+      "dialogs, about: the About box); --screenshot saves that window (screen: the whole screen).",
       "NAME");
   const QCommandLineOption shotDelayOption("screenshot-after-ms",
                                            "Take the screenshot N ms after the first paint.", "N");
+  const QCommandLineOption langOption(
+      "lang", "The windows' language: zh (Chinese) or en (English); overrides Config.ini and the system's.", "LANG");
   const QCommandLineOption closeBoxesOption(
       "close-boxes-after-ms",
       "Write every box on stderr as \"box TITLE|TEXT\" and close it after N ms (for scripted runs).", "N");
   parser.addOptions({simOption, simInProcessOption, screenshotOption, portOption, clickOption, exitOption,
-                     windowOption, shotDelayOption, closeBoxesOption});
+                     windowOption, shotDelayOption, langOption, closeBoxesOption});
   parser.process(app);
+  std::optional<ccu::Language> langArgument;
+  if (parser.isSet(langOption)) {
+    langArgument = ccu::ParseLanguageOption(parser.value(langOption).toStdString());
+    if (!langArgument) {
+      std::fprintf(stderr, "ccu-config: --lang takes zh or en, not %s\n", parser.value(langOption).toLocal8Bit().constData());
+      return 2;
+    }
+  }
   const bool screenshot = parser.isSet(screenshotOption);
   // A scripted run has nobody to close a box: its start-up error goes to stderr only.
   const bool interactive = !screenshot && !parser.isSet(portOption) && !parser.isSet(clickOption) &&
@@ -176,11 +200,24 @@ int main(int argc, char** argv) {
   QApplication::setFont(appFont);
 #endif
 
-  // Qt's own texts in Chinese, so the box buttons read "确定" like the rest of the tool.
-  QTranslator qtTranslations;
-  if (qtTranslations.load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTranslations);
+  // The language before any window exists: the windows are laid out for their texts once. A
+  // Config.ini that cannot be read yet leaves the choice to the system.
+  ccu::LanguageChoice savedLanguage = ccu::LanguageChoice::Auto;
+  // A system-wide install's folder is not the user's to write: Config.ini goes to theirs then.
+  std::string configPath;
+  try {
+    const std::string userDir =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString() + "/";
+    configPath = ccu::ChooseConfigIni(ccu::ExecutableDir(), userDir).path;
+    savedLanguage = ccu::ConfigIni(configPath).ReadLanguage();
+  } catch (const std::exception&) {
   }
+  // Qt's own texts (the box buttons, the file dialogs) follow, so a Chinese box reads "确定".
+  const Translations translations(
+      ccu::ResolveLanguage(langArgument, savedLanguage, SystemUiLanguageName().toStdString()));
+  // The boxes of the operations in the same language.
+  ccu::SetNoticeLanguage(translations.Language() == ccu::Language::English ? ccu::NoticeLanguage::English
+                                                                             : ccu::NoticeLanguage::Chinese);
 
   // Declared first so that it outlives the port that may be open on it.
   std::string simPort;
@@ -200,7 +237,7 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  ccu::SystemSerialDevice systemDevice;
+  ccu::PortDevice systemDevice;
   // Without a pseudo-terminal the unit is served behind the device: its port name reaches it, every
   // other name the system's ports.
   std::unique_ptr<ccu::sim::LineDevice> simLine;
@@ -212,21 +249,20 @@ int main(int argc, char** argv) {
   // The link objects first, then the windows that use them.
   std::unique_ptr<ccu::Session> session;
   std::unique_ptr<TForm1> form1;
+  TForm2* form2 = nullptr;
+  TProjecterSet* projecterSet = nullptr;
   try {
     const std::string exeDir = ccu::ExecutableDir();
-    // A system-wide install's folder is not the user's to write: Config.ini goes to theirs then.
-    const std::string userDir =
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString() + "/";
-    const std::string configPath = ccu::ChooseConfigIni(exeDir, userDir).path;
+    if (configPath.empty()) configPath = ccu::ConfigIniPath(exeDir);
     session = std::make_unique<ccu::Session>(device, ccu::ConfigIni(configPath));
     // Where a read keeps its backup when the folder beside Config.ini takes none.
     const QString ownData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!ownData.isEmpty()) session->SetBackupFallbackDir((ownData + "/backups").toStdString());
     form1 = std::make_unique<TForm1>(exeDir, *session);
     // Hidden until asked for, owned by the main window, never destroyed before it.
-    auto* form2 = new TForm2(form1.get());
+    form2 = new TForm2(form1.get());
     form2->SetSession(session.get());
-    auto* projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get(), configPath);
+    projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get(), configPath);
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
     ShowStartupError(e.what(), interactive);
@@ -245,12 +281,16 @@ int main(int argc, char** argv) {
       shotWindow = &form1->MemoryWindow();
     } else if (name == "monitor") {
       shotWindow = &form1->MonitorWindow();
+    } else if (name == "options") {
+      shotWindow = form2;
+    } else if (name == "presets") {
+      shotWindow = projecterSet;
     } else if (name == "about") {
       shotWindow = &form1->AboutBox();
     } else if (name == "screen") {
       shotWindow = nullptr;
     } else if (name != "main") {
-      std::fprintf(stderr, "ccu-config: no window %s (main, memory, monitor, about, screen)\n", name.toLocal8Bit().constData());
+      std::fprintf(stderr, "ccu-config: no window %s (main, memory, monitor, options, presets, about, screen)\n", name.toLocal8Bit().constData());
       return 2;
     }
   }
@@ -261,7 +301,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ccu-config: no button %s\n", name.toLocal8Bit().constData());
       return 2;
     }
-    QTimer::singleShot(0, button, &QAbstractButton::click);
+    QTimer::singleShot(0, button, [button, &systemDevice] { PressWhenNotOpening(button, systemDevice); });
   }
 
   std::unique_ptr<AfterFirstPaint> afterPaint;

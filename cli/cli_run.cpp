@@ -16,16 +16,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/cli_texts.h"
 #include "cli/outcome_json.h"
 #include "cli/progress_bar.h"
 #include "cli/stop_signals.h"
 #include "config/backup_store.h"
 #include "config/config_ini.h"
 #include "link/qt/port_names.h"
-#include "link/system_serial_device.h"
+#include "link/qt/port_device.h"
 #include "ops/mcu_image.h"
 #include "ops/notices.h"
 #include "ops/session.h"
@@ -50,6 +52,17 @@ constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
 constexpr int kQuietTicksBeforeExit = 20;
 
 void Say(std::FILE* err, const std::string& text) { std::fprintf(err, "ccu-cli: %s\n", text.c_str()); }
+
+// A box as a script's log shows it: the text, then each line of its detail indented below.
+void Say(std::FILE* err, const Notice& box) {
+  Say(err, box.text);
+  std::string_view rest = box.detail;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    Say(err, "  " + std::string(rest.substr(0, end)));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+}
 
 bool Readable(const std::string& file) {
   std::error_code ec;
@@ -154,7 +167,7 @@ class Unit {
 
   // Says every box so far, once.
   void SayNotices() {
-    for (; said_ < recorder_.notices.size(); ++said_) Say(err_, recorder_.notices[said_].text);
+    for (; said_ < recorder_.notices.size(); ++said_) Say(err_, recorder_.notices[said_]);
   }
 
   // The exit status of an ending; a failure first lets the line go quiet. report gets the outcome
@@ -170,9 +183,13 @@ class Unit {
       *report = json;
     }
     SayNotices();
-    if (outcome && outcome->kind == OutcomeKind::EndedEarly) Say(err_, "the unit ended the exchange early");
+    if (outcome && outcome->kind == OutcomeKind::EndedEarly) Say(err_, L("the unit ended the exchange early", "设备提前结束了通讯"));
     if (outcome && outcome->kind == OutcomeKind::Interrupted) {
-      Say(err_, std::string("stopped by ") + StopSignalName());
+      Say(err_, L("stopped by ", "已被中止：") + std::string(StopSignalName()));
+    }
+    // A network port names the host that refused, stayed silent or went away.
+    if (!ok && device_) {
+      if (const std::string why = device_->FailureText(); !why.empty()) Say(err_, why);
     }
     return ok ? kExitDone : kExitFailed;
   }
@@ -196,9 +213,11 @@ class Unit {
     if (request.sim && portName_.empty()) {
       simLine_ = std::make_unique<sim::LineDevice>(systemDevice_);
       portName_ = sim::LineDevice::kPortName;
-      return *simLine_;
+      device_ = simLine_.get();
+    } else {
+      device_ = &systemDevice_;
     }
-    return systemDevice_;
+    return *device_;
   }
 
   std::FILE* err_;
@@ -207,8 +226,9 @@ class Unit {
 #ifndef _WIN32
   std::unique_ptr<sim::PtyServer> simulated_;
 #endif
-  SystemSerialDevice systemDevice_;
+  PortDevice systemDevice_;
   std::unique_ptr<sim::LineDevice> simLine_;
+  SerialDevice* device_ = nullptr;  // the one the session uses
   ProgressBar bar_;
   Recorder recorder_;
   Session session_;
@@ -265,13 +285,13 @@ std::optional<std::string> Unwritable(const std::string& file) {
   const fs::path path(file);
   std::error_code ec;
   if (fs::exists(path, ec)) {
-    if (fs::is_directory(path, ec)) return "is a folder";
+    if (fs::is_directory(path, ec)) return L("is a folder", "是一个文件夹");
     std::ofstream probe(path, std::ios::binary | std::ios::app);
     if (!probe) return std::strerror(errno);
     return std::nullopt;
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  if (!fs::is_directory(folder, ec)) return "no such folder: " + folder.string();
+  if (!fs::is_directory(folder, ec)) return L("no such folder: ", "文件夹不存在：") + folder.string();
   const fs::path probePath = folder / (".ccu-cli-probe-" + std::to_string(static_cast<long>(::getpid())));
   {
     std::ofstream probe(probePath, std::ios::binary | std::ios::app);
@@ -284,7 +304,7 @@ std::optional<std::string> Unwritable(const std::string& file) {
 int RunRead(const Request& request, std::FILE* err, QJsonObject* report) {
   // Nothing is asked of the unit for an image that could not be kept.
   if (const auto why = Unwritable(request.file)) {
-    return Refuse(report, err, "file_error", "cannot write " + request.file + ": " + *why);
+    return Refuse(report, err, "file_error", L("cannot write ", "无法写入 ") + request.file + L(": ", "：") + *why);
   }
   Unit unit(request, err, IsTerminal(err));
   if (!unit.Open()) return unit.Exit(std::nullopt, report);
@@ -303,7 +323,7 @@ int RunRead(const Request& request, std::FILE* err, QJsonObject* report) {
 // The image of FILE, checked before the port is touched.
 std::optional<StoredImage> ImageOf(const Request& request, std::FILE* err, QJsonObject* report, int& status) {
   if (!Readable(request.file)) {
-    status = Refuse(report, err, "file_error", "cannot read " + request.file);
+    status = Refuse(report, err, "file_error", L("cannot read ", "无法读取 ") + request.file);
     return std::nullopt;
   }
   return CheckStoredImage(ConfigIni(request.file).ReadMcuData(kChunkCount));
@@ -343,7 +363,7 @@ int RunCompare(const Request& request, std::FILE* err, QJsonObject* report) {
 }
 
 int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
-  if (!Readable(request.file)) return Refuse(report, err, "file_error", "cannot read " + request.file);
+  if (!Readable(request.file)) return Refuse(report, err, "file_error", L("cannot read ", "无法读取 ") + request.file);
   Unit unit(request, err, false);
   if (!unit.Open()) return unit.Exit(std::nullopt, report);
   unit.session().StartCodeTransfer(ReadInfoFromIniFile(request.file));
@@ -353,14 +373,15 @@ int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
 // An exchange without the queue: nothing times it out but this.
 std::optional<Outcome> AwaitDirect(Unit& unit, Operation op, std::FILE* err) {
   if (auto outcome = unit.Await({op}, kDirectReplyTicks)) {
-    if (outcome->kind == OutcomeKind::TimedOut) Say(err, MakeNotice(NoticeId::TimedOut).text);
+    if (outcome->kind == OutcomeKind::TimedOut) Say(err, NoticesFor(*outcome).front());
     return outcome;
   }
   Outcome timedOut;
   timedOut.op = op;
   timedOut.kind = OutcomeKind::TimedOut;
+  timedOut.port = unit.session().Port().Name();
   // What the queue's time-out would have said.
-  Say(err, MakeNotice(NoticeId::TimedOut).text);
+  Say(err, NoticesFor(timedOut).front());
   return timedOut;
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include "app/gauge.h"
 #include "ccu_version.h"
 #include "app/gradient_panel.h"
+#include "app/screen_fit.h"
 #include "support/app_support.h"
 
 namespace ccu::test {
@@ -153,7 +155,7 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_FALSE(timer->isActive());  // nothing to count yet
   auto* menu = Find<QMenu>("PopupMenu1");
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->actions().size(), 7);  // and a separator before "关于"
+  ASSERT_EQ(menu->actions().size(), 8);  // and a separator before "关于"
   EXPECT_EQ(menu->actions()[0]->objectName(), "N1");
   EXPECT_EQ(menu->actions()[0]->text(), "投影机预设值");
   EXPECT_EQ(menu->actions()[1]->objectName(), "N2");
@@ -166,9 +168,19 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_EQ(menu->actions()[3]->text(), "存储映像");
   EXPECT_EQ(menu->actions()[4]->objectName(), "N5");
   EXPECT_EQ(menu->actions()[4]->text(), "通讯监视");
-  EXPECT_TRUE(menu->actions()[5]->isSeparator());
-  EXPECT_EQ(menu->actions()[6]->objectName(), "N6");
-  EXPECT_EQ(menu->actions()[6]->text(), "关于");
+  // Named in both languages; its items are the choices kept in Config.ini.
+  auto* languages = Find<QMenu>("N6");
+  ASSERT_NE(languages, nullptr);
+  EXPECT_EQ(menu->actions()[5], languages->menuAction());
+  EXPECT_EQ(menu->actions()[5]->text(), "语言 / Language");
+  ASSERT_EQ(languages->actions().size(), 3);
+  EXPECT_EQ(languages->actions()[0]->objectName(), "N6auto");
+  EXPECT_TRUE(languages->actions()[0]->isChecked());  // the system's when Config.ini says nothing
+  EXPECT_EQ(languages->actions()[1]->text(), "中文");
+  EXPECT_EQ(languages->actions()[2]->text(), "English");
+  EXPECT_TRUE(menu->actions()[6]->isSeparator());
+  EXPECT_EQ(menu->actions()[7]->objectName(), "N7");
+  EXPECT_EQ(menu->actions()[7]->text(), "关于");
 }
 
 TEST_F(FormTest, RightClickOnTheWindowPopsTheMenu) {
@@ -193,16 +205,69 @@ TEST_F(FormTest, OuterSizeStaysWithinItsLimits) {
   form->resize(2000, 2000);
   QApplication::processEvents();
   EXPECT_EQ(form->frameGeometry().size(), QSize(808, 434));
+  // The laid-out lower limit, 600 x 234 with the frame, would cut off the bottom row of buttons:
+  // the client area stops 8 pixels below them.
   form->resize(10, 10);
   QApplication::processEvents();
-  EXPECT_EQ(form->frameGeometry().size(), QSize(600, 234));
+  EXPECT_EQ(form->frameGeometry().width(), 600);
+  EXPECT_EQ(form->height(), 313 + 8);
+  for (const ControlRow& row : kControls) {
+    EXPECT_TRUE(form->rect().contains(Find<QWidget>(row.name)->geometry())) << row.name;
+  }
+  form->hide();
+}
+
+struct FitCase {
+  const char* name;
+  QRect wanted;
+  QSize minimum;
+  QRect available;
+  QRect fit;
+};
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ScreenFit, KeepsTheWindowInsideTheFreeArea) {
+  const FitCase& c = GetParam();
+  EXPECT_EQ(FitToScreen(c.wanted, c.minimum, c.available), c.fit);
+}
+
+// The laid-out window, frame included: 600 x 340 inside a frame of 8 by 30, at 561, 303.
+constexpr QRect kLaidOut{561, 303, 608, 370};
+constexpr QSize kSmallest{608, 351};
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenFit,
+    ::testing::Values(
+        FitCase{"WideScreenKeepsTheLayout", kLaidOut, kSmallest, {0, 0, 1920, 1040}, kLaidOut},
+        FitCase{"JustFits", kLaidOut, kSmallest, {0, 0, 1169, 673}, kLaidOut},
+        FitCase{"NarrowScreenMovesLeftOnly", kLaidOut, kSmallest, {0, 0, 1024, 738}, {416, 303, 608, 370}},
+        FitCase{"SmallScreenMovesUpAndLeft", kLaidOut, kSmallest, {0, 0, 800, 600}, {192, 230, 608, 370}},
+        FitCase{"ScaledScreen", kLaidOut, kSmallest, {0, 0, 640, 512}, {32, 142, 608, 370}},
+        FitCase{"PanelOnTheLeftAndTop", kLaidOut, kSmallest, {60, 40, 700, 560}, {152, 230, 608, 370}},
+        FitCase{"LowScreenShrinksToTheFreeHeight", kLaidOut, kSmallest, {0, 0, 800, 360}, {192, 0, 608, 360}},
+        // Nothing fits: the top-left corner, title bar and all, stays where it can be reached.
+        FitCase{"TooSmallForEvenTheSmallest", kLaidOut, kSmallest, {0, 0, 400, 300}, {0, 0, 608, 351}},
+        FitCase{"SecondScreen", {2481, 303, 608, 370}, kSmallest, {1920, 0, 1280, 984}, {2481, 303, 608, 370}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The offscreen platform's screen is 800 x 600, too small for the laid-out place.
+TEST_F(FormTest, ShownOnASmallScreenTheWindowStaysInsideWhole) {
+  Make();
+  form->show();
+  QApplication::processEvents();
+  const QRect available = form->screen()->availableGeometry();
+  ASSERT_FALSE(available.contains(QRect(QPoint(561, 303), form->frameGeometry().size())));
+  EXPECT_TRUE(available.contains(form->frameGeometry())) << form->frameGeometry().x() << "," << form->frameGeometry().y();
+  EXPECT_EQ(form->size(), QSize(600, 340));  // room enough: nothing shrinks
   form->hide();
 }
 
 // "关于": the version, the licence, and which Config.ini, backup folder and preset library are used.
 TEST_F(FormTest, AboutShowsTheVersionAndWhereTheFilesAre) {
   Make();
-  auto* about = Find<QAction>("N6");
+  auto* about = Find<QAction>("N7");
   ASSERT_NE(about, nullptr);
   about->trigger();
   TAboutBox& box = form->AboutBox();
@@ -223,7 +288,7 @@ TEST(AboutBox, SaysWhenConfigIniIsInTheUsersFolder) {
                        "/usr/lib/ccu-config/Prj232Code"});
   const QString text = box.Text();
   EXPECT_TRUE(text.contains("配置文件：" + QDir::toNativeSeparators("/home/u/.config/ccu-config/Config.ini") +
-                            "\n（用户配置文件夹")) << text.toStdString();
+                            "\n（用户配置文件夹：")) << text.toStdString();
   EXPECT_FALSE(text.contains("（程序所在文件夹）")) << text.toStdString();
   EXPECT_FALSE(text.contains("不可写时")) << text.toStdString();
 }

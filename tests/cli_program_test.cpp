@@ -82,11 +82,11 @@ class CliProgramTest : public ::testing::Test {
 
   // ccu-cli --port <the unit> args...
   ProgramResult Cli(std::vector<std::string> args, bool terminal = false) {
-    args.insert(args.begin(), {CliPath(), "--port", server->SlavePath()});
+    args.insert(args.begin(), {CliPath(), "--lang", "zh", "--port", server->SlavePath()});
     return RunProgram(args, terminal);
   }
   ProgramResult Sim(std::vector<std::string> args) {
-    args.insert(args.begin(), {CliPath(), "--sim"});
+    args.insert(args.begin(), {CliPath(), "--lang", "zh", "--sim"});
     return RunProgram(args);
   }
   std::string File(const char* name) const { return (dir / name).string(); }
@@ -165,7 +165,7 @@ TEST_F(CliProgramTest, EraseWithoutYesSendsNothing) {
   server->Modify([](sim::SimUnit& u) { u.SetMemory(Pattern()); });
   const ProgramResult run = Cli({"erase"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("未发送任何数据"), std::string::npos) << run.err;
   EXPECT_EQ(Requests(), 0u);
   EXPECT_EQ(server->Snapshot().memory(), Pattern());
 }
@@ -291,7 +291,7 @@ TEST_F(CliProgramTest, ReadIntoAFolderThatDoesNotExistSendsNothing) {
   const std::string target = (dir / "no-such-folder" / "a.ini").string();
   const ProgramResult run = Cli({"read", target});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("ccu-cli: cannot write " + target + ": ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("ccu-cli: 无法写入 " + target + "：", 0), 0u) << run.err;
   EXPECT_EQ(run.err.find("读取成功"), std::string::npos) << run.err;
   EXPECT_EQ(Requests(), 0u);
   EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
@@ -309,7 +309,8 @@ TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
   for (const int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
     const std::size_t earlier = Requests();
-    ChildProcess cli({CliPath(), "--port", server->SlavePath(), "download", File("image.ini")}, {}, true);
+    ChildProcess cli({CliPath(), "--lang", "zh", "--port", server->SlavePath(), "download", File("image.ini")}, {},
+                     true);
     const auto start = std::chrono::steady_clock::now();
     while (Requests() < earlier + 10 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -322,7 +323,7 @@ TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 128 + sig) << output;
     EXPECT_NE(output.find("单片机存储器数据不完整：已确认写入 "), std::string::npos) << output;
-    EXPECT_NE(output.find(sig == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"), std::string::npos) << output;
+    EXPECT_NE(output.find(sig == SIGINT ? "已被中止：SIGINT" : "已被中止：SIGTERM"), std::string::npos) << output;
     // The request in flight and, on a loaded machine, the few that left before the next tick saw
     // the signal; then nothing more.
     EXPECT_LE(Requests(), before + 4);
@@ -352,8 +353,21 @@ TEST_F(CliProgramTest, ACodesFileIsCheckedBeforeAnythingIsSent) {
   WriteText(File("codes.ini"), "[Option]\r\nOpen=0x05\r\nClose=02\r\nVideo=03\r\nRgb=04\r\nBaudRate=9600\r\nParity=0\r\n");
   const ProgramResult run = Cli({"codes", File("codes.ini")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ccu-cli: 数据有错，检查开代码\n");
+  // The box's detail below it: where the text goes wrong.
+  EXPECT_EQ(run.err,
+            "ccu-cli: 数据有错，检查开代码\n"
+            "ccu-cli:   第 2 个字符“x”不是十六进制数字：只能用 0-9、A-F 和空格。\n");
   EXPECT_EQ(Requests(), 0u);
+}
+
+TEST_F(CliProgramTest, ASilentUnitNamesThePortAndWhatToCheck) {
+  server->SetFaults(Silent());
+  const ProgramResult run = Cli({"erase", "--yes"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "ccu-cli: 设备未连接\n"
+            "ccu-cli:   串口：" + server->SlavePath() + "\n"
+            "ccu-cli:   中控没有应答：检查串口线是否插好、中控是否通电，以及线是否接在中控的 RS-232 口上。\n");
 }
 
 struct BadImageCase {
@@ -380,12 +394,15 @@ INSTANTIATE_TEST_SUITE_P(File, CliBadImages,
 TEST_F(CliProgramTest, AMissingFileOrPortIsAFailure) {
   ProgramResult run = Cli({"download", File("none.ini")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ccu-cli: cannot read " + File("none.ini") + "\n");
+  EXPECT_EQ(run.err, "ccu-cli: 无法读取 " + File("none.ini") + "\n");
   run = Cli({"codes", File("none.ini")});
   EXPECT_EQ(run.status, 1);
-  run = RunProgram({CliPath(), "--port", File("no-such-port"), "read", File("a.ini")});
+  run = RunProgram({CliPath(), "--lang", "zh", "--port", File("no-such-port"), "read", File("a.ini")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ccu-cli: 串口打开错误\n");
+  // The box, then the port, the system's reason (in the system's language) and what to check.
+  const std::string head = "ccu-cli: 串口打开错误\nccu-cli:   串口：" + File("no-such-port") + "\nccu-cli:   原因：";
+  EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\nccu-cli:   找不到这个串口：USB 转串口线可能已拔出"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(File("a.ini")));
   EXPECT_EQ(Requests(), 0u);
 }

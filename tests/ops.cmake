@@ -11,4 +11,6 @@ ccu_add_test(ops_tests
     ops_file_values_test.cpp
     ops_verify_test.cpp
     ops_traffic_log_test.cpp
+    ops_notice_details_test.cpp
+    ops_notices_test.cpp
   LIBS ccu_ops ccu_sim)
