@@ -132,7 +132,8 @@ check "ccu-cli.exe --port COM33 download (ccu-sim on $pty)" run ccu-cli.exe --po
 check "ccu-cli.exe --port COM33 read" run ccu-cli.exe --port COM33 read com-read.ini
 check "the image read is the one downloaded" cmp -s <(mcu_data "$app/pattern.ini") <(mcu_data "$app/com-read.ini")
 # The window's own read through the same port: open it, "读取所有数据", and Config.ini holds the image.
-check "ccu-config.exe --port COM33: open, read" run ccu-config.exe --port COM33 --click Button2 --click Button6 \
+# The window in Chinese whatever Wine's locale, so the pictures show the CJK font at work.
+check "ccu-config.exe --port COM33: open, read" run ccu-config.exe --lang zh --port COM33 --click Button2 --click Button6 \
   --screenshot-after-ms 6000 --screenshot com-read.png
 check "the window's read is in Config.ini" cmp -s <(mcu_data "$app/pattern.ini") <(mcu_data "$app/Config.ini")
 mv "$app/com-read.png" "$dir/ccu-config-wine-com-read.png"
@@ -144,11 +145,11 @@ rm -rf "$app/backups"
 
 shot="$dir/ccu-config-wine.png"
 rm -f "$shot"
-check "ccu-config.exe --sim-in-process --screenshot" run ccu-config.exe --sim-in-process --screenshot shot.png
+check "ccu-config.exe --sim-in-process --screenshot" run ccu-config.exe --lang zh --sim-in-process --screenshot shot.png
 mv "$app/shot.png" "$shot"
 check "the screenshot is a PNG" bash -c "[ -s '$shot' ] && head -c 8 '$shot' | od -An -tx1 | grep -q '89 50 4e 47'"
 about="$dir/ccu-config-wine-about.png"
 check "ccu-config.exe --window about --screenshot" \
-  run ccu-config.exe --sim-in-process --window about --screenshot about.png
+  run ccu-config.exe --lang zh --sim-in-process --window about --screenshot about.png
 mv "$app/about.png" "$about"
 echo "Screenshots: $shot $about $dir/ccu-config-wine-com-read.png"
