@@ -251,9 +251,9 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    sink_->Show(ccu::PlatformError(e.what()));
+    sink_->Show(ccu::PlatformError(ccu::ExceptionText(e)));
   } catch (...) {
-    sink_->Show(ccu::PlatformError(""));
+    sink_->Show(ccu::PlatformError(ccu::kInternalErrorText));
   }
 }
 
@@ -293,7 +293,13 @@ void TForm1::Button1Click() {
     const std::string cwd = ccu::platform::Utf8FromPath(std::filesystem::current_path(ec));
     const auto chosen = chooser_->ChooseOpenFile(ccu::kCodeSetFilter, ec ? std::string() : cwd);
     if (!chosen) return;
-    ShowCodes(ccu::ReadInfoFromIniFile(*chosen));
+    std::optional<ccu::Notice> unread;
+    const ccu::CodeSet codes = ccu::ReadInfoFromIniFile(*chosen, &unread);
+    if (unread) {
+      ShowNotice(unread);
+      return;
+    }
+    ShowCodes(codes);
     ShowNotice(session_.Config().SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
                                       ui_->BuadList->currentText().toStdString(),
                                       ui_->ParityCheckList->currentText().toStdString(), *chosen));

@@ -179,10 +179,10 @@ int main(int argc, char** argv) {
     auto* projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
-    ShowStartupError(e.what(), interactive);
+    ShowStartupError(ccu::ExceptionText(e), interactive);
     return 1;
   } catch (...) {
-    ShowStartupError("", interactive);  // an error without a text of its own
+    ShowStartupError(ccu::kInternalErrorText, interactive);
     return 1;
   }
   if (!simPort.empty()) form1->AddSimulatedPort(simPort);

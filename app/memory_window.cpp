@@ -40,9 +40,10 @@ std::vector<std::string> ImageValues(const std::vector<ccu::ChunkData>& chunks) 
   return values;
 }
 
-// The image in section McuData of Config.ini or of a backup file.
-ccu::StoredImage ImageIn(const ccu::ConfigIni& file) {
-  return ccu::CheckStoredImage(file.ReadMcuData(ccu::kChunkCount));
+// The image in section McuData of Config.ini or of a backup file; *unread when the file could not
+// be read at all.
+ccu::StoredImage ImageIn(const ccu::ConfigIni& file, std::optional<ccu::Notice>* unread) {
+  return ccu::CheckStoredImage(file.ReadMcuData(ccu::kChunkCount, unread));
 }
 
 QTableView* MakeHexView(ChunkHexModel* model, const char* name, QWidget* parent) {
@@ -193,7 +194,9 @@ void TMemoryWindow::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    form_.NoticeSink().Show(ccu::PlatformError(e.what()));
+    form_.NoticeSink().Show(ccu::PlatformError(ccu::ExceptionText(e)));
+  } catch (...) {
+    form_.NoticeSink().Show(ccu::PlatformError(ccu::kInternalErrorText));
   }
 }
 
@@ -281,7 +284,12 @@ void TMemoryWindow::LoadBackupClick() {
                                                  "”载入为要下载的映像？\nConfig.ini 中现存的映像将被替换。")) {
       return;
     }
-    const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path));
+    std::optional<ccu::Notice> unread;
+    const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path), &unread);
+    if (unread) {
+      form_.NoticeSink().Show(*unread);
+      return;
+    }
     if (image.badIndex >= 0) {
       form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
       return;
@@ -296,7 +304,12 @@ void TMemoryWindow::LoadBackupClick() {
 
 void TMemoryWindow::SaveImageClick() {
   Guarded([this] {
-    const ccu::StoredImage image = ImageIn(form_.Session().Config());
+    std::optional<ccu::Notice> unread;
+    const ccu::StoredImage image = ImageIn(form_.Session().Config(), &unread);
+    if (unread) {
+      form_.NoticeSink().Show(*unread);
+      return;
+    }
     if (image.badIndex >= 0) {
       form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
       return;
@@ -316,7 +329,12 @@ void TMemoryWindow::CompareClick() {
   Guarded([this] {
     const auto backup = ChosenBackup();
     if (!backup) return;
-    const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path));
+    std::optional<ccu::Notice> unread;
+    const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path), &unread);
+    if (unread) {
+      form_.NoticeSink().Show(*unread);
+      return;
+    }
     if (image.badIndex >= 0) {
       form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
       return;

@@ -86,7 +86,10 @@ bool Readable(const std::string& file) {
 // Section McuData from one file into another, in one write; a key missing in from becomes "0",
 // which a download refuses as it refuses a missing key.
 std::optional<Notice> CopyImage(const std::string& from, const std::string& to) {
-  return ConfigIni(to).SaveMcuData(ConfigIni(from).ReadMcuData(kChunkCount));
+  std::optional<Notice> unread;
+  const auto values = ConfigIni(from).ReadMcuData(kChunkCount, &unread);
+  if (unread) return unread;
+  return ConfigIni(to).SaveMcuData(values);
 }
 
 // The box an operation ends with when it succeeds.
@@ -181,9 +184,16 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
       link.session.Ops().SetVerifyAfterDownload(request.verify);
       link.session.StartMemoryDownload();
       break;
-    case Command::Codes:
-      link.session.StartCodeTransfer(ReadInfoFromIniFile(request.file));
+    case Command::Codes: {
+      std::optional<Notice> unread;
+      const CodeSet codes = ReadInfoFromIniFile(request.file, &unread);
+      if (unread) {
+        Say(err, unread->text);
+        return kExitFailed;
+      }
+      link.session.StartCodeTransfer(codes);
       break;
+    }
     case Command::Erase:
       link.session.EraseAll();
       break;

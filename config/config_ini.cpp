@@ -13,11 +13,24 @@ namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
+void SetFailure(std::optional<Notice>* failure, const std::string& text) {
+  if (!failure) return;
+  if (text.empty()) {
+    failure->reset();
+  } else {
+    *failure = PlatformError(text);
+  }
+}
+
 // The code-set section as stored, parity verbatim. Keys are read one at a time in the order the
 // main window reads them.
-CodeSet ReadCodeSection(const IniFile& ini, const char* section, const char* parityDefault) {
+CodeSet ReadCodeSection(const IniFile& ini, const char* section, const char* parityDefault,
+                        std::optional<Notice>* failure = nullptr) {
   CodeSet codes;
-  codes.baudRate = ini.ReadString(section, "BaudRate", "9600");
+  std::string unread;
+  codes.baudRate = ini.ReadStrings(section, {"BaudRate"}, "9600", &unread).front();
+  SetFailure(failure, unread);
+  if (!unread.empty()) return {"0", "0", "0", "0", "9600", parityDefault};
   codes.parity = ini.ReadString(section, "Parity", parityDefault);
   codes.open = ini.ReadString(section, "Open", "0");
   codes.close = ini.ReadString(section, "Close", "0");
@@ -109,15 +122,15 @@ std::uint8_t ParityCode(const std::string& parityText) {
   return row ? row->wireCode : kUnknownParityCode;
 }
 
-CodeSet ReadInfoFromIniFile(const std::string& path) {
-  CodeSet codes = ReadCodeSection(IniFile(path), "Option", "0");
+CodeSet ReadInfoFromIniFile(const std::string& path, std::optional<Notice>* failure) {
+  CodeSet codes = ReadCodeSection(IniFile(path), "Option", "0", failure);
   codes.parity = ParityFromIniValue(codes.parity);
   return codes;
 }
 
-PresetFields ReadModelFile(const std::string& modelPath) {
+PresetFields ReadModelFile(const std::string& modelPath, std::optional<Notice>* failure) {
   // A vanished file or a folder reads as all defaults.
-  PresetFields f = AsPresetFields(ReadCodeSection(IniFile(modelPath), "Option", kUnknownPresetParity));
+  PresetFields f = AsPresetFields(ReadCodeSection(IniFile(modelPath), "Option", kUnknownPresetParity, failure));
   f.parity = PresetParityFromIniValue(f.parity);
   return f;
 }
@@ -133,7 +146,10 @@ StartupSettings ConfigIni::LoadStartupSettings() const {
   StartupSettings settings;
   {
     IniFile ini(path_);
-    settings.comName = ini.ReadString("COM", "COM", "COM1");
+    std::string unread;
+    settings.comName = ini.ReadStrings("COM", {"COM"}, "COM1", &unread).front();
+    // Defaults in place of settings that are there would be saved over them by the next write.
+    if (!unread.empty()) throw IniWriteError(path_, unread);
     settings.caption = ini.ReadString("Opt", "Caption", "0");
     if (settings.caption == "0") {
       settings.caption = kDefaultCaption;
@@ -166,11 +182,14 @@ std::optional<Notice> ConfigIni::SaveCodeSet(const CodeSet& codes) const {
   return NoticeOnFailure([&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
 }
 
-std::vector<std::string> ConfigIni::ReadMcuData(std::size_t count) const {
+std::vector<std::string> ConfigIni::ReadMcuData(std::size_t count, std::optional<Notice>* failure) const {
   std::vector<std::string> keys;
   keys.reserve(count);
   for (std::size_t i = 0; i < count; ++i) keys.push_back(std::to_string(i));
-  return IniFile(path_).ReadStrings("McuData", keys, "0");
+  std::string unread;
+  auto values = IniFile(path_).ReadStrings("McuData", keys, "0", &unread);
+  SetFailure(failure, unread);
+  return values;
 }
 
 std::optional<Notice> ConfigIni::SaveMcuData(const std::vector<std::string>& values) const {

@@ -75,11 +75,15 @@ std::uint8_t ParityCode(const std::string& parityText);
 
 inline constexpr const char* kDefaultCaption = "中控";
 
+// Where a reader below is given failure: a file that is there but could not be read, or is over the
+// size bound, reads as all defaults and *failure becomes the error box's notice
+// "cannot read <path>: <reason>"; otherwise *failure is left empty.
+
 // Section Option of any INI file (Config.ini, an imported file), with the defaults ("9600", "无校验",
 // "0" for each code). ReadInfoFromIniFile of the main window.
-CodeSet ReadInfoFromIniFile(const std::string& path);
+CodeSet ReadInfoFromIniFile(const std::string& path, std::optional<Notice>* failure = nullptr);
 // Section Option of a preset model file, its Parity digit as the preset dialog names it.
-PresetFields ReadModelFile(const std::string& modelPath);
+PresetFields ReadModelFile(const std::string& modelPath, std::optional<Notice>* failure = nullptr);
 // Writes Open, Close, Video, Rgb, BaudRate and, for one of the three parity names, Parity as its
 // digit, into section Option of target; other content of target stays. Throws IniWriteError.
 void ExportCodeSet(const std::string& target, const CodeSet& codes);
@@ -106,7 +110,8 @@ class ConfigIni {
   const std::string& Path() const { return path_; }
 
   // Steps 1 and 4 of the start-up load; writes Caption=中控 when the stored caption is "0".
-  // Throws IniWriteError (the start then ends).
+  // Throws IniWriteError (the start then ends), also for a Config.ini that cannot be read or is
+  // over the size bound ("cannot read ...").
   StartupSettings LoadStartupSettings() const;
   // Section COM: COM, BaudRate, Parity, PreFile, in this order (the import). A PreFile the file
   // cannot hold (a character its encoding lacks) is left as it was.
@@ -115,7 +120,7 @@ class ConfigIni {
   // Section Option: the code set last sent, in one replacement of the file.
   std::optional<Notice> SaveCodeSet(const CodeSet& codes) const;
   // Section McuData: keys "0" to count - 1, "0" for each one missing.
-  std::vector<std::string> ReadMcuData(std::size_t count) const;
+  std::vector<std::string> ReadMcuData(std::size_t count, std::optional<Notice>* failure = nullptr) const;
   // Section McuData: value i under key i, in one replacement of the file.
   std::optional<Notice> SaveMcuData(const std::vector<std::string>& values) const;
   // Section Opt, key VerifyAfterDownload: the pop-up item "写入后校验", on unless the value is "0".

@@ -249,8 +249,10 @@ std::optional<Notice> Controller::StartMemoryDownload() {
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
   // Every stored value is checked before the first frame leaves.
-  const StoredImage image = CheckStoredImage(config_.ReadMcuData(kChunkCount));
+  std::optional<Notice> unread;
+  const StoredImage image = CheckStoredImage(config_.ReadMcuData(kChunkCount, &unread));
   gauge_.SetProgress(0);
+  if (unread) return unread;
   if (image.badIndex >= 0) {
     queue_.Clear();
     return Notice{image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"};

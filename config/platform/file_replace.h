@@ -2,16 +2,28 @@
 // device, new files flushed to disk, and replacing a file in one step.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace ccu::platform {
 
-enum class ReadOutcome { Ok, Missing, NotAFile, Failed };
+enum class ReadOutcome { Ok, Missing, NotAFile, Failed, TooLarge };
+
+// Far over any file the tool writes or reads (Config.ini with a full image is about 17 KB): a file
+// beyond it is refused before any of it is read, so a stray huge file cannot freeze or kill the tool.
+inline constexpr std::uint64_t kMaxReadBytes = 16u * 1024 * 1024;
 
 // Reads a regular file whole into bytes. A folder, a FIFO or a device is NotAFile and is neither
-// waited on nor read.
-ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes);
+// waited on nor read; a file over kMaxReadBytes is TooLarge and is not read. For Failed and
+// TooLarge, *reason says why in words: the system's reason, or the file's size.
+ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason = nullptr);
+
+// The reason given for a file over the bound.
+inline std::string TooLargeReason(std::uint64_t size) {
+  return std::to_string(size) + " bytes, more than the " + std::to_string(kMaxReadBytes / (1024 * 1024)) +
+         " MB a file of this tool can have";
+}
 
 // True when path is a file that a write must leave alone: its read-only flag (Windows) or no write
 // permission for this process, or none for anybody (root passes the permission check).
