@@ -1,12 +1,16 @@
 #include "config/config_ini.h"
 
 #include <charconv>
+#include <filesystem>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
 #include "config/app_paths.h"
 #include "config/backup_store.h"
 #include "config/ini_file.h"
+#include "config/platform/file_lock.h"
+#include "config/platform/utf8_path.h"
 
 namespace ccu {
 namespace {
@@ -51,9 +55,37 @@ Values CodeSectionValues(const CodeSet& codes, const std::optional<std::string>&
 PresetFields AsPresetFields(const CodeSet& c) { return {c.baudRate, c.parity, c.open, c.close, c.video, c.rgb}; }
 CodeSet AsCodeSet(const PresetFields& f) { return {f.open, f.close, f.video, f.rgb, f.baudRate, f.parity}; }
 
+// A save reads the file, changes it and writes it back; two programs saving at once would each
+// write back what the other had not yet saved, and one change would be lost. Saves are a few
+// milliseconds long, so a lock held longer than this is a program that hangs or a disk that does.
+constexpr std::chrono::seconds kLockWait(3);
+
+std::string HeldText(const std::string& path) { return "Unable to write to " + path + ": another program holds it"; }
+
+// Holds the lock beside the file (".Config.ini.lock") for one save. Where no lock can be had (the
+// folder takes no new files, or the file system has no locks) the save goes on without it.
+class SaveLock {
+ public:
+  explicit SaveLock(const std::string& path) {
+    const std::filesystem::path file = platform::PathFromUtf8(path);
+    const std::string name = "." + platform::Utf8FromPath(file.filename()) + ".lock";
+    const std::string lockPath = file.has_parent_path()
+                                     ? platform::JoinPath(platform::Utf8FromPath(file.parent_path()), name)
+                                     : name;
+    busy_ = lock_.Acquire(lockPath, kLockWait) == platform::FileLock::Result::Busy;
+  }
+  bool Busy() const { return busy_; }
+
+ private:
+  platform::FileLock lock_;
+  bool busy_ = false;
+};
+
 // The one place where a failed write becomes the standard error box's notice.
 template <typename Write>
-std::optional<Notice> NoticeOnFailure(Write&& write) {
+std::optional<Notice> NoticeOnFailure(const std::string& path, Write&& write) {
+  const SaveLock lock(path);
+  if (lock.Busy()) return PlatformError(HeldText(path));
   try {
     write();
   } catch (const IniWriteError& e) {
@@ -153,6 +185,8 @@ StartupSettings ConfigIni::LoadStartupSettings() const {
     settings.caption = ini.ReadString("Opt", "Caption", "0");
     if (settings.caption == "0") {
       settings.caption = kDefaultCaption;
+      const SaveLock lock(path_);
+      if (lock.Busy()) throw IniWriteError(path_, HeldText(path_));
       ini.WriteString("Opt", "Caption", kDefaultCaption);  // on a first start this creates the file
     }
   }
@@ -163,7 +197,7 @@ StartupSettings ConfigIni::LoadStartupSettings() const {
 std::optional<Notice> ConfigIni::SaveInfoToIniFile(const std::string& comText, const std::string& baudText,
                                                    const std::string& parityText,
                                                    const std::string& preFile) const {
-  return NoticeOnFailure([&] {
+  return NoticeOnFailure(path_, [&] {
     // One replacement of the file: either the keys are stored or none.
     IniFile ini(path_);
     try {
@@ -179,7 +213,7 @@ std::optional<Notice> ConfigIni::SaveInfoToIniFile(const std::string& comText, c
 
 std::optional<Notice> ConfigIni::SaveCodeSet(const CodeSet& codes) const {
   // Config.ini keeps the box's text as it stands (see ParityRow).
-  return NoticeOnFailure([&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
+  return NoticeOnFailure(path_, [&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
 }
 
 std::vector<std::string> ConfigIni::ReadMcuData(std::size_t count, std::optional<Notice>* failure) const {
@@ -196,7 +230,7 @@ std::optional<Notice> ConfigIni::SaveMcuData(const std::vector<std::string>& val
   Values keyed;
   keyed.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) keyed.emplace_back(std::to_string(i), values[i]);
-  return NoticeOnFailure([&] { IniFile(path_).WriteStrings("McuData", keyed); });
+  return NoticeOnFailure(path_, [&] { IniFile(path_).WriteStrings("McuData", keyed); });
 }
 
 bool ConfigIni::ReadVerifyAfterDownload() const {
@@ -204,7 +238,7 @@ bool ConfigIni::ReadVerifyAfterDownload() const {
 }
 
 std::optional<Notice> ConfigIni::SaveVerifyAfterDownload(bool on) const {
-  return NoticeOnFailure([&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
+  return NoticeOnFailure(path_, [&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
 }
 
 std::string ConfigIni::BackupDir() const { return BackupDirFor(path_); }
@@ -229,7 +263,7 @@ StoredSelection ConfigIni::ReadStoredSelection(std::size_t seriesCount) const {
 }
 
 std::optional<Notice> ConfigIni::SavePresetChoice(const PresetFields& fields, int seriesPos, int modelPos) const {
-  return NoticeOnFailure([&] {
+  return NoticeOnFailure(path_, [&] {
     IniFile ini(path_);
     ini.WriteStrings("SendToPrj", CodeSectionValues(AsCodeSet(fields), fields.parity));
     ini.WriteStrings("SelPrjType",

@@ -452,6 +452,32 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
   WriteStrings(section, {{key, value}});
 }
 
+namespace {
+
+// Names and values that would break the line structure are refused: nothing is written rather
+// than something other than what was asked.
+bool Storable(std::string_view sectionName, const std::vector<std::pair<std::string, std::string>>& values) {
+  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos) return false;
+  for (const auto& [rawKey, rawValue] : values) {
+    const std::string_view keyName = Trim(rawKey);
+    if (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
+        keyName.front() == ';' || keyName.front() == '[' || HasLineBreak(rawValue)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> IniFile::NewFileBytes(const std::string& section,
+                                                 const std::vector<std::pair<std::string, std::string>>& values) {
+  const std::string_view sectionName = Trim(section);
+  if (!Storable(sectionName, values)) return std::nullopt;
+  const Document empty;
+  return Edited<char>(empty, empty.bytes, sectionName, values);
+}
+
 void IniFile::WriteStrings(const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& values) {
   Document doc;
@@ -461,20 +487,10 @@ void IniFile::WriteStrings(const std::string& section,
   if (loaded == LoadResult::Failed || loaded == LoadResult::NotAFile) throw IniWriteError(path_);
   if (loaded == LoadResult::TooLarge) throw IniWriteError(path_, CannotReadText(path_, reason));
 
-  // Names and values that would break the line structure, or that the file's encoding cannot hold,
-  // are refused: nothing is written rather than something other than what was asked.
+  // The file's encoding may still refuse a character below.
   const std::string_view sectionName = Trim(section);
-  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos)
-    throw IniWriteError(path_);
-  for (const auto& [rawKey, rawValue] : values) {
-    const std::string_view keyName = Trim(rawKey);
-    if (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
-        keyName.front() == ';' || keyName.front() == '[' || HasLineBreak(rawValue)) {
-      throw IniWriteError(path_);
-    }
-  }
+  if (!Storable(sectionName, values)) throw IniWriteError(path_);
   if (values.empty()) return;
-
   std::string out;
   if (doc.Wide()) {
     const auto units = Edited<char16_t>(doc, doc.units, sectionName, values);

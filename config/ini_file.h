@@ -9,6 +9,7 @@
 // they belong to the code (see ini_file.cpp for the exact rule).
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -59,6 +60,11 @@ class IniFile {
 
   // Sets several keys of one section in a single atomic write, in the given order.
   void WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
+
+  // The bytes of a new GBK file that holds only this section with these keys, as WriteStrings would
+  // make it; nothing when a name or value cannot be stored as given.
+  static std::optional<std::string> NewFileBytes(const std::string& section,
+                                                 const std::vector<std::pair<std::string, std::string>>& values);
 
  private:
   std::string path_;

@@ -91,10 +91,13 @@ TEST_F(BackupStoreTest, AFileUnderTheNameIsNeverReplaced) {
 
 TEST_F(BackupStoreTest, AnUnfinishedWriteOfAKilledRunIsNotMergedIn) {
   fs::create_directories(Backups());
-  WriteBytes(Backups() + "/.2026-12-24_14-05-09.pending.ini", "[Other]\r\nKey=old\r\n");
+  const std::string leftover = Backups() + "/.2026-12-24_14-05-09.pending.ini";
+  WriteBytes(leftover, "[Other]\r\nKey=old\r\n");
   const std::string path = Written(Store(), Values('C'), "", kWhen);
   EXPECT_EQ(IniFile(path).ReadString("Other", "Key", "none"), "none");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"2026-12-24_14-05-09.ini"}));
+  // Left for the clean-up at the start, which tells whose it is.
+  EXPECT_EQ(Names(), (std::vector<std::string>{".2026-12-24_14-05-09.pending.ini", "2026-12-24_14-05-09.ini"}));
+  EXPECT_EQ(ReadBytes(leftover), "[Other]\r\nKey=old\r\n");
 }
 
 TEST_F(BackupStoreTest, AFolderThatCannotBeMadeIsAWriteError) {

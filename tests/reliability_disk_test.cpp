@@ -142,6 +142,8 @@ class DiskTest : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
+    // No temporary file; the lock file of the saves, where the folder took it, stays.
+    std::erase(names, ".Config.ini.lock");
     EXPECT_EQ(names, (std::vector<std::string>{"Config.ini", "ccu-config"}));
   }
 
@@ -272,7 +274,8 @@ class FullDiskTest : public DiskTest, public ::testing::WithParamInterface<Full>
       return;
     }
     EXPECT_EQ(ReadFileBytes((root / "after.ini").string()), old);
-    EXPECT_EQ(ReadFileBytes((root / "listing").string()), "Config.ini\nccu-config\n");
+    // The saves' lock file stays (removing it would let two programs lock two files of one name).
+    EXPECT_EQ(ReadFileBytes((root / "listing").string()), ".Config.ini.lock\nConfig.ini\nccu-config\n");
   }
 };
 
