@@ -32,6 +32,7 @@
 #include "app/memory_window.h"
 #include "app/traffic_monitor.h"
 #include "config/app_paths.h"
+#include "config/backup_store.h"
 #include "app/projecter_set.h"
 #include "link/qt/qt_serial_device.h"
 #include "ops/session.h"
@@ -172,6 +173,8 @@ int main(int argc, char** argv) {
   try {
     const std::string exeDir = ccu::ExecutableDir();
     session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Beside(exeDir));
+    // What a killed backup write left; another copy's write in progress is left alone.
+    ccu::BackupStore(session->Config().BackupDir()).RemoveStaleStaging();
     form1 = std::make_unique<TForm1>(exeDir, *session);
     // Hidden until asked for, owned by the main window, never destroyed before it.
     auto* form2 = new TForm2(form1.get());

@@ -408,7 +408,15 @@ std::optional<Text<C>> Edited(const Document& doc, const Text<C>& old, std::stri
   return out;
 }
 
-void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed);
+void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed, std::string_view blankLine);
+
+// A line end in the document's encoding, for padding.
+std::string_view BlankLine(const Document& doc) {
+  using namespace std::string_view_literals;
+  if (doc.encoding == TextEncoding::Utf16Le) return "\n\0"sv;
+  if (doc.encoding == TextEncoding::Utf16Be) return "\0\n"sv;
+  return "\n"sv;
+}
 
 }  // namespace
 
@@ -505,7 +513,7 @@ void IniFile::WriteStrings(const std::string& section,
     if (DetectEncoding(out) != doc.encoding && !IsAscii(out)) throw IniWriteError(path_);
   }
   if (doc.exists && out == doc.bytes) return;
-  ReplaceAtomically(path_, out, doc.exists);
+  ReplaceAtomically(path_, out, doc.exists, BlankLine(doc));
 }
 
 namespace {
@@ -540,7 +548,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& dir, const std::string&
 
 // Writes a temporary file beside the target, flushes it to disk and puts it in the target's place,
 // so the target is always either the old file or the new one, never a part of either.
-void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed) {
+void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed, std::string_view blankLine) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path target = platform::PathFromUtf8(path);
@@ -571,7 +579,7 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
   }
   if (created == platform::CreateOutcome::Refused && existed) {
     // A shared install folder may refuse new files while Config.ini itself is writable.
-    if (!platform::WriteInPlace(targetPath, bytes)) throw IniWriteError(path);
+    if (!platform::WriteInPlace(targetPath, bytes, blankLine)) throw IniWriteError(path);
     return;
   }
   if (created != platform::CreateOutcome::Created) throw IniWriteError(path);

@@ -126,15 +126,16 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
   return CreateOutcome::Created;
 }
 
-bool WriteInPlace(const std::string& path, std::string_view bytes) {
+bool WriteInPlace(const std::string& path, std::string_view bytes, std::string_view blankLine) {
   Handle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok() || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
   LARGE_INTEGER old{};
   bool ok = GetFileSizeEx(file.get(), &old) != 0;
+  const std::string padded = PaddedToLength(bytes, ok ? static_cast<std::size_t>(old.QuadPart) : 0, blankLine);
   // Growing the file first is what reserves the space.
-  if (ok && static_cast<LONGLONG>(bytes.size()) > old.QuadPart) ok = SetSize(file.get(), bytes.size());
-  ok = ok && SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) && WriteAll(file.get(), bytes);
+  if (ok && static_cast<LONGLONG>(padded.size()) > old.QuadPart) ok = SetSize(file.get(), padded.size());
+  ok = ok && SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) && WriteAll(file.get(), padded);
   ok = ok && FlushFileBuffers(file.get()) && SetSize(file.get(), bytes.size()) && FlushFileBuffers(file.get());
   ok = file.Close() && ok;
   return ok;
