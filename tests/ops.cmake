@@ -12,3 +12,4 @@ ccu_add_test(ops_tests
     ops_verify_test.cpp
     ops_traffic_log_test.cpp
   LIBS ccu_ops ccu_sim)
+target_compile_definitions(ops_tests PRIVATE CCU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
