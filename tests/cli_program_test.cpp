@@ -297,6 +297,23 @@ INSTANTIATE_TEST_SUITE_P(File, CliBadImages,
                                            BadImageCase{"Key41Missing", 41, "数据格式错误"}),
                          [](const ::testing::TestParamInfo<BadImageCase>& p) { return std::string(p.param.name); });
 
+// A FILE that is there but cannot be read says so with the reason (here its size: sparse, it takes
+// no disk), for the download and for the codes, and nothing is sent.
+TEST_F(CliProgramTest, AFileTooLargeToReadIsNamedWithItsSize) {
+  for (const char* command : {"download", "codes"}) {
+    const std::string file = File("huge.ini");
+    WriteText(file, ImageFile(Pattern()));
+    std::error_code ec;
+    fs::resize_file(file, 1ull << 30, ec);
+    if (ec) GTEST_SKIP() << "no 1 GB file here: " << ec.message();
+    const ProgramResult run = Cli({command, file});
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_EQ(run.err, "ccu-cli: cannot read " + file + ": 1073741824 bytes, more than the 16 MB a file of this tool can have\n")
+        << command;
+  }
+  EXPECT_EQ(Requests(), 0u);
+}
+
 TEST_F(CliProgramTest, AMissingFileOrPortIsAFailure) {
   ProgramResult run = Cli({"download", File("none.ini")});
   EXPECT_EQ(run.status, 1);
