@@ -21,6 +21,7 @@
 #include "config/text_codec.h"
 #include "support/file_bytes.h"
 #include "support/memory_images.h"
+#include "support/processes.h"
 #include "support/reliability_process.h"
 #include "support/temp_dir.h"
 
@@ -279,6 +280,29 @@ TEST(BadFileHuge, AHugeConfigIniEndsTheStartWithItsNameAndSize) {
       << output;
   EXPECT_EQ(fs::file_size(config), 20ull << 30);
   EXPECT_FALSE(fs::exists(dir / "shot.png"));
+}
+
+// What a kill left in backups/ goes at the next start; a staging file of a program that still runs
+// (another copy writing its backup) stays.
+TEST(StartCleanUp, StagingFilesOfEndedProgramsGoThoseOfRunningOnesStay) {
+  const TempDir folder("ccu-badfile");
+  const fs::path& dir = folder.path();
+  std::ofstream(dir / "Config.ini", std::ios::binary) << "[Opt]\r\nCaption=x\r\n";
+  fs::create_directories(dir / "backups");
+  const RunningProcess running;
+  const std::string ended = ".pending-" + std::to_string(EndedProcessId()) + "-0-2026-12-24_14-05-09.ini";
+  const std::string live = ".pending-" + std::to_string(running.Id()) + "-0-2026-12-24_14-05-09.ini";
+  for (const std::string& name : {ended, live, std::string("2026-12-24_14-05-09_kept.ini")}) {
+    std::ofstream(dir / "backups" / name, std::ios::binary) << "[McuData]\r\n0=x\r\n";
+  }
+  fs::copy_file(BuildDir() / "ccu-config", dir / "ccu-config");
+  ChildProcess run({(dir / "ccu-config").string(), "--screenshot", (dir / "shot.png").string()},
+                   {"QT_QPA_PLATFORM=offscreen"}, true);
+  const std::string output = run.Output(std::chrono::seconds(60));
+  EXPECT_EQ(run.WaitAtMost(std::chrono::seconds(60)), 0) << output;
+  EXPECT_FALSE(fs::exists(dir / "backups" / ended));
+  EXPECT_TRUE(fs::exists(dir / "backups" / live));
+  EXPECT_TRUE(fs::exists(dir / "backups" / "2026-12-24_14-05-09_kept.ini"));
 }
 
 }  // namespace
