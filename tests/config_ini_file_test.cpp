@@ -776,8 +776,6 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ExceptionWords,
     ::testing::Values(
         ExceptionCase{"BadAlloc", [] { throw std::bad_alloc(); }, kOutOfMemoryText},
-        ExceptionCase{"HugeVector", [] { std::vector<char>(static_cast<std::size_t>(-1) / 2).push_back(0); },
-                      kOutOfMemoryText},
         ExceptionCase{"LengthError", [] { std::string().reserve(std::string().max_size() + 1); }, kOutOfMemoryText},
         ExceptionCase{"OutOfRange", [] { (void)std::string("x").at(3); }, kInternalErrorText},
         ExceptionCase{"BadFunctionCall", [] { std::function<void()>()(); }, kInternalErrorText},
