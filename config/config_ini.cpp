@@ -66,7 +66,8 @@ std::string HeldText(const std::string& path) { return "Unable to write to " + p
 // folder takes no new files, or the file system has no locks) the save goes on without it.
 class SaveLock {
  public:
-  explicit SaveLock(const std::string& path) {
+  SaveLock(const std::string& path, bool wanted) {
+    if (!wanted) return;
     const std::filesystem::path file = platform::PathFromUtf8(path);
     const std::string name = "." + platform::Utf8FromPath(file.filename()) + ".lock";
     const std::string lockPath = file.has_parent_path()
@@ -83,8 +84,8 @@ class SaveLock {
 
 // The one place where a failed write becomes the standard error box's notice.
 template <typename Write>
-std::optional<Notice> NoticeOnFailure(const std::string& path, Write&& write) {
-  const SaveLock lock(path);
+std::optional<Notice> NoticeOnFailure(const std::string& path, bool lockSaves, Write&& write) {
+  const SaveLock lock(path, lockSaves);
   if (lock.Busy()) return PlatformError(HeldText(path));
   try {
     write();
@@ -172,7 +173,13 @@ void ExportCodeSet(const std::string& target, const CodeSet& codes) {
   IniFile(target).WriteStrings("Option", CodeSectionValues(codes, ParityToIniDigit(codes.parity)));
 }
 
-ConfigIni ConfigIni::Beside(const std::string& exeDir) { return ConfigIni(ConfigIniPath(exeDir)); }
+ConfigIni ConfigIni::Shared(std::string path) {
+  ConfigIni config(std::move(path));
+  config.lockSaves_ = true;
+  return config;
+}
+
+ConfigIni ConfigIni::Beside(const std::string& exeDir) { return Shared(ConfigIniPath(exeDir)); }
 
 StartupSettings ConfigIni::LoadStartupSettings() const {
   StartupSettings settings;
@@ -185,7 +192,7 @@ StartupSettings ConfigIni::LoadStartupSettings() const {
     settings.caption = ini.ReadString("Opt", "Caption", "0");
     if (settings.caption == "0") {
       settings.caption = kDefaultCaption;
-      const SaveLock lock(path_);
+      const SaveLock lock(path_, lockSaves_);
       if (lock.Busy()) throw IniWriteError(path_, HeldText(path_));
       ini.WriteString("Opt", "Caption", kDefaultCaption);  // on a first start this creates the file
     }
@@ -197,7 +204,7 @@ StartupSettings ConfigIni::LoadStartupSettings() const {
 std::optional<Notice> ConfigIni::SaveInfoToIniFile(const std::string& comText, const std::string& baudText,
                                                    const std::string& parityText,
                                                    const std::string& preFile) const {
-  return NoticeOnFailure(path_, [&] {
+  return NoticeOnFailure(path_, lockSaves_, [&] {
     // One replacement of the file: either the keys are stored or none.
     IniFile ini(path_);
     try {
@@ -213,7 +220,7 @@ std::optional<Notice> ConfigIni::SaveInfoToIniFile(const std::string& comText, c
 
 std::optional<Notice> ConfigIni::SaveCodeSet(const CodeSet& codes) const {
   // Config.ini keeps the box's text as it stands (see ParityRow).
-  return NoticeOnFailure(path_, [&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
+  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
 }
 
 std::vector<std::string> ConfigIni::ReadMcuData(std::size_t count, std::optional<Notice>* failure) const {
@@ -230,7 +237,7 @@ std::optional<Notice> ConfigIni::SaveMcuData(const std::vector<std::string>& val
   Values keyed;
   keyed.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) keyed.emplace_back(std::to_string(i), values[i]);
-  return NoticeOnFailure(path_, [&] { IniFile(path_).WriteStrings("McuData", keyed); });
+  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteStrings("McuData", keyed); });
 }
 
 bool ConfigIni::ReadVerifyAfterDownload() const {
@@ -238,7 +245,7 @@ bool ConfigIni::ReadVerifyAfterDownload() const {
 }
 
 std::optional<Notice> ConfigIni::SaveVerifyAfterDownload(bool on) const {
-  return NoticeOnFailure(path_, [&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
+  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
 }
 
 std::string ConfigIni::BackupDir() const { return BackupDirFor(path_); }
@@ -263,7 +270,7 @@ StoredSelection ConfigIni::ReadStoredSelection(std::size_t seriesCount) const {
 }
 
 std::optional<Notice> ConfigIni::SavePresetChoice(const PresetFields& fields, int seriesPos, int modelPos) const {
-  return NoticeOnFailure(path_, [&] {
+  return NoticeOnFailure(path_, lockSaves_, [&] {
     IniFile ini(path_);
     ini.WriteStrings("SendToPrj", CodeSectionValues(AsCodeSet(fields), fields.parity));
     ini.WriteStrings("SelPrjType",

@@ -105,7 +105,13 @@ struct StoredSelection {
 class ConfigIni {
  public:
   explicit ConfigIni(std::string path) : path_(std::move(path)) {}
-  // exeDir ends in '/'.
+  // The Config.ini that other copies of the tool may save at the same time (a shared install
+  // folder): each save holds the lock ".Config.ini.lock" beside it, waits up to a few seconds for
+  // another holder, and is refused with "Unable to write to <path>: another program holds it"
+  // when the other keeps it longer. A plain ConfigIni (a file of the user's, a scratch one) takes
+  // no lock and leaves no lock file.
+  static ConfigIni Shared(std::string path);
+  // Shared, beside the executable; exeDir ends in '/'.
   static ConfigIni Beside(const std::string& exeDir);
   const std::string& Path() const { return path_; }
 
@@ -138,6 +144,7 @@ class ConfigIni {
 
  private:
   std::string path_;
+  bool lockSaves_ = false;
 };
 
 }  // namespace ccu

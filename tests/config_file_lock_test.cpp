@@ -58,12 +58,25 @@ TEST_F(FileLockTest, ASaveWhileAnotherHoldsTheLockIsRefusedNamingTheFile) {
   {
     FileLock other;
     ASSERT_EQ(other.Acquire(LockPath(), milliseconds(0)), FileLock::Result::Held);
-    EXPECT_EQ(ConfigIni(config).SaveCodeSet(codes),
+    EXPECT_EQ(ConfigIni::Shared(config).SaveCodeSet(codes),
               PlatformError("Unable to write to " + config + ": another program holds it"));
     EXPECT_EQ(ReadFileBytes(config), "[Opt]\r\nCaption=x\r\n");
   }
-  EXPECT_EQ(ConfigIni(config).SaveCodeSet(codes), std::nullopt);
+  EXPECT_EQ(ConfigIni::Shared(config).SaveCodeSet(codes), std::nullopt);
   EXPECT_EQ(ReadInfoFromIniFile(config), codes);
+}
+
+// A file of the user's (ccu-cli's FILE) or a scratch one is saved without a lock and gets no lock
+// file beside it.
+TEST_F(FileLockTest, APlainFileIsSavedWithoutALock) {
+  const std::string file = Path("A101.ini");
+  FileLock other;
+  ASSERT_EQ(other.Acquire(Path(".A101.ini.lock"), milliseconds(0)), FileLock::Result::Held);
+  EXPECT_EQ(ConfigIni(file).SaveMcuData(std::vector<std::string>(64, std::string(256, 'A'))), std::nullopt);
+  other.Release();
+  std::filesystem::remove(Path(".A101.ini.lock"));
+  EXPECT_EQ(ConfigIni(file).SaveMcuData(std::vector<std::string>(64, std::string(256, 'B'))), std::nullopt);
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"A101.ini"});
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
   PrintingSink sink;
   PrintingGauge gauge;
   PrintingOptions options;
-  ccu::Session session(device, ccu::ConfigIni(configPath), &sink, &gauge);
+  // The tool's own Config.ini, which other copies may share.
+  ccu::Session session(device, ccu::ConfigIni::Shared(configPath), &sink, &gauge);
   session.SetOptionsView(&options);
   session.Ops().SetBackupLabel(label);
 
