@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
-#ifdef _WIN32
-#endif
 #include <QTimer>
 #include <QGuiApplication>
 #include <QWindow>
@@ -106,7 +104,7 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   confirmer_ = &qtConfirmer_;
   session_.SetNoticeSink(sink_);
   session_.SetGauge(ui_->CGauge1);
-  session_.Ops().SetMemoryListener(&memoryMap_);
+  session_.SetMemoryListener(&memoryMap_);
   timer1Gate_ = std::make_unique<QtTickTimer>(*Timer1);
 
   // 2. Saved port name, title and code set; a failed caption write ends the start here.
@@ -118,7 +116,7 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   ui_->COMlist->setCurrentText(Q(settings.comName));
   ShowCodes(settings.codes);
   const bool verify = session_.Config().ReadVerifyAfterDownload();
-  session_.Ops().SetVerifyAfterDownload(verify);
+  session_.SetVerifyAfterDownload(verify);
   N3->setChecked(verify);
   // 5. Timer1 runs while ticks have something to count: from the first exchange or the first byte.
   session_.SetTickTimer(timer1Gate_.get());
@@ -138,7 +136,7 @@ TForm1::~TForm1() {
   delete trafficMonitor_;
   session_.SetNoticeSink(nullptr);
   session_.SetGauge(nullptr);
-  session_.Ops().SetMemoryListener(nullptr);
+  session_.SetMemoryListener(nullptr);
   session_.SetTickTimer(nullptr);
 }
 
@@ -152,7 +150,11 @@ void TForm1::SetFileChooser(FileChooser* chooser) { chooser_ = chooser ? chooser
 void TForm1::SetConfirmer(Confirmer* confirmer) { confirmer_ = confirmer ? confirmer : &qtConfirmer_; }
 
 TMemoryWindow& TForm1::MemoryWindow() {
-  if (!memoryWindow_) memoryWindow_ = new TMemoryWindow(*this, memoryMap_, this);
+  if (!memoryWindow_) memoryWindow_ = new TMemoryWindow(
+        MemoryWindowHost{session_, [this]() -> Confirmer& { return Confirm(); },
+                         [this]() -> FileChooser& { return Chooser(); },
+                         [this]() -> ccu::NoticeSink& { return NoticeSink(); }},
+        memoryMap_, this);
   return *memoryWindow_;
 }
 
@@ -329,7 +331,7 @@ void TForm1::N2Click() {
 
 void TForm1::N3Click(bool checked) {
   Guarded([this, checked] {
-    session_.Ops().SetVerifyAfterDownload(checked);
+    session_.SetVerifyAfterDownload(checked);
     ShowNotice(session_.Config().SaveVerifyAfterDownload(checked));
   });
 }

@@ -77,7 +77,6 @@ class TForm1 : public QWidget, public PresetTarget {
   // "选择" of the preset dialog.
   void ApplyPreset(const ccu::PresetFields& fields, const std::optional<std::string>& mainParity) override;
 
-  const std::string& ExeDir() const { return exeDir_; }
 
  public slots:
   void Button1Click();  // "导入"

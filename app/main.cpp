@@ -19,8 +19,10 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -99,6 +101,31 @@ void SaveScreenshot(QWidget* window, const QString& file) {
 
 }  // namespace
 
+// A scripted run's boxes: each one on stderr as it is shown, closed after a while by a timer that
+// looks for the open box, so that nobody has to be there.
+class BoxCloser final : public ccu::NoticeSink {
+ public:
+  BoxCloser(TForm1& form, int ms) : form_(form), inner_(&form.NoticeSink()) {
+    form_.SetNoticeSink(this);
+    timer_.setInterval(std::max(ms, 1));
+    QObject::connect(&timer_, &QTimer::timeout, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    timer_.start();
+  }
+  ~BoxCloser() override { form_.SetNoticeSink(nullptr); }
+  void Show(const ccu::Notice& notice) override {
+    std::fprintf(stderr, "ccu-config: box %s|%s\n", notice.title.c_str(), notice.text.c_str());
+    std::fflush(stderr);
+    inner_->Show(notice);
+  }
+
+ private:
+  TForm1& form_;
+  ccu::NoticeSink* inner_;
+  QTimer timer_;
+};
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("ccu-config");
@@ -124,13 +151,16 @@ int main(int argc, char** argv) {
       "NAME");
   const QCommandLineOption shotDelayOption("screenshot-after-ms",
                                            "Take the screenshot N ms after the first paint.", "N");
+  const QCommandLineOption closeBoxesOption(
+      "close-boxes-after-ms",
+      "Write every box on stderr as \"box TITLE|TEXT\" and close it after N ms (for scripted runs).", "N");
   parser.addOptions({simOption, simInProcessOption, screenshotOption, portOption, clickOption, exitOption,
-                     windowOption, shotDelayOption});
+                     windowOption, shotDelayOption, closeBoxesOption});
   parser.process(app);
   const bool screenshot = parser.isSet(screenshotOption);
   // A scripted run has nobody to close a box: its start-up error goes to stderr only.
   const bool interactive = !screenshot && !parser.isSet(portOption) && !parser.isSet(clickOption) &&
-                           !parser.isSet(exitOption);
+                           !parser.isSet(exitOption) && !parser.isSet(closeBoxesOption);
 
   CaretRest caretRest;
 
@@ -173,8 +203,11 @@ int main(int argc, char** argv) {
   try {
     const std::string exeDir = ccu::ExecutableDir();
     session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Beside(exeDir));
+    // Where a read keeps its backup when the folder beside Config.ini takes none.
+    const QString ownData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!ownData.isEmpty()) session->SetBackupFallbackDir((ownData + "/backups").toStdString());
     // What a killed backup write left; another copy's write in progress is left alone.
-    ccu::BackupStore(session->Config().BackupDir()).RemoveStaleStaging();
+    for (const std::string& dir : session->BackupDirs()) ccu::BackupStore(dir).RemoveStaleStaging();
     form1 = std::make_unique<TForm1>(exeDir, *session);
     // Hidden until asked for, owned by the main window, never destroyed before it.
     auto* form2 = new TForm2(form1.get());
@@ -189,6 +222,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!simPort.empty()) form1->AddSimulatedPort(simPort);
+  std::unique_ptr<BoxCloser> boxCloser;
+  if (parser.isSet(closeBoxesOption)) boxCloser = std::make_unique<BoxCloser>(*form1, parser.value(closeBoxesOption).toInt());
   QWidget* shotWindow = form1.get();
   if (parser.isSet(windowOption)) {
     const QString name = parser.value(windowOption);

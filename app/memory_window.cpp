@@ -13,8 +13,9 @@
 
 #include "app/chunk_hex_model.h"
 #include "app/chunk_map.h"
-#include "app/form1.h"
-#include "config/config_ini.h"
+#include "app/confirmer.h"
+#include "app/file_chooser.h"
+#include "config/backup_store.h"
 #include "ops/mcu_image.h"
 
 namespace {
@@ -31,19 +32,6 @@ QString BackupName(const ccu::BackupEntry& entry) {
   if (entry.when.empty()) return Q(entry.label);
   if (entry.label.empty()) return Q(entry.when);
   return Q(entry.when + " " + entry.label);
-}
-
-std::vector<std::string> ImageValues(const std::vector<ccu::ChunkData>& chunks) {
-  std::vector<std::string> values;
-  values.reserve(chunks.size());
-  for (const auto& chunk : chunks) values.push_back(ccu::ChunkToText(chunk));
-  return values;
-}
-
-// The image in section McuData of Config.ini or of a backup file; *unread when the file could not
-// be read at all.
-ccu::StoredImage ImageIn(const ccu::ConfigIni& file, std::optional<ccu::Notice>* unread) {
-  return ccu::CheckStoredImage(file.ReadMcuData(ccu::kChunkCount, unread));
 }
 
 QTableView* MakeHexView(ChunkHexModel* model, const char* name, QWidget* parent) {
@@ -85,8 +73,8 @@ QLabel* LegendItem(ccu::ChunkState state, QWidget* parent) {
 
 }  // namespace
 
-TMemoryWindow::TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent)
-    : QWidget(parent, Qt::Window), form_(form), memory_(map) {
+TMemoryWindow::TMemoryWindow(MemoryWindowHost host, ccu::MemoryMap& map, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(std::move(host)), memory_(map) {
   setObjectName("MemoryWindow");
   setWindowTitle(kTitle);
 
@@ -134,6 +122,10 @@ TMemoryWindow::TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent)
   auto* right = new QVBoxLayout;
   right->addWidget(new QLabel("备份", this));
   right->addWidget(backupList_, 1);
+  backupPlace_ = new QLabel(this);
+  backupPlace_->setObjectName("BackupPlace");
+  backupPlace_->setWordWrap(true);
+  right->addWidget(backupPlace_);
   right->addLayout(labelRow);
   right->addLayout(buttons);
 
@@ -167,12 +159,15 @@ TMemoryWindow::TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent)
   connect(saveButton_, &QPushButton::clicked, this, &TMemoryWindow::SaveImageClick);
   connect(compareButton_, &QPushButton::clicked, this, &TMemoryWindow::CompareClick);
   connect(labelEdit_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { form_.Session().Ops().SetBackupLabel(text.toStdString()); });
+          [this](const QString& text) { host_.session.SetBackupLabel(text.toStdString()); });
   connect(backupList_, &QTreeWidget::itemDoubleClicked, this, [this] { CompareClick(); });
 
   memory_.onPassStarted = [this] { PassStarted(); };
   memory_.onChunk = [this](int index) { ChunkChanged(index); };
-  memory_.onBackupWritten = [this](const std::string&) { RefreshBackups(); };
+  memory_.onBackupWritten = [this](const std::string& path) {
+    lastBackup_ = path;
+    RefreshBackups();
+  };
 
   for (int i = 0; i < ccu::kChunkCount; ++i) map_->SetState(i, memory_.State(i));
   ShowPass();
@@ -194,15 +189,21 @@ void TMemoryWindow::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    form_.NoticeSink().Show(ccu::PlatformError(ccu::ExceptionText(e)));
+    host_.notices().Show(ccu::PlatformError(ccu::ExceptionText(e)));
   } catch (...) {
-    form_.NoticeSink().Show(ccu::PlatformError(ccu::kInternalErrorText));
+    host_.notices().Show(ccu::PlatformError(ccu::kInternalErrorText));
   }
 }
 
 void TMemoryWindow::RefreshBackups() {
   const std::string chosen = ChosenBackup() ? ChosenBackup()->path : std::string();
-  backups_ = ccu::BackupStore(form_.Session().Config().BackupDir()).List();
+  // Beside Config.ini, then the user's own folder, where backups go when that one takes none.
+  backups_.clear();
+  for (const std::string& dir : host_.session.BackupDirs()) {
+    auto listed = ccu::BackupStore(dir).List();
+    backups_.insert(backups_.end(), listed.begin(), listed.end());
+  }
+  ShowBackupPlace();
   backupList_->clear();
   int row = 0;
   for (std::size_t i = 0; i < backups_.size(); ++i) {
@@ -211,6 +212,16 @@ void TMemoryWindow::RefreshBackups() {
     if (backups_[i].path == chosen) row = static_cast<int>(i);
   }
   if (!backups_.empty()) SelectBackup(row);
+}
+
+void TMemoryWindow::ShowBackupPlace() {
+  const std::string& primary = host_.session.Config().BackupDir();
+  QString text = QString("备份文件夹：%1").arg(Q(primary));
+  if (!lastBackup_.empty() && lastBackup_.rfind(primary, 0) != 0) {
+    text = QString("%1 不能写入，备份保存在：%2").arg(Q(primary), Q(host_.session.BackupFallbackDir()));
+  }
+  backupPlace_->setText(text);
+  backupPlace_->setToolTip(text);
 }
 
 void TMemoryWindow::SelectBackup(int row) {
@@ -278,49 +289,28 @@ void TMemoryWindow::ShowChunk(int index) {
 void TMemoryWindow::LoadBackupClick() {
   Guarded([this] {
     const auto backup = ChosenBackup();
-    if (!backup) return;
+    // A read in progress would overwrite the image about to be loaded.
+    if (!backup || host_.session.IsBusy()) return;
     const std::string name = BackupName(*backup).toStdString();
-    if (!form_.Confirm().Confirm("载入备份", "把备份“" + name +
+    if (!host_.confirmer().Confirm("载入备份", "把备份“" + name +
                                                  "”载入为要下载的映像？\nConfig.ini 中现存的映像将被替换。")) {
       return;
     }
-    std::optional<ccu::Notice> unread;
-    const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path), &unread);
-    if (unread) {
-      form_.NoticeSink().Show(*unread);
-      return;
-    }
-    if (image.badIndex >= 0) {
-      form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
-      return;
-    }
-    if (auto failed = form_.Session().Config().SaveMcuData(ImageValues(image.chunks))) {
-      form_.NoticeSink().Show(*failed);
-      return;
-    }
-    form_.NoticeSink().Show({"已载入备份“" + name + "”", kTitle});
+    host_.session.LoadImage(backup->path, name);
   });
 }
 
 void TMemoryWindow::SaveImageClick() {
   Guarded([this] {
-    std::optional<ccu::Notice> unread;
-    const ccu::StoredImage image = ImageIn(form_.Session().Config(), &unread);
-    if (unread) {
-      form_.NoticeSink().Show(*unread);
-      return;
-    }
-    if (image.badIndex >= 0) {
-      form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
-      return;
-    }
-    const std::string dir = form_.Session().Config().BackupDir();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    auto chosen = form_.Chooser().ChooseSaveFileIn(kImageFilter, dir);
-    if (!chosen || chosen->empty()) return;
-    if (std::filesystem::path(*chosen).extension().empty()) *chosen += ".ini";
-    if (auto failed = ccu::SaveImageFile(*chosen, ImageValues(image.chunks))) form_.NoticeSink().Show(*failed);
+    host_.session.SaveImage([this]() -> std::optional<std::string> {
+      const std::string dir = host_.session.Config().BackupDir();
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      auto chosen = host_.chooser().ChooseSaveFileIn(kImageFilter, dir);
+      if (!chosen || chosen->empty()) return std::nullopt;
+      if (std::filesystem::path(*chosen).extension().empty()) *chosen += ".ini";
+      return chosen;
+    });
     RefreshBackups();
   });
 }
@@ -329,17 +319,7 @@ void TMemoryWindow::CompareClick() {
   Guarded([this] {
     const auto backup = ChosenBackup();
     if (!backup) return;
-    std::optional<ccu::Notice> unread;
-    const ccu::StoredImage image = ImageIn(ccu::ConfigIni(backup->path), &unread);
-    if (unread) {
-      form_.NoticeSink().Show(*unread);
-      return;
-    }
-    if (image.badIndex >= 0) {
-      form_.NoticeSink().Show({image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"});
-      return;
-    }
     pendingReferenceName_ = BackupName(*backup);
-    form_.Session().StartCompare(image.chunks);
+    host_.session.StartCompareWith(backup->path);
   });
 }

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/backup_store.h"
+#include "notice/notice.h"
 #include "ops/memory_map.h"
+#include "ops/session.h"
 
 class ChunkHexModel;
 class ChunkMap;
@@ -18,14 +21,24 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTreeWidget;
-class TForm1;
+class Confirmer;
+class FileChooser;
+
+// What the memory window works through: the session's operations, and the main window's question
+// box, file dialog and boxes, asked for each time (tests put their own in place).
+struct MemoryWindowHost {
+  ccu::Session& session;
+  std::function<Confirmer&()> confirmer;
+  std::function<FileChooser&()> chooser;
+  std::function<ccu::NoticeSink&()> notices;
+};
 
 class TMemoryWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Shows form's memory map and works through form's controller, boxes and file dialog.
-  TMemoryWindow(TForm1& form, ccu::MemoryMap& map, QWidget* parent = nullptr);
+  // Shows the memory map and works through the host's session, boxes and file dialog.
+  TMemoryWindow(MemoryWindowHost host, ccu::MemoryMap& map, QWidget* parent = nullptr);
   ~TMemoryWindow() override;
 
   ChunkMap& Map() { return *map_; }
@@ -53,13 +66,17 @@ class TMemoryWindow : public QWidget {
   void ChunkChanged(int index);
   void ShowPass();
   void Guarded(const std::function<void()>& command);
+  // Where the backups are kept, and where the last one went when its own folder took none.
+  void ShowBackupPlace();
 
-  TForm1& form_;
+  MemoryWindowHost host_;
   ccu::MemoryMap& memory_;
   ChunkMap* map_ = nullptr;
   QLabel* passLabel_ = nullptr;
   QLineEdit* labelEdit_ = nullptr;
   QTreeWidget* backupList_ = nullptr;
+  QLabel* backupPlace_ = nullptr;
+  std::string lastBackup_;
   QPushButton* loadButton_ = nullptr;
   QPushButton* saveButton_ = nullptr;
   QPushButton* compareButton_ = nullptr;

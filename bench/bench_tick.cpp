@@ -21,6 +21,7 @@
 
 #include "bench/bench_report.h"
 #include "link/qt/qt_serial_device.h"
+#include "ops/notices.h"
 #include "ops/session.h"
 #include "ops/tick.h"
 #include "ops/traffic_log.h"
@@ -219,6 +220,7 @@ void SetAllocationCounters(benchmark::State& state, const Counts& before) {
 struct Rig {
   BlockDevice device;
   CountingSink sink;
+  NoticeEndings endings{sink};
   NoOptionsView view;
   test::CountingHandlers counting;
   Session session{device, ConfigIni("/nonexistent-dir/Config.ini"), &sink};
@@ -239,7 +241,7 @@ void TickFullPoll(benchmark::State& state, Mix mix) {
 
   // Every frame of the poll must really be dispatched, and no box may cut the poll short.
   rig.device.armed = true;
-  RunTick(rig.port, rig.receiver, rig.queue, rig.counting, rig.sink);
+  RunTick(rig.port, rig.receiver, rig.queue, rig.counting, rig.endings);
   if (FramesCompleted(poll.bytes) != poll.frames || rig.counting.frames != poll.handled || rig.sink.shown != 0 ||
       rig.port.ReadCount != kPollBytes) {
     state.SkipWithError("the poll was not dispatched as built");
@@ -249,7 +251,7 @@ void TickFullPoll(benchmark::State& state, Mix mix) {
   const Counts before = Now();
   for (auto _ : state) {
     rig.device.armed = true;
-    RunTick(rig.port, rig.receiver, rig.queue, handlers, rig.sink);
+    RunTick(rig.port, rig.receiver, rig.queue, handlers, rig.endings);
   }
   SetAllocationCounters(state, before);
   if (rig.sink.shown != 0) state.SkipWithError("a handler ended the tick");

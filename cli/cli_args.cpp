@@ -12,7 +12,10 @@ constexpr const char* kSynopsis = R"(Usage:
   ccu-cli (--port NAME | --sim) erase --yes
   ccu-cli (--port NAME | --sim) codes FILE               the code transfer of a code-set file
   ccu-cli (--port NAME | --sim) options [NAME=VALUE ...]
+  ccu-cli (--port NAME | --sim) compare FILE             the unit against the image of FILE
+  ccu-cli batch MANIFEST [--jobs N]                      many units at once, one a manifest row
   ccu-cli ports
+Every command takes --json: one JSON document on stdout.
 )";
 
 constexpr const char* kDetails = R"(
@@ -28,7 +31,17 @@ options         prints the unit's 15 option values, one NAME=VALUE a line. With 
                 changes the named ones and writes the block back. Names (letter case does not
                 count; the captions of the options dialog work too):
 %1
-ports           lists the machine's serial ports.
+compare FILE    reads the unit and names the chunks that differ from the McuData of FILE; exit 0
+                when they are equal, 1 when not.
+batch MANIFEST  runs many units at once, each on its own port. MANIFEST is CSV with the header
+                room,port,backup,codes,options,download and one row a unit; any cell but room and
+                port may be empty. backup: a folder that gets the unit's image as a file of its own,
+                named by the time and the room; download: a file whose image is written with
+                verify; codes: a code-set file to transfer; options: space-separated NAME=VALUE
+                pairs. A unit runs its steps in that order and stops at its first failure. --jobs N
+                bounds how many units run at once. Ends with a table; exit 0 only when every unit
+                succeeded.
+ports           lists the machine's serial ports with what the system knows of each.
 
 Exit status: 0 when the unit did what was asked; 1 when it failed, did not answer or the file was
 unusable (the reason on stderr); 2 for a wrong command line.
@@ -59,6 +72,8 @@ std::optional<Command> CommandNamed(const QString& name) {
   if (name == "codes") return Command::Codes;
   if (name == "options") return Command::Options;
   if (name == "ports") return Command::Ports;
+  if (name == "compare") return Command::Compare;
+  if (name == "batch") return Command::Batch;
   return std::nullopt;
 }
 
@@ -72,8 +87,10 @@ ParsedArgs ParseArgs(const QStringList& args) {
   const QCommandLineOption sim("sim", "Serve a simulated unit inside the program instead of a port.");
   const QCommandLineOption noVerify("no-verify", "download: do not read the unit back.");
   const QCommandLineOption yes("yes", "erase: really clear the unit's memory.");
-  parser.addOptions({help, port, sim, noVerify, yes});
-  parser.addPositionalArgument("command", "read, download, erase, codes, options or ports");
+  const QCommandLineOption json("json", "Print one JSON document on stdout.");
+  const QCommandLineOption jobs("jobs", "batch: run at most N units at once.", "N");
+  parser.addOptions({help, port, sim, noVerify, yes, json, jobs});
+  parser.addPositionalArgument("command", "read, download, erase, codes, options, compare, batch or ports");
 
   if (!parser.parse(args)) return Usage(parser.errorText());
   if (parser.isSet(help)) {
@@ -94,7 +111,20 @@ ParsedArgs ParseArgs(const QStringList& args) {
   request.command = *command;
   if (parser.isSet(noVerify) && *command != Command::Download) return Usage("--no-verify belongs to download");
   if (parser.isSet(yes) && *command != Command::Erase) return Usage("--yes belongs to erase");
+  if (parser.isSet(jobs) && *command != Command::Batch) return Usage("--jobs belongs to batch");
+  request.json = parser.isSet(json);
 
+  if (*command == Command::Batch) {
+    if (rest.size() != 1) return Usage("batch takes one MANIFEST");
+    if (parser.isSet(port) || parser.isSet(sim)) return Usage("batch takes its ports from the manifest");
+    request.file = rest[0].toStdString();
+    if (parser.isSet(jobs)) {
+      bool ok = false;
+      request.jobs = parser.value(jobs).toInt(&ok);
+      if (!ok || request.jobs < 1) return Usage("--jobs needs a number from 1");
+    }
+    return {request, kExitDone, {}};
+  }
   if (*command == Command::Ports) {
     if (!rest.isEmpty() || parser.isSet(port) || parser.isSet(sim)) return Usage("ports takes nothing more");
     return {request, kExitDone, {}};
@@ -108,6 +138,7 @@ ParsedArgs ParseArgs(const QStringList& args) {
     case Command::Read:
     case Command::Download:
     case Command::Codes:
+    case Command::Compare:
       if (rest.size() != 1) return Usage(positional[0] + " takes one FILE");
       request.file = rest[0].toStdString();
       request.verify = !parser.isSet(noVerify);
@@ -126,6 +157,7 @@ ParsedArgs ParseArgs(const QStringList& args) {
       }
       break;
     case Command::Ports:
+    case Command::Batch:
       break;
   }
   return {request, kExitDone, {}};

@@ -15,7 +15,7 @@ inline constexpr int kExitDone = 0;     // the unit did what was asked
 inline constexpr int kExitFailed = 1;   // the unit failed or did not answer, or the file was unusable
 inline constexpr int kExitUsage = 2;    // the command line was wrong
 
-enum class Command { Read, Download, Erase, Codes, Options, Ports };
+enum class Command { Read, Download, Erase, Codes, Options, Compare, Ports, Batch };
 
 struct Request {
   Command command = Command::Ports;
@@ -24,6 +24,8 @@ struct Request {
   std::string file;  // read, download, codes
   bool verify = true;  // download: read the unit back and compare
   std::vector<OptionChange> changes;  // options NAME=VALUE ...
+  bool json = false;  // one JSON document on stdout
+  int jobs = 0;       // batch: units at once, 0 for all
 };
 
 struct ParsedArgs {

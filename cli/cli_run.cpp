@@ -1,25 +1,38 @@
 #include "cli/cli_run.h"
 
 #include <QEventLoop>
-#include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSerialPortInfo>
 #include <QTimer>
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "cli/batch.h"
+#include "cli/outcome_json.h"
 #include "cli/progress_bar.h"
+#include "cli/stop_signals.h"
+#include "config/backup_store.h"
 #include "config/config_ini.h"
 #include "link/qt/port_names.h"
 #include "link/qt/qt_serial_device.h"
 #include "ops/mcu_image.h"
+#include "ops/notices.h"
 #include "ops/session.h"
 #include "sim/line_device.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+
 #include "sim/pty_server.h"
 #endif
 
@@ -30,227 +43,390 @@ namespace {
 constexpr int kTickMs = 10;
 // The erase and the options have no reply time-out of their own; a script must not wait for ever.
 constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
+// After a failed exchange a request may still be on its way to the unit; its answer must not reach
+// the next run on this port. The line counts as quiet after this many ticks without a byte.
+constexpr int kQuietTicksBeforeExit = 20;
 
 void Say(std::FILE* err, const std::string& text) { std::fprintf(err, "ccu-cli: %s\n", text.c_str()); }
-
-// Every box of the operations, kept in order; the first one decides the outcome.
-class RecordingSink final : public NoticeSink {
- public:
-  std::vector<Notice> shown;
-  void Show(const Notice& notice) override { shown.push_back(notice); }
-};
-
-class CapturedOptions final : public OptionsView {
- public:
-  std::optional<OptionsState> state;
-  void ShowOptions(const OptionsState& s) override { state = s; }
-};
-
-// The session, wired as the window wires it: boxes are recorded, the gauge is the bar.
-struct Link {
-  Link(SerialDevice& device, const std::string& configPath, ProgressGauge& gauge)
-      : session(device, ConfigIni(configPath), &sink, &gauge) {
-    session.SetOptionsView(&options);
-  }
-  void Tick() { session.Tick(); }
-
-  RecordingSink sink;
-  CapturedOptions options;
-  Session session;
-};
-
-// Ticks every 10 ms until step() gives an exit status.
-int RunTicks(Link& link, const std::function<std::optional<int>()>& step) {
-  QEventLoop loop;
-  QTimer timer;
-  timer.setInterval(kTickMs);
-  int status = kExitFailed;
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    link.Tick();
-    if (const auto done = step()) {
-      status = *done;
-      timer.stop();
-      loop.exit(0);
-    }
-  });
-  timer.start();
-  loop.exec();
-  return status;
-}
 
 bool Readable(const std::string& file) {
   std::error_code ec;
   return std::filesystem::is_regular_file(file, ec);
 }
 
-// Section McuData from one file into another, in one write; a key missing in from becomes "0",
-// which a download refuses as it refuses a missing key.
-std::optional<Notice> CopyImage(const std::string& from, const std::string& to) {
-  std::optional<Notice> unread;
-  const auto values = ConfigIni(from).ReadMcuData(kChunkCount, &unread);
-  if (unread) return unread;
-  return ConfigIni(to).SaveMcuData(values);
+// Every ending and every box, in order.
+class Recorder final : public SessionObserver {
+ public:
+  std::vector<Outcome> outcomes;
+  std::vector<Notice> notices;
+  int ticks = 0;
+  int lastByteTick = 0;
+  void OnOutcome(const Outcome& outcome) override { outcomes.push_back(outcome); }
+  void OnNotice(const Notice& notice) override { notices.push_back(notice); }
+  void OnReceived(std::span<const std::uint8_t>) override { lastByteTick = ticks; }
+};
+
+// One unit on one port: the session wired as the window wires it, without a Config.ini.
+class Unit {
+ public:
+  Unit(const Request& request, std::FILE* err, bool showBar)
+      : err_(err), bar_(err, showBar && !request.json), session_(OpenDevice(request), std::nullopt, nullptr, &bar_) {
+    session_.SetObserver(&recorder_);
+    session_.SetVerifyAfterDownload(request.verify);
+  }
+  ~Unit() { session_.SetObserver(nullptr); }
+
+  Session& session() { return session_; }
+
+  bool Open() {
+    if (!session_.PortButton(portName_)) return false;
+    // Whatever the port held came before this run: it answers nothing of ours.
+    session_.Port().Poll();
+    return true;
+  }
+
+  // Ticks until an ending of one of ops, or until limit ticks (0: none) pass without one.
+  std::optional<Outcome> Await(std::initializer_list<Operation> ops, int limit = 0) {
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(kTickMs);
+    std::optional<Outcome> found;
+    int waited = 0;
+    // The endings since the last wait, a refusal given at the command itself included.
+    const auto check = [&] {
+      for (; consumed_ < recorder_.outcomes.size(); ++consumed_) {
+        for (const Operation op : ops) {
+          if (recorder_.outcomes[consumed_].op == op) {
+            found = recorder_.outcomes[consumed_++];
+            return true;
+          }
+        }
+      }
+      return limit > 0 && waited >= limit;
+    };
+    if (check()) return found;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+      ++recorder_.ticks;
+      ++waited;
+      if (StopSignal() != 0 && !found) {
+        // Nothing more is sent; a queued operation ends as itself, saying what it had done.
+        if (!session_.Abort()) {
+          Outcome stopped;
+          stopped.op = *ops.begin();
+          stopped.kind = OutcomeKind::Interrupted;
+          recorder_.outcomes.push_back(stopped);
+        }
+        check();
+        loop.exit(0);
+        return;
+      }
+      session_.Tick();
+      if (check()) loop.exit(0);
+    });
+    timer.start();
+    loop.exec();
+    bar_.Finish();
+    return found;
+  }
+
+  // Ticks until the line has been quiet for a while (bounded by the reply time-out), so that the
+  // answer to a request still in flight is taken here and not by the next run.
+  void DrainLine() {
+    if (!session_.IsOpen()) return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(kTickMs);
+    const int start = recorder_.ticks;
+    recorder_.lastByteTick = start;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+      ++recorder_.ticks;
+      session_.Tick();
+      if (recorder_.ticks - recorder_.lastByteTick >= kQuietTicksBeforeExit ||
+          recorder_.ticks - start >= SendQueue::kReplyTimeoutTicks) {
+        loop.exit(0);
+      }
+    });
+    timer.start();
+    loop.exec();
+  }
+
+  // Says every box so far, once.
+  void SayNotices() {
+    for (; said_ < recorder_.notices.size(); ++said_) Say(err_, recorder_.notices[said_].text);
+  }
+
+  // The exit status of an ending; a failure first lets the line go quiet. report gets the outcome
+  // and every box.
+  int Exit(const std::optional<Outcome>& outcome, QJsonObject* report = nullptr) {
+    const bool ok = outcome && outcome->Ok();
+    if (!ok) DrainLine();
+    if (report) {
+      QJsonObject json = outcome ? OutcomeJson(*outcome) : FailureJson("port_open_failed", portName_);
+      for (auto it = report->begin(); it != report->end(); ++it) json[it.key()] = it.value();
+      json["ok"] = ok;
+      json["notices"] = NoticesJson(recorder_.notices);
+      *report = json;
+    }
+    SayNotices();
+    if (outcome && outcome->kind == OutcomeKind::EndedEarly) Say(err_, "the unit ended the exchange early");
+    if (outcome && outcome->kind == OutcomeKind::Interrupted) {
+      Say(err_, std::string("stopped by ") + StopSignalName());
+    }
+    return ok ? kExitDone : kExitFailed;
+  }
+
+ private:
+  SerialDevice& OpenDevice(const Request& request) {
+    portName_ = request.port;
+#ifndef _WIN32
+    // The simulated unit as ccu-config --sim serves it: on a pseudo-terminal where there is one,
+    // else behind the device.
+    if (request.sim) {
+      try {
+        simulated_ = std::make_unique<sim::PtyServer>();
+        simulated_->Start();
+        portName_ = simulated_->SlavePath();
+      } catch (const std::exception&) {
+        simulated_.reset();
+      }
+    }
+#endif
+    if (request.sim && portName_.empty()) {
+      simLine_ = std::make_unique<sim::LineDevice>(systemDevice_);
+      portName_ = sim::LineDevice::kPortName;
+      return *simLine_;
+    }
+    return systemDevice_;
+  }
+
+  std::FILE* err_;
+  std::string portName_;
+  // Declared before the session, so that they outlive the port open on them.
+#ifndef _WIN32
+  std::unique_ptr<sim::PtyServer> simulated_;
+#endif
+  QtSerialDevice systemDevice_;
+  std::unique_ptr<sim::LineDevice> simLine_;
+  ProgressBar bar_;
+  Recorder recorder_;
+  Session session_;
+  std::size_t said_ = 0;
+  std::size_t consumed_ = 0;
+};
+
+std::vector<std::string> ImageValues(const std::vector<ChunkData>& chunks) {
+  std::vector<std::string> values;
+  values.reserve(chunks.size());
+  for (const auto& chunk : chunks) values.push_back(ChunkToText(chunk));
+  return values;
 }
 
-// The box an operation ends with when it succeeds.
-const char* SuccessText(Command command) {
-  switch (command) {
-    case Command::Read:
-      return "读取成功";
-    case Command::Download:
-      return "下载成功";
-    case Command::Codes:
-      return "下载完毕";
-    case Command::Erase:
-      return "擦除成功";
-    case Command::Options:
-      return "设置成功";
-    case Command::Ports:
-      break;
+// The report of a run that never reached the unit.
+int Refuse(QJsonObject* report, std::FILE* err, const char* outcomeId, const std::string& message) {
+  Say(err, message);
+  if (report) *report = FailureJson(outcomeId, message);
+  return kExitFailed;
+}
+
+int RunPorts(std::FILE* out, QJsonObject* report) {
+  std::vector<std::string> names = SystemSerialPorts();
+  SortPortNames(names);
+  QJsonArray ports;
+  for (const std::string& name : names) {
+    QJsonObject port{{"name", QString::fromStdString(name)}};
+    // What the system knows of the port: the adapter's description, maker, USB ids, serial number.
+    const QSerialPortInfo info(QString::fromStdString(name));
+    std::string line = name;
+    const auto add = [&](const char* key, const QString& value) {
+      if (value.isEmpty()) return;
+      port[key] = value;
+      line += std::string("\t") + key + "=" + value.toStdString();
+    };
+    add("description", info.description());
+    add("manufacturer", info.manufacturer());
+    if (info.hasVendorIdentifier()) add("vendor_id", QString::asprintf("%04x", info.vendorIdentifier()));
+    if (info.hasProductIdentifier()) add("product_id", QString::asprintf("%04x", info.productIdentifier()));
+    add("serial_number", info.serialNumber());
+    ports.append(port);
+    if (!report) std::fprintf(out, "%s\n", line.c_str());
   }
-  return "";
+  if (report) *report = QJsonObject{{"ok", true}, {"outcome", "done"}, {"ports", ports}, {"notices", QJsonArray{}}};
+  return kExitDone;
+}
+
+// Whether file can be written (replaced, or created in its folder), tried without changing it.
+std::optional<std::string> Unwritable(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path path(file);
+  std::error_code ec;
+  if (fs::exists(path, ec)) {
+    if (fs::is_directory(path, ec)) return "is a folder";
+    std::ofstream probe(path, std::ios::binary | std::ios::app);
+    if (!probe) return std::strerror(errno);
+    return std::nullopt;
+  }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) return "no such folder: " + folder.string();
+  const fs::path probePath = folder / (".ccu-cli-probe-" + std::to_string(static_cast<long>(::getpid())));
+  {
+    std::ofstream probe(probePath, std::ios::binary | std::ios::app);
+    if (!probe) return std::strerror(errno);
+  }
+  fs::remove(probePath, ec);
+  return std::nullopt;
+}
+
+int RunRead(const Request& request, std::FILE* err, QJsonObject* report) {
+  // Nothing is asked of the unit for an image that could not be kept.
+  if (const auto why = Unwritable(request.file)) {
+    return Refuse(report, err, "file_error", "cannot write " + request.file + ": " + *why);
+  }
+  Unit unit(request, err, IsTerminal(err));
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
+  unit.session().StartMemoryRead();
+  const auto outcome = unit.Await({Operation::Read});
+  if (!outcome || !outcome->Ok()) return unit.Exit(outcome, report);
+  // The whole image is in: now FILE gets it, in one replacement of the file, and only then is the
+  // read said to have succeeded.
+  if (const auto failed = ConfigIni(request.file).SaveMcuData(ImageValues(outcome->image))) {
+    return Refuse(report, err, "file_error", failed->text);
+  }
+  if (report) (*report)["file"] = QString::fromStdString(request.file);
+  return unit.Exit(outcome, report);
+}
+
+// The image of FILE, checked before the port is touched.
+std::optional<StoredImage> ImageOf(const Request& request, std::FILE* err, QJsonObject* report, int& status) {
+  if (!Readable(request.file)) {
+    status = Refuse(report, err, "file_error", "cannot read " + request.file);
+    return std::nullopt;
+  }
+  std::optional<Notice> unread;
+  const auto values = ConfigIni(request.file).ReadMcuData(kChunkCount, &unread);
+  if (unread) {
+    status = Refuse(report, err, "file_error", unread->text);
+    return std::nullopt;
+  }
+  return CheckStoredImage(values);
+}
+
+int RunDownload(const Request& request, std::FILE* err, QJsonObject* report) {
+  int status = kExitFailed;
+  const auto image = ImageOf(request, err, report, status);
+  if (!image) return status;
+  Unit unit(request, err, IsTerminal(err));
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
+  unit.session().StartMemoryDownload(*image);
+  return unit.Exit(unit.Await({Operation::Download, Operation::ReadBack}), report);
+}
+
+int RunCompare(const Request& request, std::FILE* err, QJsonObject* report) {
+  int status = kExitFailed;
+  const auto image = ImageOf(request, err, report, status);
+  if (!image) return status;
+  Unit unit(request, err, IsTerminal(err));
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
+  if (image->badIndex >= 0) {
+    Outcome refused;
+    refused.op = Operation::Compare;
+    refused.kind = image->badIndex == 0 ? OutcomeKind::NoImage : OutcomeKind::BadImage;
+    const auto notices = NoticesFor(refused);
+    for (const Notice& n : notices) Say(err, n.text);
+    if (report) {
+      *report = OutcomeJson(refused);
+      (*report)["notices"] = NoticesJson(notices);
+    }
+    return kExitFailed;
+  }
+  unit.session().StartCompare(image->chunks);
+  if (report) (*report)["file"] = QString::fromStdString(request.file);
+  return unit.Exit(unit.Await({Operation::Compare}), report);
+}
+
+int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
+  if (!Readable(request.file)) return Refuse(report, err, "file_error", "cannot read " + request.file);
+  std::optional<Notice> unread;
+  const CodeSet codes = ReadInfoFromIniFile(request.file, &unread);
+  if (unread) return Refuse(report, err, "file_error", unread->text);
+  Unit unit(request, err, false);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
+  unit.session().StartCodeTransfer(codes);
+  return unit.Exit(unit.Await({Operation::CodeTransfer}), report);
+}
+
+// An exchange without the queue: nothing times it out but this.
+std::optional<Outcome> AwaitDirect(Unit& unit, Operation op, std::FILE* err) {
+  if (auto outcome = unit.Await({op}, kDirectReplyTicks)) {
+    if (outcome->kind == OutcomeKind::TimedOut) Say(err, MakeNotice(NoticeId::TimedOut).text);
+    return outcome;
+  }
+  Outcome timedOut;
+  timedOut.op = op;
+  timedOut.kind = OutcomeKind::TimedOut;
+  // What the queue's time-out would have said.
+  Say(err, MakeNotice(NoticeId::TimedOut).text);
+  return timedOut;
+}
+
+int RunErase(const Request& request, std::FILE* err, QJsonObject* report) {
+  Unit unit(request, err, false);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
+  unit.session().EraseAll();
+  return unit.Exit(AwaitDirect(unit, Operation::Erase, err), report);
+}
+
+int RunOptions(const Request& request, std::FILE* out, std::FILE* err, QJsonObject* report) {
+  Unit unit(request, err, false);
+  if (!unit.Open()) return unit.Exit(std::nullopt, report);
+  unit.session().ReadOptions();
+  const auto read = AwaitDirect(unit, Operation::OptionsRead, err);
+  if (!read->Ok() || !read->options) return unit.Exit(read, report);
+  if (request.changes.empty()) {
+    if (!report) std::fputs(FormatOptions(*read->options).c_str(), out);
+    return unit.Exit(read, report);
+  }
+  OptionsState state = *read->options;
+  for (const OptionChange& change : request.changes) ApplyOptionChange(change, state);
+  unit.session().WriteOptions(state);
+  if (report) (*report)["options"] = OptionsJson(state);
+  return unit.Exit(AwaitDirect(unit, Operation::OptionsWrite, err), report);
+}
+
+int RunCommand(const Request& request, std::FILE* out, std::FILE* err, QJsonObject* report) {
+  switch (request.command) {
+    case Command::Ports:
+      return RunPorts(out, report);
+    case Command::Read:
+      return RunRead(request, err, report);
+    case Command::Download:
+      return RunDownload(request, err, report);
+    case Command::Codes:
+      return RunCodes(request, err, report);
+    case Command::Erase:
+      return RunErase(request, err, report);
+    case Command::Options:
+      return RunOptions(request, out, err, report);
+    case Command::Compare:
+      return RunCompare(request, err, report);
+    case Command::Batch:
+      return RunBatch(request, out, err);
+  }
+  return kExitUsage;
 }
 
 }  // namespace
 
 int Run(const Request& request, std::FILE* out, std::FILE* err) {
-  if (request.command == Command::Ports) {
-    std::vector<std::string> names = SystemSerialPorts();
-    SortPortNames(names);
-    for (const std::string& name : names) std::fprintf(out, "%s\n", name.c_str());
-    return kExitDone;
+  const StopSignals stopSignals;
+  QJsonObject report;
+  const bool json = request.json && request.command != Command::Batch;  // batch prints its own
+  int status = RunCommand(request, out, err, json ? &report : nullptr);
+  if (StopSignal() != 0) status = 128 + StopSignal();
+  if (json) {
+    if (StopSignal() != 0) report["ok"] = false;
+    std::fputs(QJsonDocument(report).toJson(QJsonDocument::Indented).constData(), out);
   }
-  if ((request.command == Command::Download || request.command == Command::Codes) && !Readable(request.file)) {
-    Say(err, "cannot read " + request.file);
-    return kExitFailed;
-  }
-
-  // The operations keep their settings in a Config.ini; ccu-cli writes none of its own, so they
-  // get one in a folder that goes away at the end. A read lands there first and reaches FILE only
-  // when the whole image is in.
-  QTemporaryDir scratch;
-  if (!scratch.isValid()) {
-    Say(err, "no temporary folder: " + scratch.errorString().toStdString());
-    return kExitFailed;
-  }
-  const std::string scratchConfig = scratch.filePath("Config.ini").toStdString();
-  if (request.command == Command::Download) {
-    // The download reads its image from the scratch Config.ini too: whatever the operations keep
-    // beside their settings, none of it lands in or beside FILE.
-    if (const auto failed = CopyImage(request.file, scratchConfig)) {
-      Say(err, failed->text);
-      return kExitFailed;
-    }
-  }
-
-  // The simulated unit as ccu-config --sim serves it: on a pseudo-terminal where there is one,
-  // else behind the device. Declared first so that it outlives the port open on it.
-  std::string portName = request.port;
-#ifndef _WIN32
-  std::unique_ptr<sim::PtyServer> simulated;
-  if (request.sim) {
-    try {
-      simulated = std::make_unique<sim::PtyServer>();
-      simulated->Start();
-      portName = simulated->SlavePath();
-    } catch (const std::exception&) {
-      simulated.reset();
-    }
-  }
-#endif
-  QtSerialDevice systemDevice;
-  std::unique_ptr<sim::LineDevice> simLine;
-  if (request.sim && portName.empty()) {
-    simLine = std::make_unique<sim::LineDevice>(systemDevice);
-    portName = sim::LineDevice::kPortName;
-  }
-  SerialDevice& device = simLine ? static_cast<SerialDevice&>(*simLine) : systemDevice;
-
-  const bool queued = request.command == Command::Read || request.command == Command::Download ||
-                      request.command == Command::Codes;
-  ProgressBar bar(err, request.command != Command::Codes && queued && IsTerminal(err));
-  Link link(device, scratchConfig, bar);
-  if (!link.session.PortButton(portName)) {
-    for (const Notice& box : link.sink.shown) Say(err, box.text);  // "串口打开错误"
-    return kExitFailed;
-  }
-
-  // Starts the operation; a box it gives at once (a bad file, a bad code text) ends it.
-  switch (request.command) {
-    case Command::Read:
-      link.session.StartMemoryRead();
-      break;
-    case Command::Download:
-      link.session.Ops().SetVerifyAfterDownload(request.verify);
-      link.session.StartMemoryDownload();
-      break;
-    case Command::Codes: {
-      std::optional<Notice> unread;
-      const CodeSet codes = ReadInfoFromIniFile(request.file, &unread);
-      if (unread) {
-        Say(err, unread->text);
-        return kExitFailed;
-      }
-      link.session.StartCodeTransfer(codes);
-      break;
-    }
-    case Command::Erase:
-      link.session.EraseAll();
-      break;
-    case Command::Options:
-      link.session.ReadOptions();
-      break;
-    case Command::Ports:
-      break;
-  }
-  if (!link.sink.shown.empty()) {
-    for (const Notice& box : link.sink.shown) Say(err, box.text);
-    return kExitFailed;
-  }
-
-  int ticks = 0;
-  bool optionsWritten = false;
-  const auto step = [&]() -> std::optional<int> {
-    ++ticks;
-    if (!link.sink.shown.empty()) {
-      // The first box tells the outcome; a box that follows it in the same tick (what an
-      // unfinished download has left in the unit) is said too.
-      bar.Finish();
-      for (const Notice& box : link.sink.shown) Say(err, box.text);
-      return link.sink.shown.front().text == SuccessText(request.command) ? kExitDone : kExitFailed;
-    }
-    if (request.command == Command::Options && !optionsWritten && link.options.state) {
-      if (request.changes.empty()) {
-        std::fputs(FormatOptions(*link.options.state).c_str(), out);
-        return kExitDone;
-      }
-      OptionsState state = *link.options.state;
-      for (const OptionChange& change : request.changes) ApplyOptionChange(change, state);
-      link.session.WriteOptions(state);
-      optionsWritten = true;
-      ticks = 0;
-    }
-    if (queued && !link.session.IsBusy()) {
-      // Ended without a box. The operations box every ending today; a script must still not wait.
-      bar.Finish();
-      Say(err, "the unit ended the exchange early");
-      return kExitFailed;
-    }
-    if (!queued && ticks >= kDirectReplyTicks) {
-      Say(err, NoConnection().text);  // what the queue's time-out says
-      return kExitFailed;
-    }
-    return std::nullopt;
-  };
-  const int status = RunTicks(link, step);
-  if (status != kExitDone || request.command != Command::Read) return status;
-
-  // The whole image is in: now FILE gets it, in one replacement of the file.
-  if (const auto failed = CopyImage(scratchConfig, request.file)) {
-    Say(err, failed->text);
-    return kExitFailed;
-  }
-  return kExitDone;
+  return status;
 }
 
 }  // namespace ccu::cli

@@ -1,5 +1,5 @@
 // Carries out one ccu-cli request on the link and the operations the window uses, ticked every
-// 10 ms as the window ticks them. Boxes become lines on err ("ccu-cli: 读取成功"); data (options,
+// 10 ms as the window ticks them. Boxes become lines on err ("ccu-cli: " and the box's text); data (options,
 // ports) goes to out.
 #pragma once
 

@@ -12,3 +12,20 @@ function(ccu_target_defaults target)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
+
+# Each library exports only its own folder, through a folder of its own in the build tree that
+# holds just a link to it: an include that runs against the layers (config reaching into ops, a
+# window header in the core) finds no file and fails to compile.
+function(ccu_public_folder target folder)
+  set(root "${CMAKE_BINARY_DIR}/include/${target}")
+  if(NOT EXISTS "${root}/${folder}")
+    file(MAKE_DIRECTORY "${root}")
+    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC COPY_ON_ERROR)
+  endif()
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE "${root}")
+  else()
+    target_include_directories(${target} PUBLIC "${root}")
+  endif()
+endfunction()

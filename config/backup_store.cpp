@@ -22,7 +22,6 @@ using platform::JoinPath;
 using platform::PathFromUtf8;
 using platform::Utf8FromPath;
 
-constexpr const char* kFolderName = "backups";
 constexpr std::string_view kExtension = ".ini";
 // "2026-12-24_14-05-09"
 constexpr std::size_t kStampSize = 19;
@@ -172,10 +171,6 @@ bool ParseName(const std::string& stem, BackupEntry& entry, int& counter) {
 
 }  // namespace
 
-std::string BackupDirFor(const std::string& configPath) {
-  return JoinPath(Utf8FromPath(PathFromUtf8(configPath).parent_path()), kFolderName);
-}
-
 std::string CleanBackupLabel(const std::string& label) {
   // Forbidden on Windows, and '/' everywhere; control characters confuse every listing.
   static constexpr std::string_view kForbidden = "<>:\"/\\|?*";
@@ -265,10 +260,21 @@ std::vector<BackupEntry> BackupStore::List() const {
 
 std::optional<Notice> BackupStore::Write(const std::vector<std::string>& mcuValues, const std::string& label,
                                          std::time_t when, std::string* written) const {
+  // The folder itself only: the one it stands in (beside Config.ini) is never made here.
+  const fs::path dir = PathFromUtf8(dir_);
+  std::error_code ec;
+  const bool made = fs::create_directory(dir, ec);
+  if (ec) return PlatformError("Unable to write to " + dir_);
+  auto failed = WriteFile(mcuValues, label, when, written);
+  // A folder made for a backup that could not be written goes again.
+  if (failed && made) fs::remove(dir, ec);
+  return failed;
+}
+
+std::optional<Notice> BackupStore::WriteFile(const std::vector<std::string>& mcuValues, const std::string& label,
+                                             std::time_t when, std::string* written) const {
   const auto refused = [](const std::string& path) { return PlatformError("Unable to write to " + path); };
   std::error_code ec;
-  fs::create_directories(PathFromUtf8(dir_), ec);
-  if (ec) return refused(dir_);
 
   const std::string stamp = Stamp(when);
   const std::string cleanLabel = CleanBackupLabel(label);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/app_paths.h"
 #include "notice/notice.h"
 
 namespace ccu {
@@ -20,8 +21,6 @@ struct BackupEntry {
   bool operator==(const BackupEntry&) const = default;
 };
 
-// Folder `backups` beside the given Config.ini.
-std::string BackupDirFor(const std::string& configPath);
 
 // A label as it can stand in a file name on any system: characters that no file name may hold, and
 // control, direction and line-separator characters, become '_', spaces at both ends go, and it is
@@ -57,6 +56,8 @@ class BackupStore {
   int RemoveStaleStaging() const;
 
  private:
+  std::optional<Notice> WriteFile(const std::vector<std::string>& mcuValues, const std::string& label, std::time_t when,
+                                  std::string* written) const;
   std::string dir_;
 };
 

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "config/app_paths.h"
-#include "config/backup_store.h"
 #include "config/ini_file.h"
 #include "config/platform/file_lock.h"
 #include "config/platform/utf8_path.h"
@@ -148,11 +147,6 @@ std::optional<std::string> MainParityFromPreset(const std::string& presetParity)
   const ParityRow* row = FindParity(&ParityRow::presetText, presetParity);
   if (!row) return std::nullopt;
   return row->mainText;
-}
-
-std::uint8_t ParityCode(const std::string& parityText) {
-  const ParityRow* row = FindParity(&ParityRow::mainText, parityText);
-  return row ? row->wireCode : kUnknownParityCode;
 }
 
 CodeSet ReadInfoFromIniFile(const std::string& path, std::optional<Notice>* failure) {

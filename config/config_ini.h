@@ -38,23 +38,19 @@ struct PresetFields {
 // Parity has four spellings. Config.ini keeps the main window's name, because the transfer stores
 // the box's text as it stands; exported and model files keep a digit, because they are meant to be
 // read by any copy of the tool and edited by hand. The preset dialog shows a name of its own and
-// the link frame carries a code that is neither.
+// the link frame carries a code that is neither (ops/link_codes.h).
 struct ParityRow {
   const char* iniDigit;
   const char* mainText;    // ParityCheckList
   const char* presetText;  // ComboBoxPrjRs232CheckBit
-  std::uint8_t wireCode;   // link frame
 };
 inline constexpr std::array<ParityRow, 3> kParityRows{{
-    {"0", "无校验", "None(无)", 2},
-    {"1", "奇校验", "Odd(奇)", 0},
-    {"2", "偶校验", "Even(偶)", 1},
+    {"0", "无校验", "None(无)"},
+    {"1", "奇校验", "Odd(奇)"},
+    {"2", "偶校验", "Even(偶)"},
 }};
 inline constexpr const char* kParityNone = "无校验";
-inline constexpr const char* kParityOdd = "奇校验";
-inline constexpr const char* kParityEven = "偶校验";
-// The wire code of a text that names no parity.
-inline constexpr std::uint8_t kUnknownParityCode = 2;
+
 // A model file's Parity that is no digit.
 inline constexpr const char* kUnknownPresetParity = "None";
 
@@ -70,8 +66,6 @@ std::optional<std::string> ParityToIniDigit(const std::string& text);
 std::string PresetParityFromIniValue(const std::string& value);
 // "None(无)" -> "无校验", "Odd(奇)" -> "奇校验", "Even(偶)" -> "偶校验"; nothing for any other text.
 std::optional<std::string> MainParityFromPreset(const std::string& presetParity);
-// Link frame codes: "奇校验" 0, "偶校验" 1, any other text 2.
-std::uint8_t ParityCode(const std::string& parityText);
 
 inline constexpr const char* kDefaultCaption = "中控";
 

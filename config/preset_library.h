@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "config/config_ini.h"
+#include "config/platform/file_attributes.h"
 
 namespace ccu {
 
-// Windows attribute flags; elsewhere the entry kinds and permissions are mapped onto them.
-namespace attr {
-inline constexpr std::uint32_t kReadOnly = 0x1, kHidden = 0x2, kSystem = 0x4, kDirectory = 0x10, kArchive = 0x20,
-                               kDevice = 0x40, kReparsePoint = 0x400, kOffline = 0x1000;
-}
 // The word a Windows folder search reports for this entry (see config/platform/file_attributes.h).
 std::uint32_t AttributeWord(const std::filesystem::path& entry);
 

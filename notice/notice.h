@@ -15,8 +15,13 @@ struct Notice {
   // True for an error raised by the platform layer (a failed settings write): shown in the
   // standard error box instead of a plain message box.
   bool platformError = false;
+  // The notice table's stable name of the row it came from ("read_done"); empty for others.
+  std::string id{};
 
-  bool operator==(const Notice&) const = default;
+  // What the user sees; where a notice came from is not part of it.
+  bool operator==(const Notice& other) const {
+    return text == other.text && title == other.title && platformError == other.platformError;
+  }
 };
 
 // Title of the standard error box, the one that shows platform errors such as a failed INI write.

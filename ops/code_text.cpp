@@ -49,12 +49,4 @@ std::string FormatCodeText(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-std::uint8_t BaudCode(const std::string& baudText) {
-  static const std::array<const char*, 7> kRates{"4800", "9600", "19200", "38400", "57600", "76800", "115200"};
-  for (std::size_t i = 0; i < kRates.size(); ++i) {
-    if (TrimBlanks(baudText) == kRates[i]) return static_cast<std::uint8_t>(i);
-  }
-  return 0;
-}
-
 }  // namespace ccu

@@ -23,7 +23,5 @@ ParseResult ParseCodeText(std::string_view text, std::vector<std::uint8_t>& byte
 // Bytes back to the canonical text, two uppercase digits a byte, separated by one space.
 std::string FormatCodeText(const std::vector<std::uint8_t>& bytes);
 
-// "4800" 0 ... "115200" 6, any other text 0; blanks around the text aside.
-std::uint8_t BaudCode(const std::string& baudText);
 
 }  // namespace ccu

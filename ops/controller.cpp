@@ -2,31 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <utility>
 
-#include "config/backup_store.h"
 #include "link/frame.h"
 #include "ops/commands.h"
+#include "ops/link_codes.h"
 
 namespace ccu {
 
 namespace {
 
-Notice PortClosed() { return {"串口未开", "com error"}; }
-Notice ChipError() { return {"与24C64通讯错误", "MCU 数据"}; }
-
-struct CodeSlot {
-  const std::string CodeSet::*text;
-  std::uint8_t command;
-  const char* errorText;
-};
 // Slot order is the order the unit expects them in.
-constexpr std::array<CodeSlot, 4> kCodeSlots{{
-    {&CodeSet::open, CmdSetCodeOpen, "数据有错，检查开代码"},
-    {&CodeSet::close, CmdSetCodeClose, "数据有错，检查关代码"},
-    {&CodeSet::video, CmdSetCodeVideo, "数据有错，检查视频代码"},
-    {&CodeSet::rgb, CmdSetCodeRgb, "数据有错，检查电脑代码"},
+constexpr std::array<std::pair<const std::string CodeSet::*, std::uint8_t>, 4> kCodeSlots{{
+    {&CodeSet::open, CmdSetCodeOpen},
+    {&CodeSet::close, CmdSetCodeClose},
+    {&CodeSet::video, CmdSetCodeVideo},
+    {&CodeSet::rgb, CmdSetCodeRgb},
 }};
 constexpr std::uint32_t kLinkSlot = 4;
 
@@ -47,61 +38,130 @@ int ProgressOf(std::uint16_t index, unsigned span = 100) {
 // With verify on, the download and its read-back each fill half of the gauge.
 constexpr unsigned kHalfGauge = 50;
 
-// "第 17、40 块"
-std::string ChunkList(const std::vector<int>& indexes) {
-  std::string text = "第 ";
-  for (std::size_t i = 0; i < indexes.size(); ++i) {
-    if (i) text += "、";
-    text += std::to_string(indexes[i]);
-  }
-  return text + " 块";
-}
-
 void Load(SendQueue& queue, const std::vector<std::uint8_t>& frame, std::uint32_t slot) {
   queue.AddFrame(frame.data(), slot, static_cast<std::uint32_t>(frame.size()));
 }
 
+Operation OperationOf(const OperationState& state) {
+  struct Visitor {
+    Operation operator()(const op::Idle&) const { return Operation::CodeTransfer; }  // a reply to no transfer
+    Operation operator()(const op::Transfer&) const { return Operation::CodeTransfer; }
+    Operation operator()(const op::Read&) const { return Operation::Read; }
+    Operation operator()(const op::Download&) const { return Operation::Download; }
+    Operation operator()(const op::ReadBack&) const { return Operation::ReadBack; }
+    Operation operator()(const op::Compare&) const { return Operation::Compare; }
+  };
+  return std::visit(Visitor{}, state);
+}
+
+op::ChunkReads* ChunkReadsOf(OperationState& state) {
+  if (auto* s = std::get_if<op::Read>(&state)) return s;
+  if (auto* s = std::get_if<op::ReadBack>(&state)) return s;
+  if (auto* s = std::get_if<op::Compare>(&state)) return s;
+  return nullptr;
+}
+
+Outcome Refused(Operation op, OutcomeKind kind) {
+  Outcome outcome;
+  outcome.op = op;
+  outcome.kind = kind;
+  return outcome;
+}
+
 }  // namespace
 
-Controller::Controller(SerialPort& port, SendQueue& queue, ConfigIni config, ProgressGauge& gauge)
-    : port_(port), queue_(queue), config_(std::move(config)), gauge_(gauge) {}
+QueueMode ModeOf(const OperationState& state) {
+  if (std::holds_alternative<op::Download>(state)) return QueueMode::MemoryDownload;
+  if (std::holds_alternative<op::Read>(state) || std::holds_alternative<op::ReadBack>(state) ||
+      std::holds_alternative<op::Compare>(state)) {
+    return QueueMode::MemoryRead;
+  }
+  return QueueMode::CodeTransfer;
+}
 
-std::optional<Notice> Controller::StartCodeTransfer(const CodeSet& codes) {
-  if (port_.Closed) return PortClosed();
+Controller::Controller(SerialPort& port, SendQueue& queue, ProgressGauge& gauge)
+    : port_(port), queue_(queue), gauge_(gauge) {}
+
+void Controller::Begin(OperationState state) {
+  state_ = std::move(state);
+  queue_.Start(static_cast<std::int32_t>(ModeOf(state_)));
+  // A queue loaded with nothing does not start: nothing runs then.
+  if (!queue_.Busy) state_ = op::Idle{};
+}
+
+Outcome Controller::End(OutcomeKind kind, ReplyFault fault) {
+  queue_.Clear();
+  Outcome outcome;
+  outcome.op = OperationOf(state_);
+  outcome.kind = kind;
+  outcome.fault = fault;
+  if (auto* download = std::get_if<op::Download>(&state_)) {
+    if (kind != OutcomeKind::Done) outcome.download = DownloadProgress{download->acknowledged, download->requested, false};
+  } else if (std::holds_alternative<op::ReadBack>(state_)) {
+    // A read-back that did not finish has checked nothing of a unit that took every chunk.
+    if (kind != OutcomeKind::Done && kind != OutcomeKind::Differs) {
+      outcome.download = DownloadProgress{kChunkCount, kChunkCount, true};
+    }
+  }
+  if (auto* reads = ChunkReadsOf(state_)) {
+    const std::vector<ChunkData>* expected = nullptr;
+    if (auto* readBack = std::get_if<op::ReadBack>(&state_)) expected = &readBack->image;
+    if (auto* compare = std::get_if<op::Compare>(&state_)) expected = &compare->reference;
+    if (kind == OutcomeKind::Done) {
+      for (const auto& chunk : reads->chunks) outcome.image.push_back(*chunk);
+      if (expected) {
+        for (int i = 0; i < kChunkCount; ++i) {
+          if (i >= static_cast<int>(expected->size()) || outcome.image[static_cast<std::size_t>(i)] != (*expected)[i]) {
+            outcome.chunks.push_back(i);
+          }
+        }
+        if (!outcome.chunks.empty()) outcome.kind = OutcomeKind::Differs;
+      }
+    }
+  }
+  state_ = op::Idle{};
+  return outcome;
+}
+
+std::optional<Outcome> Controller::StartCodeTransfer(const CodeSet& codes) {
+  if (port_.Closed) return Refused(Operation::CodeTransfer, OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
-  downloadRunning_ = false;
 
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
-    const CodeSlot& code = kCodeSlots[slot];
+    const auto& [text, command] = kCodeSlots[slot];
     // A longer code would not fit its slot and the unit would get a truncated command.
-    if (ParseCodeText(codes.*code.text, bytes) != ParseResult::Ok || bytes.size() > kMaxCodeBytes) {
-      return Notice{code.errorText, "com error"};
+    if (ParseCodeText(codes.*text, bytes) != ParseResult::Ok || bytes.size() > kMaxCodeBytes) {
+      Outcome refused = Refused(Operation::CodeTransfer, OutcomeKind::BadCodeText);
+      refused.codeSlot = static_cast<int>(slot);
+      return refused;
     }
-    Load(queue_, BuildRequest(code.command, bytes), slot);
+    Load(queue_, BuildRequest(command, bytes), slot);
   }
   const std::array<std::uint8_t, 2> link{ParityCode(codes.parity), BaudCode(codes.baudRate)};
   Load(queue_, BuildRequest(CmdSetPrjLink, link), kLinkSlot);
-  StartQueue(queue_, QueueMode::CodeTransfer);
-
-  // Saved at once, whatever the unit answers later, in one replacement of the file: a crash or a
-  // failing write leaves the old code set or the new one, never half of each.
-  return config_.SaveCodeSet(codes);
-}
-
-std::optional<Notice> Controller::OnCodeAck(std::span<const std::uint8_t> frame) {
-  if (ModeOf(queue_) != QueueMode::CodeTransfer) return std::nullopt;
-  if (queue_.SendNext() == SendResult::Sent) return std::nullopt;
-  queue_.Clear();
-  if (frame.size() > 3 && frame[3] == CmdSetPrjLink) return Notice{"下载完毕", "投影机设置"};
+  Begin(op::Transfer{});
   return std::nullopt;
 }
 
-void Controller::ReadOptions() {
-  if (queue_.Busy) return;
+std::optional<Outcome> Controller::OnCodeAck(std::span<const std::uint8_t> frame) {
+  if (queue_.SendNext() == SendResult::Sent) return std::nullopt;
+  // The last frame answered, or a reply that found the queue idle.
+  const bool running = std::holds_alternative<op::Transfer>(state_);
+  if (frame.size() > 3 && frame[3] == CmdSetPrjLink) return End(OutcomeKind::Done);
+  if (!running) {
+    queue_.Clear();
+    return std::nullopt;
+  }
+  return End(OutcomeKind::EndedEarly);
+}
+
+bool Controller::ReadOptions() {
+  if (queue_.Busy) return false;
   const auto request = BuildReadOptionRequest();
   port_.Write(static_cast<std::uint32_t>(request.size()), request.data());
+  return true;
 }
 
 void Controller::WriteOptions(const OptionsState& state) {
@@ -109,219 +169,159 @@ void Controller::WriteOptions(const OptionsState& state) {
   port_.Write(static_cast<std::uint32_t>(request.size()), request.data());
 }
 
-std::optional<Notice> Controller::OnOptionRead(std::span<const std::uint8_t> frame) {
+std::optional<Outcome> Controller::OnOptionRead(std::span<const std::uint8_t> frame) {
   const auto state = OptionsFromReply(frame);
-  if (state && options_) options_->ShowOptions(*state);
-  return std::nullopt;
+  if (!state) return std::nullopt;
+  Outcome outcome = Refused(Operation::OptionsRead, OutcomeKind::Done);
+  outcome.options = *state;
+  return outcome;
 }
 
-std::optional<Notice> Controller::OnOptionWritten(std::span<const std::uint8_t>) {
-  return Notice{"设置成功", "OK"};
+std::optional<Outcome> Controller::OnOptionWritten(std::span<const std::uint8_t>) {
+  return Refused(Operation::OptionsWrite, OutcomeKind::Done);
 }
 
-std::optional<Notice> Controller::StartMemoryRead() { return StartChunkReads(ReadPurpose::Store); }
+std::optional<Outcome> Controller::StartMemoryRead() { return StartChunkReads(op::Read{}); }
 
-std::optional<Notice> Controller::StartCompare(const std::vector<ChunkData>& reference) {
-  if (reference.size() != static_cast<std::size_t>(kChunkCount)) return Notice{"没有可用数据", "ERR"};
-  if (port_.Closed) return PortClosed();
-  if (queue_.Busy) return std::nullopt;
-  expected_ = reference;
-  return StartChunkReads(ReadPurpose::Compare);
+std::optional<Outcome> Controller::StartCompare(const std::vector<ChunkData>& reference) {
+  if (reference.size() != static_cast<std::size_t>(kChunkCount)) return Refused(Operation::Compare, OutcomeKind::NoImage);
+  op::Compare compare;
+  compare.reference = reference;
+  return StartChunkReads(std::move(compare));
 }
 
-std::optional<Notice> Controller::StartChunkReads(ReadPurpose purpose) {
-  if (port_.Closed) return PortClosed();
+std::optional<Outcome> Controller::StartChunkReads(OperationState reads) {
+  if (port_.Closed) return Refused(OperationOf(reads), OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
-  downloadRunning_ = false;
   for (int i = 0; i < kChunkCount; ++i) {
     Load(queue_, BuildReadChunkRequest(static_cast<std::uint16_t>(i)), static_cast<std::uint32_t>(i));
   }
-  purpose_ = purpose;
-  if (purpose != ReadPurpose::Verify) downloadVerifying_ = false;
-  pendingChunks_.assign(kChunkCount, std::nullopt);
-  // A verify goes on from the middle of the gauge, where its download left it.
-  if (purpose != ReadPurpose::Verify) gauge_.SetProgress(0);
-  TellPass(purpose == ReadPurpose::Store    ? MemoryPass::Read
-           : purpose == ReadPurpose::Verify ? MemoryPass::Verify
-                                            : MemoryPass::Compare);
-  StartQueue(queue_, QueueMode::MemoryRead);
+  if (auto* readBack = std::get_if<op::ReadBack>(&reads)) {
+    // It goes on from the middle of the gauge, where its download left it.
+    TellPass(MemoryPass::Verify, readBack->image);
+  } else if (auto* compare = std::get_if<op::Compare>(&reads)) {
+    gauge_.SetProgress(0);
+    TellPass(MemoryPass::Compare, compare->reference);
+  } else {
+    gauge_.SetProgress(0);
+    TellPass(MemoryPass::Read, {});
+  }
+  Begin(std::move(reads));
   return std::nullopt;
 }
 
-void Controller::TellPass(MemoryPass pass) {
-  if (!memory_) return;
-  if (pass == MemoryPass::Read) {
-    memory_->OnPassStarted(pass, {});
-  } else {
-    memory_->OnPassStarted(pass, expected_);
-  }
+void Controller::TellPass(MemoryPass pass, std::span<const ChunkData> expected) {
+  if (memory_) memory_->OnPassStarted(pass, expected);
 }
 
 void Controller::TellChunk(int index, ChunkState state, std::span<const std::uint8_t> data) {
   if (memory_) memory_->OnChunk(index, state, data);
 }
 
-int Controller::ReadProgress(std::uint16_t index) const {
-  if (purpose_ == ReadPurpose::Verify && downloadVerifying_) {
-    return static_cast<int>(kHalfGauge) + ProgressOf(index, 100 - kHalfGauge);
-  }
-  return ProgressOf(index);
-}
-
-std::optional<Notice> Controller::OnChunkRead(std::span<const std::uint8_t> frame) {
+std::optional<Outcome> Controller::OnChunkRead(std::span<const std::uint8_t> frame) {
+  op::ChunkReads* reads = ChunkReadsOf(state_);
+  if (!reads) return std::nullopt;
   const std::uint16_t index = ReplyIndex(frame);
-  if (ModeOf(queue_) != QueueMode::MemoryRead) return std::nullopt;
   const SendResult sent = queue_.SendNext();  // the next request leaves before this reply is judged
 
-  if (frame.size() != kChunkReplySize) {
-    queue_.Clear();
-    return ChipError();
-  }
-  gauge_.SetProgress(ReadProgress(index));
+  if (frame.size() != kChunkReplySize) return End(OutcomeKind::BadReply, ReplyFault::ChunkReplySize);
+  const auto* readBack = std::get_if<op::ReadBack>(&state_);
+  gauge_.SetProgress(readBack ? static_cast<int>(kHalfGauge) + ProgressOf(index, 100 - kHalfGauge) : ProgressOf(index));
   if (ChunkChecksum(frame.data() + kDataByte, kChunkSize) != frame[kChecksumByte]) {
-    queue_.Clear();
-    return Notice{"出错", "ERR"};
+    return End(OutcomeKind::BadReply, ReplyFault::ChunkChecksum);
   }
-  // The index the unit sends is trusted; one outside the image has no key to go under.
-  if (index < pendingChunks_.size()) {
+  // The index the unit sends is trusted; one outside the image has no place in it.
+  if (index < reads->chunks.size()) {
     ChunkData data;
     std::copy_n(frame.begin() + kDataByte, kChunkSize, data.begin());
-    pendingChunks_[index] = data;
+    reads->chunks[index] = data;
+    const std::vector<ChunkData>* expected = readBack ? &readBack->image : nullptr;
+    if (const auto* compare = std::get_if<op::Compare>(&state_)) expected = &compare->reference;
     ChunkState state = ChunkState::Read;
-    if (purpose_ != ReadPurpose::Store && index < expected_.size()) {
-      const bool same = data == expected_[index];
-      state = same ? (purpose_ == ReadPurpose::Verify ? ChunkState::Verified : ChunkState::Read) : ChunkState::Differs;
+    if (expected && index < expected->size()) {
+      state = data != (*expected)[index] ? ChunkState::Differs : readBack ? ChunkState::Verified : ChunkState::Read;
     }
     TellChunk(index, state, data);
   }
   if (sent != SendResult::NothingLeft) return std::nullopt;
 
   // The last reply names another chunk: the image is not known to be whole.
-  if (index != kLastChunkIndex) {
-    queue_.Clear();
-    return ChipError();
-  }
-  return FinishReads();
-}
-
-std::optional<Notice> Controller::FinishReads() {
+  if (index != kLastChunkIndex) return End(OutcomeKind::BadReply, ReplyFault::LastIndex);
   // A unit that repeated an index has left a hole; a partial image must never replace a whole one,
-  // and a verify with a chunk never read back has not verified it.
-  for (const auto& chunk : pendingChunks_) {
-    if (!chunk) {
-      queue_.Clear();
-      return ChipError();
-    }
+  // and a read-back with a chunk never read has not verified it.
+  for (const auto& chunk : reads->chunks) {
+    if (!chunk) return End(OutcomeKind::BadReply, ReplyFault::MissingChunk);
   }
-  queue_.Clear();
-
-  if (purpose_ != ReadPurpose::Store) {
-    std::vector<int> differing;
-    for (int i = 0; i < kChunkCount; ++i) {
-      if (i >= static_cast<int>(expected_.size()) || *pendingChunks_[i] != expected_[i]) differing.push_back(i);
-    }
-    const bool verify = purpose_ == ReadPurpose::Verify;
-    downloadVerifying_ = false;
-    if (verify) {
-      if (differing.empty()) return Notice{"下载成功", "MCU 数据"};
-      return Notice{"写入后校验失败：" + ChunkList(differing) + "与存储的数据不同", "校验错误"};
-    }
-    if (differing.empty()) return Notice{"设备中的数据与备份相同", "存储映像"};
-    return Notice{ChunkList(differing) + "与备份不同", "存储映像"};
-  }
-
-  std::vector<std::string> values;
-  values.reserve(kChunkCount);
-  for (const auto& chunk : pendingChunks_) values.push_back(ChunkToText(*chunk));
-  if (auto failed = config_.SaveMcuData(values)) return failed;
-  // After McuData: a backup that cannot be written must not cost the image just read.
-  std::string backup;
-  if (auto failed = BackupStore(config_.BackupDir()).Write(values, backupLabel_, std::time(nullptr), &backup)) {
-    return failed;
-  }
-  if (memory_) memory_->OnBackupWritten(backup);
-  return Notice{"读取成功", "MCU 数据"};
+  return End(OutcomeKind::Done);
 }
 
-std::optional<Notice> Controller::StartMemoryDownload() {
-  if (port_.Closed) return PortClosed();
+std::optional<Outcome> Controller::StartMemoryDownload(const StoredImage& image) {
+  if (port_.Closed) return Refused(Operation::Download, OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
-  // Every stored value is checked before the first frame leaves.
-  std::optional<Notice> unread;
-  const StoredImage image = CheckStoredImage(config_.ReadMcuData(kChunkCount, &unread));
   gauge_.SetProgress(0);
-  if (unread) return unread;
-  if (image.badIndex >= 0) {
-    queue_.Clear();
-    return Notice{image.badIndex == 0 ? "没有可用数据" : "数据格式错误", "ERR"};
+  // Every stored value is checked before the first frame leaves.
+  if (image.badIndex >= 0 || image.chunks.size() != static_cast<std::size_t>(kChunkCount)) {
+    return Refused(Operation::Download, image.badIndex > 0 ? OutcomeKind::BadImage : OutcomeKind::NoImage);
   }
   for (int i = 0; i < kChunkCount; ++i) {
     Load(queue_, BuildWriteChunkRequest(static_cast<std::uint16_t>(i), image.chunks[i]),
          static_cast<std::uint32_t>(i));
   }
-  expected_ = image.chunks;
-  downloadVerifying_ = verifyAfterDownload_;
-  TellPass(MemoryPass::Download);
-  StartQueue(queue_, QueueMode::MemoryDownload);
-  downloadRunning_ = queue_.Busy;
-  chunksWritten_ = 0;
+  op::Download download;
+  download.image = image.chunks;
+  download.verify = verifyAfterDownload_;
+  TellPass(MemoryPass::Download, download.image);
+  Begin(std::move(download));
+  if (auto* running = std::get_if<op::Download>(&state_)) running->requested = 1;
   return std::nullopt;
 }
 
-std::optional<Notice> Controller::OnChunkWritten(std::span<const std::uint8_t> frame) {
+std::optional<Outcome> Controller::OnChunkWritten(std::span<const std::uint8_t> frame) {
+  auto* download = std::get_if<op::Download>(&state_);
+  if (!download) return std::nullopt;
   const std::uint16_t index = ReplyIndex(frame);
-  if (ModeOf(queue_) != QueueMode::MemoryDownload) return std::nullopt;
   const SendResult sent = queue_.SendNext();  // the next chunk leaves before this reply is judged
+  if (sent == SendResult::Sent) ++download->requested;
 
-  if (frame.size() != kWriteReplySize) {
-    queue_.Clear();
-    return Notice{"出错", "ERR"};
-  }
-  gauge_.SetProgress(downloadVerifying_ ? ProgressOf(index, kHalfGauge) : ProgressOf(index));
-  if (frame[kStatusByte] != 0) {
-    queue_.Clear();
-    return ChipError();
-  }
+  if (frame.size() != kWriteReplySize) return End(OutcomeKind::BadReply, ReplyFault::WriteReplySize);
+  gauge_.SetProgress(download->verify ? ProgressOf(index, kHalfGauge) : ProgressOf(index));
+  if (frame[kStatusByte] != 0) return End(OutcomeKind::BadReply, ReplyFault::WriteStatus);
   if (index < kChunkCount) TellChunk(index, ChunkState::Written);
   if (sent != SendResult::NothingLeft) {
-    ++chunksWritten_;
+    ++download->acknowledged;
     return std::nullopt;
   }
-  queue_.Clear();
   // The last reply names another chunk: the last chunk is not known to be written.
-  if (index != kLastChunkIndex) return ChipError();
-  ++chunksWritten_;
-  downloadRunning_ = false;
+  if (index != kLastChunkIndex) return End(OutcomeKind::BadReply, ReplyFault::LastIndex);
+  ++download->acknowledged;
+  if (!download->verify) return End(OutcomeKind::Done);
   // The unit's status 0 says it took the chunk, not that it stored it right.
-  if (downloadVerifying_) return StartChunkReads(ReadPurpose::Verify);
-  return Notice{"下载成功", "MCU 数据"};
+  op::ReadBack readBack;
+  readBack.image = std::move(download->image);
+  queue_.Clear();
+  state_ = op::Idle{};
+  return StartChunkReads(std::move(readBack));
 }
 
-std::optional<Notice> Controller::TakeFollowUp() {
-  // A read-back that ended early leaves a unit that took every chunk but was never checked.
-  if (purpose_ == ReadPurpose::Verify && downloadVerifying_ && !queue_.Busy) {
-    downloadVerifying_ = false;
-    return Notice{"全部 64 块已写入，但写入后校验未完成：设备中的数据未经核对，请重新下载所有数据", "MCU 数据"};
-  }
-  if (!downloadRunning_ || ModeOf(queue_) == QueueMode::MemoryDownload) return std::nullopt;
-  downloadRunning_ = false;
-  // Nothing acknowledged: the unit still holds what it held before.
-  if (chunksWritten_ == 0) return std::nullopt;
-  return Notice{"单片机存储器数据不完整：已写入 " + std::to_string(chunksWritten_) + " 块（共 " +
-                    std::to_string(kChunkCount) + " 块），请重新下载所有数据以恢复",
-                "MCU 数据"};
+Outcome Controller::OnTimeout() { return End(OutcomeKind::TimedOut); }
+
+std::optional<Outcome> Controller::Abort() {
+  if (!Running()) return std::nullopt;
+  return End(OutcomeKind::Interrupted);
 }
 
-std::optional<Notice> Controller::EraseAll() {
-  if (port_.Closed) return PortClosed();
+std::optional<Outcome> Controller::EraseAll() {
+  if (port_.Closed) return Refused(Operation::Erase, OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;
   const auto request = BuildRequest(CmdEraseAll);
   port_.Write(static_cast<std::uint32_t>(request.size()), request.data());
   return std::nullopt;
 }
 
-std::optional<Notice> Controller::OnErased(std::span<const std::uint8_t>) { return Notice{"擦除成功", "OK"}; }
+std::optional<Outcome> Controller::OnErased(std::span<const std::uint8_t>) {
+  return Refused(Operation::Erase, OutcomeKind::Done);
+}
 
 }  // namespace ccu

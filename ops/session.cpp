@@ -1,17 +1,57 @@
 #include "ops/session.h"
 
+#include <filesystem>
 #include <utility>
+
+#include "config/backup_store.h"
+#include "ops/notices.h"
 
 namespace ccu {
 
-Session::Session(SerialDevice& device, ConfigIni config, NoticeSink* sink, ProgressGauge* gauge)
+namespace {
+
+std::vector<std::string> ImageValues(const std::vector<ChunkData>& chunks) {
+  std::vector<std::string> values;
+  values.reserve(chunks.size());
+  for (const auto& chunk : chunks) values.push_back(ChunkToText(chunk));
+  return values;
+}
+
+// *unread: the file is there but could not be read (or is over the size bound); it is named with the
+// reason, never taken for a missing image.
+StoredImage ImageIn(const ConfigIni& file, std::optional<Notice>* unread) {
+  return CheckStoredImage(file.ReadMcuData(kChunkCount, unread));
+}
+
+Outcome Ending(Operation op, OutcomeKind kind) {
+  Outcome outcome;
+  outcome.op = op;
+  outcome.kind = kind;
+  return outcome;
+}
+
+Outcome ImageRefusal(Operation op, const StoredImage& image) {
+  return Ending(op, image.badIndex == 0 ? OutcomeKind::NoImage : OutcomeKind::BadImage);
+}
+
+Outcome FileFailure(Operation op, const Notice& failed) {
+  Outcome outcome = Ending(op, OutcomeKind::FileError);
+  outcome.message = failed.text;
+  return outcome;
+}
+
+}  // namespace
+
+Session::Session(SerialDevice& device, std::optional<ConfigIni> config, NoticeSink* sink, ProgressGauge* gauge)
     : device_(device),
       config_(std::move(config)),
+      clock_([] { return std::time(nullptr); }),
       port_(device),
       queue_(port_),
-      controller_(port_, queue_, config_, gauge_) {
+      controller_(port_, queue_, gauge_) {
   shown_.session = this;
   shown_.sink = sink;
+  endings_.session = this;
   gauge_.target = gauge;
   device_.SetBytesReady([this] { BytesArrived(); });
 }
@@ -24,12 +64,12 @@ void Session::SetTickTimer(TickTimer* timer) {
 }
 
 void Session::Tick() {
-  RunTick(port_, receiver_, queue_, controller_, shown_, shown_.observer);
+  RunTick(port_, receiver_, queue_, controller_, endings_, observer_);
   SyncTimer();
 }
 
 void Session::BytesArrived() {
-  ReceiveReplies(port_, receiver_, queue_, controller_, shown_, shown_.observer);
+  ReceiveReplies(port_, receiver_, controller_, endings_, observer_);
   SyncTimer();
 }
 
@@ -42,10 +82,149 @@ void Session::SyncTimer() {
   }
 }
 
+bool Session::Finish(Outcome outcome) {
+  Keep(outcome);
+  if (outcome.op == Operation::OptionsRead && outcome.options && options_) options_->ShowOptions(*outcome.options);
+  if (observer_) observer_->OnOutcome(outcome);
+  // All boxes known before the first is shown: the ticks that box runs may end other things.
+  const std::vector<Notice> notices = NoticesFor(outcome);
+  for (const Notice& notice : notices) shown_.Show(notice);
+  return !notices.empty();
+}
+
+void Session::Keep(Outcome& outcome) {
+  if (outcome.op != Operation::Read || !outcome.Ok() || !config_) return;
+  const std::vector<std::string> values = ImageValues(outcome.image);
+  // The backup first: a Config.ini that cannot be written must not cost the image just read.
+  std::string backup;
+  const std::time_t now = clock_();
+  std::optional<Notice> refused = BackupStore(config_->BackupDir()).Write(values, backupLabel_, now, &backup);
+  if (refused && !backupFallbackDir_.empty()) {
+    // A shared install folder takes no backups: the user's own folder does, made when first needed.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(backupFallbackDir_).parent_path(), ec);
+    if (!BackupStore(backupFallbackDir_).Write(values, backupLabel_, now, &backup)) {
+      outcome.backupFallback = backupFallbackDir_;
+      refused.reset();
+    }
+  }
+  if (refused) {
+    backup.clear();
+    outcome.backupError = refused->text;
+  }
+  if (!backup.empty()) {
+    outcome.path = backup;
+    if (memory_) memory_->OnBackupWritten(backup);
+  }
+  if (auto failed = config_->SaveMcuData(values)) {
+    const std::vector<ChunkData> image = std::move(outcome.image);
+    outcome = FileFailure(Operation::Read, *failed);
+    outcome.image = image;
+    outcome.path = backup;
+  }
+}
+
+std::vector<std::string> Session::BackupDirs() const {
+  std::vector<std::string> dirs;
+  if (config_) dirs.push_back(config_->BackupDir());
+  if (!backupFallbackDir_.empty()) dirs.push_back(backupFallbackDir_);
+  return dirs;
+}
+
+void Session::StartCodeTransfer(const CodeSet& codes) {
+  const bool wasBusy = queue_.Busy;
+  const auto refused = controller_.StartCodeTransfer(codes);
+  if (refused) {
+    Command(refused);
+    return;
+  }
+  // Saved at once, whatever the unit answers later, in one replacement of the file: a crash or a
+  // failing write leaves the old code set or the new one, never half of each.
+  if (!wasBusy && queue_.Busy && config_) {
+    if (auto failed = config_->SaveCodeSet(codes)) shown_.Show(*failed);
+  }
+  SyncTimer();
+}
+
+void Session::StartMemoryDownload() {
+  if (!config_ || port_.Closed || queue_.Busy) {
+    Command(controller_.StartMemoryDownload(StoredImage{}));
+    return;
+  }
+  std::optional<Notice> unread;
+  const StoredImage image = ImageIn(*config_, &unread);
+  if (unread) {
+    Finish(FileFailure(Operation::Download, *unread));
+    return;
+  }
+  Command(controller_.StartMemoryDownload(image));
+}
+
+void Session::StartCompareWith(const std::string& imageFile) {
+  std::optional<Notice> unread;
+  const StoredImage image = ImageIn(ConfigIni(imageFile), &unread);
+  if (unread) {
+    Finish(FileFailure(Operation::Compare, *unread));
+    return;
+  }
+  if (image.badIndex >= 0) {
+    Finish(ImageRefusal(Operation::Compare, image));
+    return;
+  }
+  StartCompare(image.chunks);
+}
+
+void Session::LoadImage(const std::string& imageFile, const std::string& name) {
+  // A read in progress would overwrite the image just loaded.
+  if (queue_.Busy || !config_) return;
+  std::optional<Notice> unread;
+  const StoredImage image = ImageIn(ConfigIni(imageFile), &unread);
+  if (unread) {
+    Finish(FileFailure(Operation::LoadImage, *unread));
+    return;
+  }
+  if (image.badIndex >= 0) {
+    Finish(ImageRefusal(Operation::LoadImage, image));
+    return;
+  }
+  if (auto failed = config_->SaveMcuData(ImageValues(image.chunks))) {
+    Finish(FileFailure(Operation::LoadImage, *failed));
+    return;
+  }
+  Outcome loaded = Ending(Operation::LoadImage, OutcomeKind::Done);
+  loaded.path = name;
+  Finish(loaded);
+}
+
+void Session::SaveImage(const std::function<std::optional<std::string>()>& choose) {
+  if (!config_) return;
+  std::optional<Notice> unread;
+  const StoredImage image = ImageIn(*config_, &unread);
+  if (unread) {
+    Finish(FileFailure(Operation::SaveImage, *unread));
+    return;
+  }
+  if (image.badIndex >= 0) {
+    Finish(ImageRefusal(Operation::SaveImage, image));
+    return;
+  }
+  const auto path = choose();
+  if (!path || path->empty()) return;
+  if (auto failed = SaveImageFile(*path, ImageValues(image.chunks))) {
+    Finish(FileFailure(Operation::SaveImage, *failed));
+    return;
+  }
+  Outcome saved = Ending(Operation::SaveImage, OutcomeKind::Done);
+  saved.path = *path;
+  Finish(saved);
+}
+
 bool Session::PortButton(const std::string& name) {
   port_.OpenClose(name);
   if (port_.Status != PortStatus::Done) {
-    shown_.Show(Notice{"串口打开错误", "com error"});
+    Outcome failed = Ending(Operation::PortOpen, OutcomeKind::PortOpenFailed);
+    failed.port = name;
+    Finish(failed);
     return false;
   }
   return IsOpen();

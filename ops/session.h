@@ -1,13 +1,18 @@
 // The link to one unit and the operations on it, wired once: the port, the receiver, the send
 // queue and the controller, with the tick that counts their time and the arrivals that bring their
-// replies. The main window, the options dialog, the tools, the tests and the benchmarks all hold
-// one Session and call its tick from their timer.
+// replies. The session is also where an ending lands: it keeps what a read brought (McuData and a
+// backup, when it has a Config.ini), fills the options dialog, tells the observer and shows the
+// boxes of the notice table. The main window, the options dialog, ccu-cli, the tests and the
+// benchmarks all hold one Session and call its tick from their timer.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "config/config_ini.h"
 #include "link/frame_receiver.h"
@@ -17,21 +22,29 @@
 #include "link/serial_port.h"
 #include "notice/notice.h"
 #include "ops/controller.h"
+#include "ops/outcome.h"
 #include "ops/tick.h"
 
 namespace ccu {
 
-// Watches a session. A notice is what ends or refuses an operation (a queued one has ended when
-// the queue is idle again), so a front end without windows learns from OnNotice how its command
-// went. Set none and nothing is called.
-// The bytes on the port come through LinkObserver, the tick's own events through FrameObserver.
+// Watches a session. The bytes on the port come through LinkObserver, what the receiver does
+// through FrameObserver, and every ending as its outcome, then as each box it is told in.
 class SessionObserver : public FrameObserver, public LinkObserver {
  public:
   void OnReplyFrame(std::span<const std::uint8_t>) override {}
   void OnSent(std::span<const std::uint8_t>) override {}
   void OnReceived(std::span<const std::uint8_t>) override {}
-  // Before the notice is shown.
+  // Before its boxes are shown; after what it brought is kept.
+  virtual void OnOutcome(const Outcome&) {}
+  // Before the box is shown.
   virtual void OnNotice(const Notice&) {}
+};
+
+// The options dialog, filled by 0xE0 replies whether it is open or not.
+class OptionsView {
+ public:
+  virtual ~OptionsView() = default;
+  virtual void ShowOptions(const OptionsState& state) = 0;
 };
 
 // The 10 ms timer as a session drives it.
@@ -45,9 +58,11 @@ class TickTimer {
 
 class Session {
  public:
-  // device and config outlive nothing here: the session keeps the device by reference, and takes
-  // its bytes-ready reports until it ends.
-  Session(SerialDevice& device, ConfigIni config, NoticeSink* sink = nullptr, ProgressGauge* gauge = nullptr);
+  // The session keeps the device by reference and takes its bytes-ready reports until it ends.
+  // Without a Config.ini (ccu-cli) nothing is kept: a read's image is only in its outcome, and a
+  // download needs its image handed in.
+  Session(SerialDevice& device, std::optional<ConfigIni> config, NoticeSink* sink = nullptr,
+          ProgressGauge* gauge = nullptr);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -57,16 +72,32 @@ class Session {
   // CGauge1; nullptr: progress goes nowhere.
   void SetGauge(ProgressGauge* gauge) { gauge_.target = gauge; }
   // The options dialog, filled by 0xE0 replies.
-  void SetOptionsView(OptionsView* view) { controller_.SetOptionsView(view); }
+  void SetOptionsView(OptionsView* view) { options_ = view; }
   void SetObserver(SessionObserver* observer) {
-    shown_.observer = observer;
+    observer_ = observer;
     port_.SetObserver(observer);
   }
-  SessionObserver* Observer() const { return shown_.observer; }
+  SessionObserver* Observer() const { return observer_; }
+  // Told of every chunk of the memory operations and of each backup kept; nullptr: none.
+  void SetMemoryListener(MemoryListener* listener) {
+    memory_ = listener;
+    controller_.SetMemoryListener(listener);
+  }
   // Timer1. The session runs it while ticks have something to count (a queued operation's
   // time-out, a frame partly received, the quiet counter) and stops it otherwise; without one,
   // whoever calls Tick decides when. nullptr: none.
   void SetTickTimer(TickTimer* timer);
+  // The label of the next read's backup file.
+  void SetBackupLabel(std::string label) { backupLabel_ = std::move(label); }
+  // Where backups go when the folder beside Config.ini takes none (the user's own data folder).
+  void SetBackupFallbackDir(std::string dir) { backupFallbackDir_ = std::move(dir); }
+  const std::string& BackupFallbackDir() const { return backupFallbackDir_; }
+  // The folders backups are kept in: beside Config.ini, then the fallback.
+  std::vector<std::string> BackupDirs() const;
+  // The clock a backup is named by; tests set one.
+  void SetClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
+  void SetVerifyAfterDownload(bool on) { controller_.SetVerifyAfterDownload(on); }
+  bool VerifyAfterDownload() const { return controller_.VerifyAfterDownload(); }
 
   // Timer1Timer.
   void Tick();
@@ -82,7 +113,9 @@ class Session {
   bool IsBusy() const { return queue_.Busy; }
 
   // The commands; each shows its refusal or failure, the end comes later through the replies.
-  void StartCodeTransfer(const CodeSet& codes) { Command(controller_.StartCodeTransfer(codes)); }
+  // "传送": the code set is saved in Config.ini once the transfer has started, whatever the unit
+  // answers later.
+  void StartCodeTransfer(const CodeSet& codes);
   void ReadOptions() {
     controller_.ReadOptions();
     SyncTimer();
@@ -92,12 +125,30 @@ class Session {
     SyncTimer();
   }
   void StartMemoryRead() { Command(controller_.StartMemoryRead()); }
-  void StartMemoryDownload() { Command(controller_.StartMemoryDownload()); }
+  // The image of Config.ini's McuData.
+  void StartMemoryDownload();
+  void StartMemoryDownload(const StoredImage& image) { Command(controller_.StartMemoryDownload(image)); }
   void EraseAll() { Command(controller_.EraseAll()); }
-  // Reads the unit and compares it with a backup (Controller::StartCompare).
+  // Stops the running queued operation; its ending is told as any other. False when none ran.
+  bool Abort() {
+    const auto stopped = controller_.Abort();
+    if (stopped) Finish(*stopped);
+    SyncTimer();
+    return stopped.has_value();
+  }
+  // Reads the unit and compares it with an image.
   void StartCompare(const std::vector<ChunkData>& reference) { Command(controller_.StartCompare(reference)); }
+  // The same with the image of a file (a backup).
+  void StartCompareWith(const std::string& imageFile);
+  // A backup becomes the image to download (McuData of Config.ini); name is how the box calls it.
+  // Nothing while an exchange runs.
+  void LoadImage(const std::string& imageFile, const std::string& name);
+  // The image to download saved to a file: choose gives the path (nothing: the user gave up),
+  // asked only once the stored image is known to be whole.
+  void SaveImage(const std::function<std::optional<std::string>()>& choose);
 
-  const ConfigIni& Config() const { return config_; }
+  bool HasConfig() const { return config_.has_value(); }
+  const ConfigIni& Config() const { return *config_; }
   // The parts, for tests and tools that look inside.
   SerialPort& Port() { return port_; }
   FrameReceiver& Receiver() { return receiver_; }
@@ -114,29 +165,41 @@ class Session {
   struct ShownNotices : NoticeSink {
     Session* session = nullptr;
     NoticeSink* sink = nullptr;
-    SessionObserver* observer = nullptr;
     void Show(const Notice& notice) override {
-      if (observer) observer->OnNotice(notice);
+      if (session->observer_) session->observer_->OnNotice(notice);
       // The timer set right first: the box's own loop is where the following ticks run.
       session->SyncTimer();
       if (sink) sink->Show(notice);
     }
   };
-  void Show(const std::optional<Notice>& notice) {
-    if (notice) shown_.Show(*notice);
-  }
+  struct EndingsSlot : Endings {
+    Session* session = nullptr;
+    bool Finish(const Outcome& outcome) override { return session->Finish(outcome); }
+  };
+  // Keeps, tells and shows an ending; true when a box was shown.
+  bool Finish(Outcome outcome);
+  // What a finished read brings: the backup (beside Config.ini, else in the fallback folder), then
+  // McuData.
+  void Keep(Outcome& outcome);
   // A command may have started an exchange.
-  void Command(const std::optional<Notice>& notice) {
-    Show(notice);
+  void Command(const std::optional<Outcome>& refused) {
+    if (refused) Finish(*refused);
     SyncTimer();
   }
   void SyncTimer();
 
   SerialDevice& device_;
   TickTimer* timer_ = nullptr;
-  ConfigIni config_;
+  std::optional<ConfigIni> config_;
   GaugeSlot gauge_;
   ShownNotices shown_;
+  EndingsSlot endings_;
+  SessionObserver* observer_ = nullptr;
+  OptionsView* options_ = nullptr;
+  MemoryListener* memory_ = nullptr;
+  std::string backupLabel_;
+  std::string backupFallbackDir_;
+  std::function<std::time_t()> clock_;
   SerialPort port_;
   FrameReceiver receiver_;
   SendQueue queue_;

@@ -35,12 +35,6 @@ void TrafficLog::AddBytes(TrafficKind kind, TrafficDirection direction, std::spa
   NewRow(kind, direction).bytes.assign(bytes.begin(), bytes.end());
 }
 
-void TrafficLog::FlushStray() {
-  if (stray_.empty()) return;
-  AddBytes(TrafficKind::Unframed, TrafficDirection::Received, stray_);
-  stray_.clear();
-}
-
 void TrafficLog::OnSent(std::span<const std::uint8_t> bytes) {
   // The tool writes one whole request per call; anything else is shown as it went out.
   const bool frame = bytes.size() >= 4 && bytes[0] == kRequestStart &&
@@ -48,37 +42,15 @@ void TrafficLog::OnSent(std::span<const std::uint8_t> bytes) {
   AddBytes(frame ? TrafficKind::Frame : TrafficKind::Unframed, TrafficDirection::Sent, bytes);
 }
 
-void TrafficLog::OnReceived(std::span<const std::uint8_t> bytes) {
-  for (const std::uint8_t b : bytes) {
-    if (receiver_.Fill >= FrameReceiver::kBufferSize) {
-      // Longer than any frame can be: what was gathered is no frame. Start afresh with this byte.
-      AddBytes(TrafficKind::Unframed, TrafficDirection::Received,
-               std::span<const std::uint8_t>(receiver_.Buffer.data(), FrameReceiver::kBufferSize));
-      receiver_.Reset();
-    }
-    if (receiver_.Fill == 0) {
-      if (b != kReplyStart) {
-        stray_.push_back(b);
-        receiver_.Feed(b);  // dropped by the receiver too; keeps its quiet counter in step
-        continue;
-      }
-      FlushStray();
-    }
-    if (receiver_.Feed(b)) {
-      AddBytes(TrafficKind::Frame, TrafficDirection::Received, receiver_.Frame());
-      receiver_.Reset();
-    }
-  }
-  FlushStray();
+void TrafficLog::OnReplyFrame(std::span<const std::uint8_t> frame) {
+  AddBytes(TrafficKind::Frame, TrafficDirection::Received, frame);
 }
 
-void TrafficLog::OnQuietTick() {
-  // The last quiet tick drops a partial frame: a cut reply, or a start byte with noise behind it.
-  if (receiver_.Quiet == 1 && receiver_.Fill > 0) {
-    AddBytes(TrafficKind::Unframed, TrafficDirection::Received,
-             std::span<const std::uint8_t>(receiver_.Buffer.data(), static_cast<std::size_t>(receiver_.Fill)));
-  }
-  receiver_.EndOfTick();
+void TrafficLog::OnDropped(std::span<const std::uint8_t> bytes, DropReason reason) {
+  if (paused_) return;
+  TrafficRow& row = NewRow(TrafficKind::Unframed, TrafficDirection::Received);
+  row.bytes.assign(bytes.begin(), bytes.end());
+  row.dropped = reason;
 }
 
 void TrafficLog::OnReplyTimeout() {

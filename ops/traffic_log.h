@@ -1,10 +1,10 @@
 // The traffic monitor's rows: every frame sent and received, the bytes that belong to no frame,
 // reply time-outs and the boxes shown, newest last, the last kMaxRows of them.
 //
-// Received bytes are framed again here by a FrameReceiver of the log's own, fed exactly what the
-// tool's receiver is fed, so a row is a frame when the tool saw a frame; what that receiver drops
-// (noise while it hunts for a start, a reply cut short and dropped by the quiet counter, a frame
-// longer than its buffer) becomes a row of unframed bytes.
+// Received rows are what the tool's own receiver did: each frame it dispatched, and each run of
+// bytes it let go of (noise while it hunts for a start, a reply cut short and dropped by the quiet
+// counter, bytes past its buffer, the rest of a poll discarded after a box) as a row of unframed
+// bytes.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "link/frame_receiver.h"
 #include "ops/session.h"
 
 namespace ccu {
@@ -33,6 +32,7 @@ struct TrafficRow {
   TrafficKind kind = TrafficKind::Frame;
   TrafficDirection direction = TrafficDirection::None;
   std::vector<std::uint8_t> bytes;  // the row's bytes, for Frame and Unframed
+  DropReason dropped = DropReason::Noise;  // Unframed received: why the receiver let them go
   std::string text;                 // Box: "title: text"
 };
 
@@ -46,13 +46,12 @@ class TrafficLog final : public SessionObserver {
   explicit TrafficLog(Clock clock);
 
   void OnSent(std::span<const std::uint8_t> bytes) override;
-  void OnReceived(std::span<const std::uint8_t> bytes) override;
-  void OnQuietTick() override;
+  void OnReplyFrame(std::span<const std::uint8_t> frame) override;
+  void OnDropped(std::span<const std::uint8_t> bytes, DropReason reason) override;
   void OnReplyTimeout() override;
   void OnNotice(const Notice& notice) override;
 
-  // While paused, nothing is recorded (the framing still follows the line, so the rows after the
-  // pause are framed right).
+  // While paused, nothing is recorded.
   void SetPaused(bool paused) { paused_ = paused; }
   bool Paused() const { return paused_; }
   void Clear();
@@ -70,7 +69,6 @@ class TrafficLog final : public SessionObserver {
  private:
   TrafficRow& NewRow(TrafficKind kind, TrafficDirection direction);
   void AddBytes(TrafficKind kind, TrafficDirection direction, std::span<const std::uint8_t> bytes);
-  void FlushStray();
 
   Clock clock_;
   std::vector<TrafficRow> rows_;  // ring of at most kMaxRows; a reused row keeps its capacity
@@ -78,8 +76,6 @@ class TrafficLog final : public SessionObserver {
   std::size_t count_ = 0;
   std::uint64_t added_ = 0;
   bool paused_ = false;
-  FrameReceiver receiver_;
-  std::vector<std::uint8_t> stray_;  // bytes of this poll dropped while hunting for a start
 };
 
 // The columns as the monitor shows them.

@@ -200,6 +200,44 @@ TEST_F(MemoryWindowTest, LoadingABackupAsksNamingItAndWritesMcuDataOnlyOnYes) {
   EXPECT_EQ(boxes.shown[0].title, "存储映像");
 }
 
+// While a read runs, loading a backup would be overwritten by the read's end: nothing happens.
+TEST_F(MemoryWindowTest, LoadingABackupWhileAReadRunsDoesNothing) {
+  TMemoryWindow& window = MakeWindow();
+  BackupStore(BackupDirFor(ConfigFile().string())).Write(ChunkTexts(ChunksOf(MemoryPattern(6))), "教室 9", 0);
+  StoreImage(MemoryPattern(7));
+  window.RefreshBackups();
+  window.SelectBackup(0);
+  confirmer.answer = true;
+  form->findChild<QPushButton*>("Button6")->click();
+  ASSERT_TRUE(queue.Busy);
+  const std::string before = ConfigBytes();
+  window.findChild<QPushButton*>("LoadBackupButton")->click();
+  EXPECT_TRUE(confirmer.asked.empty());
+  EXPECT_EQ(ConfigBytes(), before);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// In the window as in the operations: after a verified download, a download that the unit stops
+// answering says how many chunks it wrote, not that a read-back was left unfinished.
+TEST_F(MemoryWindowTest, ADownloadCutShortAfterAVerifiedOneSaysWhatItWrote) {
+  MakeWindow();
+  StoreImage(MemoryPattern(3));
+  form->findChild<QPushButton*>("Button7")->click();
+  RunExchanges();
+  ASSERT_EQ(boxes.shown, (std::vector<Notice>{kDownloadDone}));
+  boxes.shown.clear();
+  unit.faults.answerLimit = unit.RequestCount() + 5;
+  form->findChild<QPushButton*>("Button7")->click();
+  RunExchanges();
+  EXPECT_EQ(boxes.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(5, 6)}));
+  // Not a single reply: the first request may still have been stored.
+  boxes.shown.clear();
+  unit.faults.answerLimit = unit.RequestCount();
+  form->findChild<QPushButton*>("Button7")->click();
+  RunExchanges();
+  EXPECT_EQ(boxes.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(0, 1)}));
+}
+
 TEST_F(MemoryWindowTest, SavingTheCurrentImageWritesTheChosenFileAndListsIt) {
   TMemoryWindow& window = MakeWindow();
   StoreImage(MemoryPattern(8));

@@ -9,10 +9,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/pty_server.h"
 #include "tests/support/program_run.h"
+#include "tests/support/reliability_process.h"
 
 namespace ccu::test {
 namespace {
@@ -252,6 +254,81 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"DownloadStoredWrongly", CorruptWrite(17), {"download", "IMAGE"},
                                   "写入后校验失败：第 17 块与存储的数据不同"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+// A read that fails on a bad chunk has already asked for the next one. Its answer, still on the
+// wire when the run ends, must not reach the next run on the port: an erase and a read right after
+// it succeed. The unit answers at the wire's pace here, and its memory is full of start bytes.
+TEST_F(CliProgramTest, AFailedReadLeavesNothingOnTheLineForTheNextRun) {
+  server.reset();
+  sim::PtyServerOptions options;
+  options.pacing = true;
+  server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, options);
+  server->Start();
+  sim::Memory starts;
+  starts.fill(0x7E);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    server->Modify([&](sim::SimUnit& u) {
+      u.SetMemory(starts);
+      u.faults = BadChecksum(static_cast<std::uint16_t>(5 + round));
+    });
+    const ProgramResult failed = Cli({"read", File("failed.ini")});
+    ASSERT_EQ(failed.status, 1) << failed.err;
+    server->Modify([](sim::SimUnit& u) { u.faults = sim::Faults{}; });
+    const ProgramResult next = Cli(round == 1 ? std::vector<std::string>{"read", File("next.ini")}
+                                              : std::vector<std::string>{"erase", "--yes"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, round == 1 ? "ccu-cli: 读取成功\n" : "ccu-cli: 擦除成功\n");
+  }
+}
+
+// A target that cannot be written is found before the unit is asked anything, and no success is
+// said for an image that was not kept.
+TEST_F(CliProgramTest, ReadIntoAFolderThatDoesNotExistSendsNothing) {
+  const std::string target = (dir / "no-such-folder" / "a.ini").string();
+  const ProgramResult run = Cli({"read", target});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("ccu-cli: cannot write " + target + ": ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find("读取成功"), std::string::npos) << run.err;
+  EXPECT_EQ(Requests(), 0u);
+  EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+}
+
+// Ctrl-C or SIGTERM halfway through a download: ccu-cli stops sending, lets the request in flight
+// be answered, says what the unit now holds, and ends with 128 + the signal on its own.
+TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
+  server.reset();
+  sim::PtyServerOptions options;
+  options.pacing = true;  // the download takes seconds at the wire's pace
+  server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, options);
+  server->Start();
+  WriteText(File("image.ini"), ImageFile(Pattern()));
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    const std::size_t earlier = Requests();
+    ChildProcess cli({CliPath(), "--port", server->SlavePath(), "download", File("image.ini")}, {}, true);
+    const auto start = std::chrono::steady_clock::now();
+    while (Requests() < earlier + 10 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(Requests(), earlier + 10);
+    const std::size_t before = Requests();
+    cli.Signal(sig);
+    const std::string output = cli.Output(std::chrono::seconds(20));
+    const auto status = cli.WaitAtMost(std::chrono::seconds(20));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 128 + sig) << output;
+    EXPECT_NE(output.find("单片机存储器数据不完整：已确认写入 "), std::string::npos) << output;
+    EXPECT_NE(output.find(sig == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"), std::string::npos) << output;
+    // The request in flight and, on a loaded machine, the few that left before the next tick saw
+    // the signal; then nothing more.
+    EXPECT_LE(Requests(), before + 4);
+    EXPECT_LT(Requests(), earlier + 64);
+    const std::size_t after = Requests();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Requests(), after);
+  }
+}
 
 TEST_F(CliProgramTest, DownloadReadsTheUnitBackUnlessNoVerify) {
   WriteText(File("image.ini"), ImageFile(Pattern()));

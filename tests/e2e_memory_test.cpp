@@ -106,7 +106,7 @@ TEST_F(E2eMemory, DownloadStatusErrorStopsAfterTheNextChunk) {
   controller.StartMemoryDownload();
   ASSERT_TRUE(TickUntilNotice());
   Ticks(50);
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(5)}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(5, 7)}));
   EXPECT_EQ(gauge.values.back(), 7);  // 5 * 100 / 63
   const sim::SimUnit unit = Unit();
   EXPECT_EQ(unit.RequestCount(), 7u);  // chunk 6 had left before the status of chunk 5 was read
@@ -125,7 +125,7 @@ TEST_F(E2eMemory, DownloadWrongLengthReplySaysError) {
   controller.StartMemoryDownload();
   ASSERT_TRUE(TickUntilNotice());
   Ticks(50);
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{kError, MemoryIncomplete(2)}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kError, MemoryIncomplete(2, 4)}));
   EXPECT_EQ(gauge.values.back(), 1);  // chunk 1's reply moved it; chunk 2's did not
 }
 

@@ -48,11 +48,6 @@ extern "C" void* realloc(void* p, std::size_t size) noexcept {
 namespace ccu {
 namespace {
 
-class NoSink : public NoticeSink {
- public:
-  void Show(const Notice&) override {}
-};
-
 class TickAllocation : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,7 +56,7 @@ class TickAllocation : public ::testing::Test {
   long AllocationsOfTicks(int ticks) {
     allocations = 0;
     counting = true;
-    for (int i = 0; i < ticks; ++i) RunTick(port, receiver, queue, handlers, sink);
+    for (int i = 0; i < ticks; ++i) RunTick(port, receiver, queue, handlers, endings);
     counting = false;
     return allocations;
   }
@@ -71,7 +66,7 @@ class TickAllocation : public ::testing::Test {
   FrameReceiver receiver;
   SendQueue queue{port};
   test::CountingHandlers handlers;
-  NoSink sink;
+  test::CountingEndings endings;
 };
 
 TEST_F(TickAllocation, CountingWorks) {
@@ -110,8 +105,7 @@ TEST(QtDeviceTickAllocation, IdleTicksOnAnOpenLineDoNotAllocate) {
   test::PtyPair pty;
   ASSERT_TRUE(pty.ok());
   QtSerialDevice device;
-  NoSink sink;
-  Session session(device, ConfigIni("/nonexistent-dir/Config.ini"), &sink);
+  Session session(device, ConfigIni("/nonexistent-dir/Config.ini"));
   ASSERT_TRUE(session.PortButton(pty.SlaveName()));
 
   allocations = 0;

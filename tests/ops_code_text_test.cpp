@@ -7,6 +7,7 @@
 
 #include "config/config_ini.h"
 #include "ops/code_text.h"
+#include "ops/link_codes.h"
 
 namespace ccu {
 namespace {

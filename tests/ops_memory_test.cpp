@@ -172,19 +172,21 @@ TEST_F(MemoryReadTest, LastReplyWithAnotherIndexSaysSoAndKeepsTheOldImage) {
 
 TEST_F(MemoryReadTest, FailedWriteEndsTheReadWithThePlatformError) {
   const std::string path = (dir / "missing" / "Config.ini").string();
-  Controller unwritable(port, queue, ConfigIni(path), gauge);
-  OpenPort();
+  FakeSerialDevice unwritableDevice;
+  RecordingNoticeSink boxes;
+  Session unwritable(unwritableDevice, ConfigIni(path), &boxes);
+  ASSERT_TRUE(unwritable.PortButton("COM1"));
   unwritable.StartMemoryRead();
-  std::optional<Notice> last;
   for (int i = 0; i < 64; ++i) {
-    ASSERT_FALSE(last) << "ended early at " << i;
-    last = unwritable.OnChunkRead(ChunkReply(i, ChunkPattern(i)));
+    ASSERT_TRUE(boxes.shown.empty()) << "ended early at " << i;
+    unwritableDevice.Deliver(ChunkReply(i, ChunkPattern(i)));
+    unwritable.Tick();
   }
-  ASSERT_TRUE(last);
-  EXPECT_TRUE(last->platformError);
-  EXPECT_EQ(last->text, "Unable to write to " + path);
-  EXPECT_FALSE(last->title.empty());
-  EXPECT_FALSE(queue.Busy);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(boxes.shown[0].platformError);
+  EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + path);
+  EXPECT_FALSE(boxes.shown[0].title.empty());
+  EXPECT_FALSE(unwritable.IsBusy());
 }
 
 TEST_F(MemoryReadTest, RefusedWhenClosedOrBusyAndStrayRepliesIgnored) {
@@ -272,8 +274,9 @@ TEST_F(DownloadTest, AConfigIniTooLargeToReadIsNamedNotTakenForNoData) {
   StoreImage(0);
   std::filesystem::resize_file(configPath, 17u << 20);
   OpenPort();
-  EXPECT_EQ(controller.StartMemoryDownload(),
-            PlatformError("cannot read " + configPath + ": 17825792 bytes, more than the 16 MB a file of this tool can have"));
+  session.StartMemoryDownload();
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{PlatformError(
+                            "cannot read " + configPath + ": 17825792 bytes, more than the 16 MB a file of this tool can have")}));
   EXPECT_EQ(Sent(), 0u);
   EXPECT_FALSE(queue.Busy);
 }
@@ -305,7 +308,7 @@ TEST_F(DownloadTest, StatusErrorStopsAfterTheNextFrameWentOut) {
   Answer(WriteReply(5, 1));
   EXPECT_EQ(Sent(), 7u);
   EXPECT_EQ(device.writes[6], WriteFrame(6, ChunkPattern(6)));
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(5)}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(5, 7)}));
   EXPECT_EQ(gauge.values.back(), 7);  // 5 * 100 / 63: moved before the status was looked at
   EXPECT_FALSE(queue.Busy);
   Answer(WriteReply(6));
@@ -322,7 +325,7 @@ TEST_F(DownloadTest, WrongLengthReplySaysErrorWithoutMovingProgress) {
     Answer(WriteReply(0));
     const std::size_t progress = gauge.values.size();
     Answer(Resized(WriteReply(1), total));
-    EXPECT_EQ(sink.shown, (std::vector<Notice>{kError, MemoryIncomplete(1)})) << total;
+    EXPECT_EQ(sink.shown, (std::vector<Notice>{kError, MemoryIncomplete(1, 3)})) << total;
     EXPECT_EQ(gauge.values.size(), progress);
     EXPECT_FALSE(queue.Busy);
   }
@@ -334,18 +337,18 @@ TEST_F(DownloadTest, LastReplyWithAnotherIndexSaysSoAndCountsOnlyTheConfirmedChu
   controller.StartMemoryDownload();
   for (int i = 0; i < 63; ++i) Answer(WriteReply(i));
   Answer(WriteReply(7));
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(63)}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(63, 64)}));
   EXPECT_FALSE(queue.Busy);
 }
 
 // However a download ends before its last chunk is confirmed, the box about it is followed by one
-// about the unit's memory, unless the unit had not confirmed a single chunk.
+// about the unit's memory: a write request that left may have been stored, confirmed or not.
 struct EarlyEnd {
   const char* name;
   int acked;            // chunks answered with status 0 first
   Bytes last;           // then this reply; empty: no reply until the time-out
   Notice first;
-  bool incomplete;      // the second box follows
+  int requested;        // write requests that left
 };
 void PrintTo(const EarlyEnd& c, std::ostream* os) { *os << c.name; }
 
@@ -363,7 +366,7 @@ TEST_P(DownloadEndsEarly, TellsHowMuchOfTheUnitWasWritten) {
     Answer(c.last);
   }
   std::vector<Notice> expected{c.first};
-  if (c.incomplete) expected.push_back(MemoryIncomplete(c.acked));
+  expected.push_back(MemoryIncomplete(c.acked, c.requested));
   EXPECT_EQ(sink.shown, expected);
   EXPECT_EQ(queue.Busy, 0);
   // Nothing more once it has been said, and a later read is not taken for the download.
@@ -376,12 +379,12 @@ TEST_P(DownloadEndsEarly, TellsHowMuchOfTheUnitWasWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, DownloadEndsEarly,
-    ::testing::Values(EarlyEnd{"TimeOutAfter17", 17, {}, kNoConnection, true},
-                      EarlyEnd{"TimeOutBeforeAnyAck", 0, {}, kNoConnection, false},
-                      EarlyEnd{"BadStatusAt40", 40, WriteReply(40, 2), kChipError, true},
-                      EarlyEnd{"BadStatusAtFirst", 0, WriteReply(0, 1), kChipError, false},
-                      EarlyEnd{"WrongLengthAt9", 9, Reply(0xFB, {9, 0}), kError, true},
-                      EarlyEnd{"TimeOutBeforeTheLastAck", 63, {}, kNoConnection, true}),
+    ::testing::Values(EarlyEnd{"TimeOutAfter17", 17, {}, kNoConnection, 18},
+                      EarlyEnd{"TimeOutBeforeAnyAck", 0, {}, kNoConnection, 1},
+                      EarlyEnd{"BadStatusAt40", 40, WriteReply(40, 2), kChipError, 42},
+                      EarlyEnd{"BadStatusAtFirst", 0, WriteReply(0, 1), kChipError, 2},
+                      EarlyEnd{"WrongLengthAt9", 9, Reply(0xFB, {9, 0}), kError, 11},
+                      EarlyEnd{"TimeOutBeforeTheLastAck", 63, {}, kNoConnection, 64}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DownloadTest, ReadThenDownloadSendsWhatWasRead) {

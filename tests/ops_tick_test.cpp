@@ -9,9 +9,11 @@
 
 #include "link/frame.h"
 #include "ops/commands.h"
+#include "ops/notices.h"
 #include "ops/tick.h"
 #include "support/fake_serial_device.h"
 #include "support/frame_bytes.h"
+#include "support/notices.h"
 #include "support/recording_notice_sink.h"
 
 namespace ccu {
@@ -21,7 +23,16 @@ using test::Bytes;
 using test::Concat;
 using test::Payload;
 
-// Records each call; a command listed in endTickWith makes its handler end the tick with that notice.
+Outcome Ending(Operation op, OutcomeKind kind = OutcomeKind::Done, std::optional<DownloadProgress> download = {}) {
+  Outcome outcome;
+  outcome.op = op;
+  outcome.kind = kind;
+  outcome.fault = kind == OutcomeKind::BadReply ? ReplyFault::WriteStatus : ReplyFault::None;
+  outcome.download = download;
+  return outcome;
+}
+
+// Records each call; a command listed in endTickWith makes its handler end with that outcome.
 class FakeHandlers : public ReplyHandlers {
  public:
   struct Call {
@@ -30,20 +41,23 @@ class FakeHandlers : public ReplyHandlers {
     bool operator==(const Call&) const = default;
   };
   std::vector<Call> calls;
-  std::map<std::uint8_t, Notice> endTickWith;
+  std::map<std::uint8_t, Outcome> endTickWith;
+  // The mode replies are judged in: the queue's, when there is one.
+  const SendQueue* queue = nullptr;
+  // What the running operation had done when the queue gave up.
+  std::optional<DownloadProgress> timedOutDownload;
 
-  std::optional<Notice> OnCodeAck(std::span<const std::uint8_t> f) override { return Record("CodeAck", f); }
-  std::optional<Notice> OnOptionRead(std::span<const std::uint8_t> f) override { return Record("OptionRead", f); }
-  std::optional<Notice> OnOptionWritten(std::span<const std::uint8_t> f) override { return Record("OptionWritten", f); }
-  std::optional<Notice> OnErased(std::span<const std::uint8_t> f) override { return Record("Erased", f); }
-  std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> f) override { return Record("ChunkRead", f); }
-  std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> f) override { return Record("ChunkWritten", f); }
-  // Handed out once, to the first tick that asks.
-  std::optional<Notice> followUp;
-  std::optional<Notice> TakeFollowUp() override { return std::exchange(followUp, std::nullopt); }
+  QueueMode Mode() const override { return queue ? static_cast<QueueMode>(queue->Mode) : QueueMode::CodeTransfer; }
+  std::optional<Outcome> OnCodeAck(std::span<const std::uint8_t> f) override { return Record("CodeAck", f); }
+  std::optional<Outcome> OnOptionRead(std::span<const std::uint8_t> f) override { return Record("OptionRead", f); }
+  std::optional<Outcome> OnOptionWritten(std::span<const std::uint8_t> f) override { return Record("OptionWritten", f); }
+  std::optional<Outcome> OnErased(std::span<const std::uint8_t> f) override { return Record("Erased", f); }
+  std::optional<Outcome> OnChunkRead(std::span<const std::uint8_t> f) override { return Record("ChunkRead", f); }
+  std::optional<Outcome> OnChunkWritten(std::span<const std::uint8_t> f) override { return Record("ChunkWritten", f); }
+  Outcome OnTimeout() override { return Ending(Operation::Download, OutcomeKind::TimedOut, timedOutDownload); }
 
  private:
-  std::optional<Notice> Record(const char* handler, std::span<const std::uint8_t> f) {
+  std::optional<Outcome> Record(const char* handler, std::span<const std::uint8_t> f) {
     calls.push_back({handler, Bytes(f.begin(), f.end())});
     const auto it = endTickWith.find(f[3]);
     if (it == endTickWith.end()) return std::nullopt;
@@ -96,16 +110,18 @@ INSTANTIATE_TEST_SUITE_P(Commands, DispatchTable, ::testing::ValuesIn(DispatchCa
   return std::string(name);
 });
 
-TEST(DispatchReply, ReturnsTheHandlersNotice) {
+TEST(DispatchReply, ReturnsTheHandlersOutcome) {
   FakeHandlers handlers;
-  handlers.endTickWith[CmdWriteOption] = Notice{"设置成功", "OK"};
-  EXPECT_EQ(DispatchReply(BuildReply(CmdWriteOption), QueueMode::CodeTransfer, handlers), (Notice{"设置成功", "OK"}));
+  handlers.endTickWith[CmdWriteOption] = Ending(Operation::OptionsWrite);
+  const auto outcome = DispatchReply(BuildReply(CmdWriteOption), QueueMode::CodeTransfer, handlers);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->op, Operation::OptionsWrite);
 }
 
 class TickTest : public ::testing::Test {
  protected:
   void SetUp() override { port.OpenClose("COM1"); }
-  void Tick() { RunTick(port, receiver, queue, handlers, sink); }
+  void Tick() { RunTick(port, receiver, queue, handlers, endings); }
   std::vector<Bytes> Frames() const {
     std::vector<Bytes> frames;
     for (const auto& c : handlers.calls) frames.push_back(c.frame);
@@ -116,15 +132,20 @@ class TickTest : public ::testing::Test {
     const Bytes request = BuildRequest(CmdReadMcuData, Bytes{0, 0});
     queue.Clear();
     queue.AddFrame(request.data(), 0, static_cast<std::uint32_t>(request.size()));
-    ccu::StartQueue(queue, QueueMode::MemoryRead);
+    queue.Start(static_cast<std::int32_t>(QueueMode::MemoryRead));
   }
 
   test::FakeSerialDevice device;
   SerialPort port{device};
   FrameReceiver receiver;
   SendQueue queue{port};
-  FakeHandlers handlers;
+  FakeHandlers handlers = [this] {
+    FakeHandlers h;
+    h.queue = &queue;
+    return h;
+  }();
   test::RecordingNoticeSink sink;
+  NoticeEndings endings{sink};
 
   const Bytes optionReply = BuildReply(CmdReadOption, Payload(15));
   const Bytes writtenReply = BuildReply(CmdWriteOption);
@@ -151,7 +172,7 @@ TEST_F(TickTest, TwoRepliesInOnePollAreDispatchedInOrder) {
 }
 
 TEST_F(TickTest, HandlerThatEndsTheTickDiscardsTheRestOfThePoll) {
-  handlers.endTickWith[CmdWriteOption] = Notice{"设置成功", "OK"};
+  handlers.endTickWith[CmdWriteOption] = Ending(Operation::OptionsWrite);
   StartQueue();
   device.Deliver(Concat({writtenReply, optionReply}));
   receiver.Quiet = 0;
@@ -171,11 +192,10 @@ TEST_F(TickTest, HandlerThatEndsTheTickDiscardsTheRestOfThePoll) {
 // show a box, and the rest of the poll is still discarded.
 TEST_F(TickTest, FollowUpIsShownRightAfterTheBoxThatEndedTheOperation) {
   const Notice ended{"与24C64通讯错误", "MCU 数据"};
-  const Notice followUp{"follow-up", "MCU 数据"};
+  const Notice followUp{"单片机存储器数据不完整：已写入 3 块（共 64 块），请重新下载所有数据以恢复", "MCU 数据"};
   const Notice erased{"擦除成功", "OK"};
-  handlers.endTickWith[CmdWriteMcuData] = ended;
-  handlers.endTickWith[CmdEraseAll] = erased;
-  handlers.followUp = followUp;
+  handlers.endTickWith[CmdWriteMcuData] = Ending(Operation::Download, OutcomeKind::BadReply, DownloadProgress{3, 3});
+  handlers.endTickWith[CmdEraseAll] = Ending(Operation::Erase);
   queue.Mode = static_cast<std::int32_t>(QueueMode::MemoryDownload);
   bool inside = false;
   sink.whileOpen = [&](const Notice& n) {
@@ -193,9 +213,11 @@ TEST_F(TickTest, FollowUpIsShownRightAfterTheBoxThatEndedTheOperation) {
 
 TEST_F(TickTest, TimeOutBoxIsFollowedUpToo) {
   StartQueue();
-  handlers.followUp = Notice{"follow-up", "MCU 数据"};
+  handlers.timedOutDownload = DownloadProgress{2, 3};
   for (int tick = 0; tick < SendQueue::kReplyTimeoutTicks; ++tick) Tick();
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{{"设备未连接", "通讯错误"}, {"follow-up", "MCU 数据"}}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{
+                            {"设备未连接", "通讯错误"},
+                            test::MemoryIncomplete(2, 3)}));
 }
 
 TEST_F(TickTest, UnknownCommandIsIgnoredAndTheNextFrameReceived) {
@@ -258,7 +280,7 @@ TEST_F(TickTest, TimeOutShowsOneBoxAtTheHundredthTickEvenWhileItsBoxRunsTicks) {
 // bytes pile up behind it, and 50 ticks after the last of them replies are received again, box
 // still open. Once the box is closed the outer tick ends without touching its poll again.
 TEST_F(TickTest, TicksInsideAHandlersBoxReceiveAgainAfterTheQuietTime) {
-  handlers.endTickWith[CmdWriteOption] = Notice{"设置成功", "OK"};
+  handlers.endTickWith[CmdWriteOption] = Ending(Operation::OptionsWrite);
   // Lands in the poll buffer where the outer poll had its second reply: an outer tick that read on
   // would dispatch it twice.
   const Bytes later = Concat({Bytes{0x01, 0x02, 0x03, 0x04}, erasedReply});
@@ -320,7 +342,7 @@ class ArrivalTest : public TickTest {
     device.reportsArrivals = true;
     device.SetBytesReady([this] {
       ++arrivals;
-      ReceiveReplies(port, receiver, queue, handlers, sink);
+      ReceiveReplies(port, receiver, handlers, endings);
     });
   }
   int arrivals = 0;
@@ -352,7 +374,7 @@ TEST_F(ArrivalTest, ReplySplitOverTwoArrivalsIsDispatchedOnceWithTheSecond) {
 // The box of a handler reached from an arrival: ticks and further arrivals run inside it as they
 // do inside a tick's box, and the rest of the arrival's poll is discarded once it closes.
 TEST_F(ArrivalTest, BoxOpenedFromAnArrivalRunsTicksAndArrivalsInside) {
-  handlers.endTickWith[CmdWriteOption] = Notice{"设置成功", "OK"};
+  handlers.endTickWith[CmdWriteOption] = Ending(Operation::OptionsWrite);
   bool inside = false;
   int shownFill = -1;
   sink.whileOpen = [&](const Notice&) {

@@ -9,7 +9,14 @@
 #include "link/frame.h"
 #include "ops/commands.h"
 #include "ops/traffic_log.h"
+#include "ops/session.h"
+#include "ops/tick.h"
+#include "support/controller_probe.h"
+#include "support/counting_handlers.h"
+#include "support/fake_serial_device.h"
+#include "support/recording_notice_sink.h"
 #include "tests/support/frame_bytes.h"
+#include "tests/support/temp_dir.h"
 
 namespace ccu::test {
 namespace {
@@ -30,9 +37,23 @@ class TrafficLogTest : public ::testing::Test {
     }
     return rows;
   }
-  void QuietTicks(int n) {
-    for (int i = 0; i < n; ++i) log.OnQuietTick();
+  // The bytes arrive and the tool's receiver takes them, as between two ticks.
+  void Receive(std::span<const std::uint8_t> bytes) {
+    device.Deliver(Bytes(bytes.begin(), bytes.end()));
+    ReceiveReplies(port, receiver, handlers, endings, &log);
   }
+  void Tick() { RunTick(port, receiver, queue, handlers, endings, &log); }
+  void QuietTicks(int n) {
+    for (int i = 0; i < n; ++i) Tick();
+  }
+  void SetUp() override { port.OpenClose("COM1"); }
+
+  FakeSerialDevice device;
+  SerialPort port{device};
+  FrameReceiver receiver;
+  SendQueue queue{port};
+  CountingHandlers handlers;
+  CountingEndings endings;
 };
 
 Bytes ChunkReply(std::uint8_t index) {
@@ -49,8 +70,8 @@ TEST_F(TrafficLogTest, CodeTransferGivesTenNamedFramesInTurn) {
   for (const std::uint8_t c : commands) {
     log.OnSent(BuildRequest(c, Bytes{0xA5, 0x01}));
     ++now;
-    log.OnReceived(BuildReply(c, Bytes{0x00}));
-    log.OnQuietTick();
+    Receive(BuildReply(c, Bytes{0x00}));
+    Tick();
   }
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         "发 CmdSetCodeOpen 6", "收 CmdSetCodeOpen 5", "发 CmdSetCodeClose 6",
@@ -61,34 +82,34 @@ TEST_F(TrafficLogTest, CodeTransferGivesTenNamedFramesInTurn) {
 }
 
 TEST_F(TrafficLogTest, NoiseInFrontOfAReplyIsARowOfItsOwn) {
-  log.OnReceived(Concat({{0x11, 0x00, 0xFF, 0x75}, BuildReply(CmdEraseAll, Bytes{0x00})}));
+  Receive(Concat({{0x11, 0x00, 0xFF, 0x75}, BuildReply(CmdEraseAll, Bytes{0x00})}));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"收 无帧字节 4", "收 CmdEraseAll 5"}));
   EXPECT_EQ(BytesText(log.Row(0)), "11 00 FF 75");
 }
 
 TEST_F(TrafficLogTest, AReplySplitOverPollsIsOneRowWhenItsLastByteArrives) {
   const Bytes reply = ChunkReply(7);
-  log.OnReceived(std::span(reply).first(50));
-  log.OnQuietTick();
+  Receive(std::span(reply).first(50));
+  Tick();
   EXPECT_EQ(log.Size(), 0u);
-  log.OnReceived(std::span(reply).subspan(50));
+  Receive(std::span(reply).subspan(50));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"收 CmdReadMcuData 135"}));
 }
 
 TEST_F(TrafficLogTest, ACutReplyBecomesUnframedBytesWhenTheQuietCounterDropsIt) {
   const Bytes reply = ChunkReply(3);
-  log.OnReceived(std::span(reply).first(40));
+  Receive(std::span(reply).first(40));
   QuietTicks(49);
   EXPECT_EQ(log.Size(), 0u);  // the tool's receiver still waits for the rest too
-  log.OnQuietTick();
+  Tick();
   EXPECT_EQ(Rows(), (std::vector<std::string>{"收 无帧字节 40"}));
   // Ready again: the next reply is a frame.
-  log.OnReceived(BuildReply(CmdWriteOption, Bytes{0x00}));
+  Receive(BuildReply(CmdWriteOption, Bytes{0x00}));
   EXPECT_EQ(Rows().back(), "收 CmdWriteOption 5");
 }
 
 TEST_F(TrafficLogTest, AStrayStartByteSwallowsTheReplyAsTheToolsReceiverDoes) {
-  log.OnReceived(Concat({{0x7E}, BuildReply(CmdSetCodeOpen, Bytes{0x00})}));
+  Receive(Concat({{0x7E}, BuildReply(CmdSetCodeOpen, Bytes{0x00})}));
   EXPECT_EQ(log.Size(), 0u);
   QuietTicks(50);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"收 无帧字节 6"}));
@@ -97,13 +118,15 @@ TEST_F(TrafficLogTest, AStrayStartByteSwallowsTheReplyAsTheToolsReceiverDoes) {
 TEST_F(TrafficLogTest, AFrameLongerThanTheReceiverBufferIsShownAsUnframedBytes) {
   Bytes huge{0x7E, 0xD0, 0x07, 0xE0};  // announces 2003 bytes
   huge.resize(1200, 0x55);
-  log.OnReceived(huge);
+  Receive(huge);
+  // The bytes past the buffer are let go as they come; the buffer's 1000 when the line is quiet.
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"收 无帧字节 200"}));
   QuietTicks(50);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"收 无帧字节 1000", "收 无帧字节 200"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"收 无帧字节 200", "收 无帧字节 1000"}));
 }
 
 TEST_F(TrafficLogTest, ACommandOutsideTheTableIsShownByItsByte) {
-  log.OnReceived(BuildReply(0x10, Bytes{0x01}));
+  Receive(BuildReply(0x10, Bytes{0x01}));
   log.OnSent(Bytes{0x75, 0x09});  // not a whole request
   EXPECT_EQ(Rows(), (std::vector<std::string>{"收 0x10 5", "发 无帧字节 2"}));
 }
@@ -133,13 +156,13 @@ TEST_F(TrafficLogTest, PausedItRecordsNothingAndFramesRightAfterwards) {
   const Bytes reply = ChunkReply(1);
   log.SetPaused(true);
   log.OnSent(BuildRequest(CmdReadOption));
-  log.OnReceived(std::span(reply).first(100));
+  Receive(std::span(reply).first(100));
   log.OnReplyTimeout();
   log.OnNotice(Notice{"出错", "ERR"});
   EXPECT_EQ(log.Size(), 0u);
   log.SetPaused(false);
-  log.OnReceived(std::span(reply).subspan(100));
-  log.OnReceived(BuildReply(CmdEraseAll, Bytes{0x00}));
+  Receive(std::span(reply).subspan(100));
+  Receive(BuildReply(CmdEraseAll, Bytes{0x00}));
   // The reply that began during the pause is not a row; the one after it is a frame.
   EXPECT_EQ(Rows(), (std::vector<std::string>{"收 CmdReadMcuData 135", "收 CmdEraseAll 5"}));
 }
@@ -151,10 +174,37 @@ TEST_F(TrafficLogTest, ClearEmptiesItAndSaveWritesOneLineARow) {
   now = 12;
   log.OnSent(BuildRequest(CmdEraseAll));
   now = 40;
-  log.OnReceived(BuildReply(CmdEraseAll, Bytes{0x00}));
+  Receive(BuildReply(CmdEraseAll, Bytes{0x00}));
   std::ostringstream out;
   log.Save(out);
   EXPECT_EQ(out.str(), "12\t发\tCmdEraseAll\t4\t75 01 00 EE\n40\t收\tCmdEraseAll\t5\t7E 02 00 EE 00\n");
+}
+
+// The monitor shows what the tool did: a box ends the poll and the rest of it is let go, so the
+// bytes behind the frame are one unframed row and the next poll starts afresh, as noise.
+TEST(TrafficLogSession, TheRestOfAPollAfterABoxIsOneUnframedRowNotAFrame) {
+  TempDir folder("ccu-monitor");
+  FakeSerialDevice device;
+  RecordingNoticeSink sink;
+  Session session(device, ConfigIni(folder.Path("Config.ini")), &sink);
+  std::int64_t now = 0;
+  TrafficLog log{[&] { return now; }};
+  session.SetObserver(&log);
+  ASSERT_TRUE(session.PortButton("COM1"));
+  device.Deliver(Bytes{0x7E, 0x02, 0x00, 0xEE, 0x00, 0x7E, 0x02, 0x00});
+  session.Tick();
+  device.Deliver(Bytes{0xEE, 0x00});
+  session.Tick();
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{{"擦除成功", "OK"}}));
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < log.Size(); ++i) rows.push_back(RowText(log.Row(i)));
+  EXPECT_EQ(rows, (std::vector<std::string>{"0\t收\tCmdEraseAll\t5\t7E 02 00 EE 00",
+                                            "0\t\t提示框\t\tOK: 擦除成功",
+                                            "0\t收\t无帧字节\t3\t7E 02 00",
+                                            "0\t收\t无帧字节\t2\tEE 00"}));
+  EXPECT_EQ(log.Row(2).dropped, DropReason::AfterBox);
+  EXPECT_EQ(log.Row(3).dropped, DropReason::Noise);
+  session.SetObserver(nullptr);
 }
 
 }  // namespace

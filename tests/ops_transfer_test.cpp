@@ -158,11 +158,14 @@ TEST_F(TransferTest, ClosedPortAndBusyQueueRefuse) {
 
 TEST_F(TransferTest, FailedSaveSaysSoAfterTheTransferStarted) {
   const std::string path = (dir / "missing" / "Config.ini").string();
-  Controller unwritable(port, queue, ConfigIni(path), gauge);
-  OpenPort();
-  EXPECT_EQ(unwritable.StartCodeTransfer(Codes()), PlatformError("Unable to write to " + path));
-  EXPECT_TRUE(queue.Busy);
-  EXPECT_EQ(Sent(), 1u);
+  FakeSerialDevice unwritableDevice;
+  RecordingNoticeSink boxes;
+  Session unwritable(unwritableDevice, ConfigIni(path), &boxes);
+  ASSERT_TRUE(unwritable.PortButton("COM1"));
+  unwritable.StartCodeTransfer(Codes());
+  EXPECT_EQ(boxes.shown, (std::vector<Notice>{PlatformError("Unable to write to " + path)}));
+  EXPECT_TRUE(unwritable.IsBusy());
+  EXPECT_EQ(unwritableDevice.writes.size(), 1u);
 }
 
 TEST_F(TransferTest, LinkAckOnIdleQueueStillSaysDone) {
@@ -191,10 +194,7 @@ TEST_F(TransferTest, AcksDuringReadOrDownloadAreIgnored) {
     queue.Clear();
     op == 0 ? controller.StartMemoryRead() : controller.StartMemoryDownload();
     const std::size_t sent = Sent();
-    for (std::uint8_t cmd : {0x04, 0x05, 0x06, 0x07, 0x08}) {
-      EXPECT_FALSE(controller.OnCodeAck(Reply(cmd)));
-      Answer(Reply(cmd));
-    }
+    for (std::uint8_t cmd : {0x04, 0x05, 0x06, 0x07, 0x08}) Answer(Reply(cmd));
     EXPECT_EQ(Sent(), sent);
     EXPECT_TRUE(queue.Busy);
     EXPECT_EQ(queue.NextIndex, 1u);

@@ -117,6 +117,33 @@ TEST_F(UnitTest, ReadBackThatTimesOutSaysTheUnitIsUnchecked) {
   EXPECT_EQ(sink.shown.size(), 2u);
 }
 
+// A verified download leaves nothing behind that a later download's early end could be taken for:
+// that one says what it wrote and what may have been stored.
+TEST_F(UnitTest, ADownloadThatEndsEarlyAfterAVerifiedOneSaysWhatItWrote) {
+  const struct {
+    std::size_t answeredWrites;
+    std::vector<Notice> boxes;
+  } cases[] = {
+      {3, {kNoConnection, MemoryIncomplete(3, 4)}},
+      {0, {kNoConnection, MemoryIncomplete(0, 1)}},
+  };
+  StoreImage(2);
+  OpenPort();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answeredWrites);
+    sink.shown.clear();
+    unit.faults.answerLimit.reset();
+    controller.StartMemoryDownload();
+    RunExchanges();
+    ASSERT_EQ(sink.shown, (std::vector<Notice>{kDownloadDone}));
+    sink.shown.clear();
+    unit.faults.answerLimit = unit.RequestCount() + c.answeredWrites;
+    controller.StartMemoryDownload();
+    RunExchanges();
+    EXPECT_EQ(sink.shown, c.boxes);
+  }
+}
+
 TEST_F(UnitTest, MapFollowsTheDownloadAndItsReadBack) {
   unit.faults.corruptWriteChunk = 40;
   StoreImage(2);
@@ -215,16 +242,50 @@ TEST_F(UnitTest, AFailedReadKeepsNoBackup) {
 
 // The backup cannot be written (here the folder's name is taken by a file; the full disk is in
 // reliability_disk_test): the error box, and McuData holds the read all the same.
-TEST_F(UnitTest, ABackupThatCannotBeWrittenSaysSoAndKeepsTheRead) {
+// A backups folder that takes nothing (a shared install folder) costs neither the read nor its
+// backup when the user's own folder takes it; only when no folder does is the read told without one.
+TEST_F(UnitTest, ABackupThatCannotBeWrittenBesideConfigIniGoesToTheFallbackFolder) {
   std::ofstream(dir / "backups") << "not a folder";
   const sim::Memory memory = MemoryPattern(8);
   unit.SetMemory(memory);
   OpenPort();
+  session.SetBackupFallbackDir((dir / "own" / "backups").string());
+  fs::create_directory(dir / "own");
   controller.StartMemoryRead();
   RunExchanges();
-  ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0], (Notice{"Unable to write to " + (dir / "backups").string(), "ccu-config", true}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kReadDone}));
+  const auto kept = BackupStore((dir / "own" / "backups").string()).List();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(ImageIn(kept[0].path).chunks == ChunksOf(memory));
   EXPECT_TRUE(ImageIn(configPath).chunks == ChunksOf(memory));
+
+  // No folder takes it.
+  sink.shown.clear();
+  session.SetBackupFallbackDir((dir / "backups" / "own" / "backups").string());  // under a file
+  controller.StartMemoryRead();
+  RunExchanges();
+  EXPECT_EQ(sink.shown,
+            (std::vector<Notice>{{"读取成功：映像已存入 Config.ini，但未能保存备份（Unable to write to " +
+                                      (dir / "backups").string() + "）",
+                                  "MCU 数据"}}));
+}
+
+// A Config.ini that refuses the image: the backup, written first, holds it and the box names it.
+TEST_F(UnitTest, AReadThatConfigIniRefusesIsKeptInItsBackupAndTheBoxNamesIt) {
+  fs::create_directory(configPath);  // no file can be written there
+  const sim::Memory memory = MemoryPattern(9);
+  unit.SetMemory(memory);
+  OpenPort();
+  controller.StartMemoryRead();
+  RunExchanges();
+  const auto kept = BackupStore(BackupDirFor(configPath)).List();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(ImageIn(kept[0].path).chunks == ChunksOf(memory));
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_TRUE(sink.shown[0].platformError);
+  EXPECT_NE(sink.shown[0].text.find("Unable to write to " + configPath), std::string::npos) << sink.shown[0].text;
+  EXPECT_NE(sink.shown[0].text.find("读取的数据已保存在备份文件中：" + kept[0].path), std::string::npos)
+      << sink.shown[0].text;
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_P(CablePulled, EndsOnceStaysQuietAndReopensAfterPlugBack) {
     EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, kVerifyUnfinished}));
   } else {
     const int written = c.pullAfter == 0 ? 20 : static_cast<int>(c.pullAfter);
-    EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(written)}));
+    EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(written, written + 1)}));
   }
   EXPECT_FALSE(queue.Busy);
   if (c.op == Op::Read && c.completes) {

@@ -345,9 +345,9 @@ TEST_F(ProgramCrashTest, KilledDuringItsMemoryReadLeavesTheWholeOldOrTheWholeNew
     check("killed waiting for the answer to request " + std::to_string(n + 1), Outcome::Old);
   }
 
-  // The save: the temporary file written (its flush is the program's first fsync), flushed (the
-  // rename is its first), in place (the folder's flush, the second fsync), and the backup's flush
-  // after it (the third).
+  // The end of the read keeps the backup first, then Config.ini: the backup written (its flush is
+  // the program's first fsync), Config.ini's temporary file written (the second), flushed (the
+  // rename is the program's first), and in place (the folder's flush, the third fsync).
   if (!StraceCanKill()) {
     std::printf("[ kills    ] strace cannot trace here: the save's kill points are left out\n");
   } else {
@@ -356,10 +356,10 @@ TEST_F(ProgramCrashTest, KilledDuringItsMemoryReadLeavesTheWholeOldOrTheWholeNew
       const char* inject;
       Outcome expected;
     };
-    for (const SavePoint& p : {SavePoint{"the temporary file written", "inject=fsync:signal=KILL:when=1", Outcome::Old},
+    for (const SavePoint& p : {SavePoint{"the backup written", "inject=fsync:signal=KILL:when=1", Outcome::Old},
+                               SavePoint{"the temporary file written", "inject=fsync:signal=KILL:when=2", Outcome::Old},
                                SavePoint{"the temporary file flushed", "inject=rename:signal=KILL:when=1", Outcome::Old},
-                               SavePoint{"the file replaced", "inject=fsync:signal=KILL:when=2", Outcome::New},
-                               SavePoint{"the backup written", "inject=fsync:signal=KILL:when=3", Outcome::New}}) {
+                               SavePoint{"the file replaced", "inject=fsync:signal=KILL:when=3", Outcome::New}}) {
       Run run = Start(std::nullopt, {"/usr/bin/strace", "-qq", "-f", "-o", "/dev/null", "-e", "trace=fsync,rename",
                                      "-e", p.inject});
       const std::string output = run.program->Output(std::chrono::seconds(60));

@@ -221,9 +221,16 @@ class SharedFolderTest : public DiskTest {
 TEST_F(SharedFolderTest, TheProgramStartsAndSavesIntoTheWritableFile) {
   WriteOld(OldFile(false), config);
   fs::permissions(config, fs::perms(0666));
-  ChildProcess tool(ReadOnlyFolder(ReadOnly::AsNobody, Tool()), {"QT_QPA_PLATFORM=offscreen"}, true);
+  // The user's own data folder, where the read's backup goes since the install folder takes none.
+  const fs::path own = root / "own-data";
+  fs::create_directories(own);
+  ASSERT_EQ(chown(own.c_str(), kNobody, kNobody), 0);
+  ChildProcess tool(ReadOnlyFolder(ReadOnly::AsNobody, Tool()),
+                    {"QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + own.string()}, true);
   const std::string output = tool.Output(std::chrono::seconds(30));
   EXPECT_EQ(ToolStatus(tool, output), 0) << output;
+  // The read ends as every read does; no box says anything was refused.
+  EXPECT_NE(output.find("box MCU 数据|读取成功\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("Unable to write"), std::string::npos) << output;
   const IniFile ini(config);
   EXPECT_EQ(ini.ReadString("Opt", "Caption", "<none>"), "中控");
@@ -233,6 +240,14 @@ TEST_F(SharedFolderTest, TheProgramStartsAndSavesIntoTheWritableFile) {
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Config.ini", "ccu-config"}));
+  std::vector<fs::path> backups;
+  for (const auto& e : fs::recursive_directory_iterator(own)) {
+    if (e.is_regular_file()) backups.push_back(e.path());
+  }
+  ASSERT_EQ(backups.size(), 1u) << output;
+  EXPECT_EQ(backups[0].parent_path().filename(), "backups");
+  EXPECT_EQ(IniFile(backups[0].string()).ReadString("McuData", "0", "<none>"), ini.ReadString("McuData", "0", "-"));
+  EXPECT_GE(server->Snapshot().RequestCount(), 64u) << "the read did not run";
 }
 
 // The in-place save killed at each of its steps: after the new content is written, after it is
@@ -370,8 +385,8 @@ TEST_P(FullDiskTest, TheProgramGoesOnAfterARefusedSave) {
   EXPECT_GE(server->Snapshot().RequestCount(), 64u) << "the read did not run";
 }
 
-// Only the backup folder is full: the read's own save goes through, the backup is refused with the
-// error, and nothing half-written is left in the folder.
+// Only the backup folder is full: the read's own save goes through, the one box says no backup was
+// kept and why, and nothing half-written is left in the folder.
 TEST_F(DiskTest, ABackupOnAFullDiskIsRefusedAndMcuDataHoldsTheRead) {
   if (!MountingAllowed()) GTEST_SKIP() << "mounting is not allowed here";
   const sim::Memory memory = CleanPattern(61);
@@ -387,8 +402,10 @@ TEST_F(DiskTest, ABackupOnAFullDiskIsRefusedAndMcuDataHoldsTheRead) {
   ChildProcess drive(argv);
   const std::string output = drive.Output();
   EXPECT_EQ(drive.WaitAtMost(std::chrono::seconds(30)), 0) << output;
-  EXPECT_NE(output.find("box ccu-config|Unable to write to " + backups.string() + "/"), std::string::npos) << output;
-  EXPECT_EQ(output.find("读取成功"), std::string::npos) << output;
+  EXPECT_NE(output.find("box MCU 数据|读取成功：映像已存入 Config.ini，但未能保存备份（Unable to write to " +
+                        backups.string() + "/"),
+            std::string::npos)
+      << output;
   EXPECT_EQ(ReadFileBytes((root / "listing").string()), "");
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(IniFile(config).ReadString("McuData", std::to_string(i), "-"), HexOf(memory, i)) << i;

@@ -261,7 +261,7 @@ TEST_F(LineFault, DroppedByteInAWriteAckTimesOutAndTheNextDownloadWorks) {
   sink.shown.clear();
   ASSERT_FALSE(controller.StartMemoryDownload());
   TickUntilBoxAndAfter();
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(10)}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection, MemoryIncomplete(10, 11)}));
 
   relay->SetPlan(nullptr);
   const sim::Memory image = CleanPattern(6);

@@ -2,7 +2,6 @@
 #include <system_error>
 
 #include "config/platform/file_attributes.h"
-#include "config/preset_library.h"
 
 namespace ccu::platform {
 namespace fs = std::filesystem;

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include "config/platform/file_attributes.h"
-#include "config/preset_library.h"
 
 namespace ccu::platform {
 

@@ -137,7 +137,7 @@ struct GuardedReceiver {
   std::array<std::uint8_t, 64> after;
 };
 
-class RealSide final : public Side, ReplyHandlers, NoticeSink {
+class RealSide final : public Side, ReplyHandlers, Endings {
  public:
   RealSide() : port_(device_), queue_(port_) {
     guarded_.before.fill(kGuard);
@@ -163,7 +163,7 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
     TRACE("%*sarrival: %zu waiting\n", depth * 2, "", device_.waiting.size());
     const std::int32_t quiet = guarded_.receiver.Quiet, timeout = queue_.ReplyTimeout, busy = queue_.Busy;
     const std::size_t boxes = events.size();
-    ReceiveReplies(port_, guarded_.receiver, queue_, *this, *this);
+    ReceiveReplies(port_, guarded_.receiver, *this, *this);
     CheckState();
     // Only ticks count down; a byte sets the quiet count to full and a box may clear the queue.
     const bool boxShown = events.size() != boxes;
@@ -193,7 +193,17 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
   }
 
  private:
-  std::optional<Notice> Handle(int kind, std::span<const std::uint8_t> frame) {
+  QueueMode Mode() const override { return static_cast<QueueMode>(queue_.Mode); }
+
+  // The handler's kind rides in the outcome, so that its box can be told apart.
+  static Outcome Ending(OutcomeKind outcomeKind, int kind) {
+    Outcome outcome;
+    outcome.kind = outcomeKind;
+    outcome.codeSlot = kind;
+    return outcome;
+  }
+
+  std::optional<Outcome> Handle(int kind, std::span<const std::uint8_t> frame) {
     const FrameReceiver& r = guarded_.receiver;
     // What every handler may rely on.
     CHECK(frame.data() == r.Buffer.data());
@@ -208,39 +218,42 @@ class RealSide final : public Side, ReplyHandlers, NoticeSink {
           policy.Ends(kind) ? ", ends the tick" : "");
     if (!policy.Ends(kind)) return std::nullopt;
     queue_.Clear();  // a handler that ends an operation clears the queue before its box
-    return Notice{std::to_string(kind), "fuzz"};
+    return Ending(OutcomeKind::Done, kind);
   }
 
-  std::optional<Notice> OnCodeAck(std::span<const std::uint8_t> f) override {
-    CHECK(f[3] >= 0x04 && f[3] <= 0x08 && ModeOf(queue_) == QueueMode::CodeTransfer);
+  std::optional<Outcome> OnCodeAck(std::span<const std::uint8_t> f) override {
+    CHECK(f[3] >= 0x04 && f[3] <= 0x08 && Mode() == QueueMode::CodeTransfer);
     return Handle(kCodeAck, f);
   }
-  std::optional<Notice> OnOptionRead(std::span<const std::uint8_t> f) override {
+  std::optional<Outcome> OnOptionRead(std::span<const std::uint8_t> f) override {
     CHECK(f[3] == 0xE0);
     return Handle(kOptionRead, f);
   }
-  std::optional<Notice> OnOptionWritten(std::span<const std::uint8_t> f) override {
+  std::optional<Outcome> OnOptionWritten(std::span<const std::uint8_t> f) override {
     CHECK(f[3] == 0xE1);
     return Handle(kOptionWritten, f);
   }
-  std::optional<Notice> OnErased(std::span<const std::uint8_t> f) override {
+  std::optional<Outcome> OnErased(std::span<const std::uint8_t> f) override {
     CHECK(f[3] == 0xEE);
     return Handle(kErased, f);
   }
-  std::optional<Notice> OnChunkRead(std::span<const std::uint8_t> f) override {
-    CHECK(f[3] == 0xFD && ModeOf(queue_) == QueueMode::MemoryRead);
+  std::optional<Outcome> OnChunkRead(std::span<const std::uint8_t> f) override {
+    CHECK(f[3] == 0xFD && Mode() == QueueMode::MemoryRead);
     return Handle(kChunkRead, f);
   }
-  std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t> f) override {
-    CHECK(f[3] == 0xFB && ModeOf(queue_) == QueueMode::MemoryDownload);
+  std::optional<Outcome> OnChunkWritten(std::span<const std::uint8_t> f) override {
+    CHECK(f[3] == 0xFB && Mode() == QueueMode::MemoryDownload);
     return Handle(kChunkWritten, f);
   }
 
-  void Show(const Notice& notice) override {
-    const int kind = notice.title == "fuzz" ? std::atoi(notice.text.c_str()) : kTimeout;
-    if (kind == kTimeout) CHECK(notice.text == "设备未连接" && notice.title == "通讯错误");
+  Outcome OnTimeout() override { return Ending(OutcomeKind::TimedOut, kTimeout); }
+
+  bool Finish(const Outcome& outcome) override {
+    const int kind = outcome.codeSlot;
+    if (kind == kTimeout) CHECK(outcome.kind == OutcomeKind::TimedOut);
     CHECK(!queue_.Busy);  // every box comes after its operation was brought to rest
     RunBox(kind);
+    return true;
   }
 
   LineDevice device_;

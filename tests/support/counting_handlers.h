@@ -11,17 +11,29 @@ namespace ccu::test {
 class CountingHandlers final : public ReplyHandlers {
  public:
   long frames = 0;
-  std::optional<Notice> OnCodeAck(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnOptionRead(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnOptionWritten(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnErased(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnChunkRead(std::span<const std::uint8_t>) override { return Count(); }
-  std::optional<Notice> OnChunkWritten(std::span<const std::uint8_t>) override { return Count(); }
+  QueueMode Mode() const override { return QueueMode::CodeTransfer; }
+  std::optional<Outcome> OnCodeAck(std::span<const std::uint8_t>) override { return Count(); }
+  std::optional<Outcome> OnOptionRead(std::span<const std::uint8_t>) override { return Count(); }
+  std::optional<Outcome> OnOptionWritten(std::span<const std::uint8_t>) override { return Count(); }
+  std::optional<Outcome> OnErased(std::span<const std::uint8_t>) override { return Count(); }
+  std::optional<Outcome> OnChunkRead(std::span<const std::uint8_t>) override { return Count(); }
+  std::optional<Outcome> OnChunkWritten(std::span<const std::uint8_t>) override { return Count(); }
+  Outcome OnTimeout() override { return Outcome{}; }
 
  private:
-  std::optional<Notice> Count() {
+  std::optional<Outcome> Count() {
     ++frames;
     return std::nullopt;
+  }
+};
+
+// Endings that only count; no box is ever shown.
+class CountingEndings final : public Endings {
+ public:
+  long endings = 0;
+  bool Finish(const Outcome&) override {
+    ++endings;
+    return false;
   }
 };
 

@@ -29,9 +29,15 @@ inline const Notice kVerifyUnfinished{"全部 64 块已写入，但写入后校�
 inline const Notice kPortClosed{"串口未开", "com error"};
 inline const Notice kOpenFailed{"串口打开错误", "com error"};
 
-// The box that follows a download ended early.
-inline Notice MemoryIncomplete(int written) {
-  return {"单片机存储器数据不完整：已写入 " + std::to_string(written) + " 块（共 64 块），请重新下载所有数据以恢复",
+// The box that follows a download ended early: written chunks acknowledged, requested write
+// requests sent (one whose reply was lost or bad may have been stored all the same).
+inline Notice MemoryIncomplete(int written, int requested) {
+  if (written == requested) {
+    return {"单片机存储器数据不完整：已写入 " + std::to_string(written) + " 块（共 64 块），请重新下载所有数据以恢复",
+            "MCU 数据"};
+  }
+  return {"单片机存储器数据不完整：已确认写入 " + std::to_string(written) + " 块，最多 " + std::to_string(requested) +
+              " 块可能已改写（共 64 块），请重新下载所有数据以恢复",
           "MCU 数据"};
 }
 

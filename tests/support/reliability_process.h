@@ -111,6 +111,7 @@ class ChildProcess {
   }
 
   void Kill() { ::kill(pid_, SIGKILL); }
+  void Signal(int sig) { ::kill(pid_, sig); }
   // The exit status once it has ended, or nothing when it is still running after the time is up
   // (it is then killed, so a hung child never outlives its test).
   std::optional<int> WaitAtMost(std::chrono::milliseconds timeout) {

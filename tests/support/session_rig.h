@@ -7,6 +7,7 @@
 
 #include "config/ini_file.h"
 #include "ops/session.h"
+#include "support/controller_probe.h"
 #include "support/file_bytes.h"
 #include "support/recorders.h"
 #include "support/recording_notice_sink.h"
@@ -34,7 +35,7 @@ struct SessionRig {
   SerialPort& port{session.Port()};
   SendQueue& queue{session.Queue()};
   FrameReceiver& receiver{session.Receiver()};
-  Controller& controller{session.Ops()};
+  ControllerProbe controller{session};
 };
 
 }  // namespace ccu::test

@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   // The tool's own Config.ini, which other copies may share.
   ccu::Session session(device, ccu::ConfigIni::Shared(configPath), &sink, &gauge);
   session.SetOptionsView(&options);
-  session.Ops().SetBackupLabel(label);
+  session.SetBackupLabel(label);
 
   if (!session.PortButton(portName)) return 2;  // its box said so
   const auto tick = [&] {

@@ -1,0 +1,166 @@
+#include "cli/manifest.h"
+
+#include <array>
+#include <optional>
+#include <set>
+
+namespace ccu::cli {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kColumns{"room", "port", "backup", "codes", "options", "download"};
+
+std::string Trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// One record from pos on (a quoted cell may hold line breaks); pos moves past it. Nothing when a
+// quote is left open.
+std::optional<std::vector<std::string>> ReadRecord(std::string_view text, std::size_t& pos, int& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  bool wasQuoted = false;
+  while (pos < text.size()) {
+    const char c = text[pos++];
+    if (quoted) {
+      if (c == '"') {
+        if (pos < text.size() && text[pos] == '"') {
+          cells.back() += '"';
+          ++pos;
+        } else {
+          quoted = false;
+        }
+      } else {
+        if (c == '\n') ++line;
+        cells.back() += c;
+      }
+      continue;
+    }
+    if (c == '"' && Trim(cells.back()).empty() && !wasQuoted) {
+      cells.back().clear();
+      quoted = wasQuoted = true;
+    } else if (c == ',') {
+      cells.emplace_back();
+      wasQuoted = false;
+    } else if (c == '\n') {
+      ++line;
+      break;
+    } else if (c != '\r') {
+      cells.back() += c;
+    }
+  }
+  if (quoted) return std::nullopt;
+  for (std::string& cell : cells) cell = Trim(cell);
+  return cells;
+}
+
+bool Blank(const std::vector<std::string>& cells) {
+  for (const std::string& c : cells) {
+    if (!c.empty()) return false;
+  }
+  return true;
+}
+
+std::string At(int line) { return "line " + std::to_string(line) + ": "; }
+
+}  // namespace
+
+Manifest ParseManifest(std::string_view text) {
+  Manifest manifest;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::size_t pos = 0;
+  int line = 1;
+
+  std::optional<std::vector<std::string>> header;
+  int headerLine = 1;
+  while (pos < text.size()) {
+    headerLine = line;
+    header = ReadRecord(text, pos, line);
+    if (!header || !Blank(*header)) break;
+  }
+  if (!header || Blank(*header)) {
+    manifest.error = "no header (room,port,backup,codes,options,download)";
+    return manifest;
+  }
+  std::array<int, kColumns.size()> columnOf{};
+  columnOf.fill(-1);
+  for (std::size_t i = 0; i < header->size(); ++i) {
+    const std::string& name = (*header)[i];
+    std::size_t k = 0;
+    while (k < kColumns.size() && kColumns[k] != name) ++k;
+    if (k == kColumns.size()) {
+      manifest.error = At(headerLine) + "unknown column \"" + name + "\"";
+      return manifest;
+    }
+    if (columnOf[k] >= 0) {
+      manifest.error = At(headerLine) + "column \"" + name + "\" given twice";
+      return manifest;
+    }
+    columnOf[k] = static_cast<int>(i);
+  }
+  if (columnOf[0] < 0 || columnOf[1] < 0) {
+    manifest.error = At(headerLine) + "the columns room and port are needed";
+    return manifest;
+  }
+
+  std::set<std::string> rooms, ports;
+  while (pos < text.size()) {
+    const int rowLine = line;
+    const auto cells = ReadRecord(text, pos, line);
+    if (!cells) {
+      manifest.error = At(rowLine) + "a quote is not closed";
+      return manifest;
+    }
+    if (Blank(*cells)) continue;
+    if (cells->size() > header->size()) {
+      manifest.error = At(rowLine) + "more cells than columns";
+      return manifest;
+    }
+    const auto cell = [&](std::size_t k) -> std::string {
+      const int i = columnOf[k];
+      return i >= 0 && static_cast<std::size_t>(i) < cells->size() ? (*cells)[static_cast<std::size_t>(i)] : "";
+    };
+    ManifestRow row;
+    row.line = rowLine;
+    row.room = cell(0);
+    row.port = cell(1);
+    row.backup = cell(2);
+    row.codes = cell(3);
+    row.options = cell(4);
+    row.download = cell(5);
+    if (row.room.empty() || row.port.empty()) {
+      manifest.error = At(rowLine) + "room and port may not be empty";
+      return manifest;
+    }
+    if (!rooms.insert(row.room).second) {
+      manifest.error = At(rowLine) + "room \"" + row.room + "\" is given twice";
+      return manifest;
+    }
+    // Two units cannot be spoken to on one port at once.
+    if (!ports.insert(row.port).second) {
+      manifest.error = At(rowLine) + "port \"" + row.port + "\" is given twice";
+      return manifest;
+    }
+    std::size_t start = 0;
+    while (start < row.options.size()) {
+      const std::size_t end = row.options.find_first_of(" \t", start);
+      const std::string pair = row.options.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      start = end == std::string::npos ? row.options.size() : end + 1;
+      if (pair.empty()) continue;
+      const auto change = ParseOptionChange(pair);
+      if (!change) {
+        manifest.error = At(rowLine) + "not an option value: " + pair;
+        return manifest;
+      }
+      row.changes.push_back(*change);
+    }
+    manifest.rows.push_back(std::move(row));
+  }
+  if (manifest.rows.empty()) manifest.error = "no unit in the manifest";
+  return manifest;
+}
+
+}  // namespace ccu::cli

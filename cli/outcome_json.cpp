@@ -1,0 +1,54 @@
+#include "cli/outcome_json.h"
+
+#include <QString>
+
+#include "cli/option_names.h"
+
+namespace ccu::cli {
+
+QJsonArray NoticesJson(const std::vector<Notice>& notices) {
+  QJsonArray array;
+  for (const Notice& notice : notices) {
+    QJsonObject box{{"title", QString::fromStdString(notice.title)}, {"text", QString::fromStdString(notice.text)}};
+    if (!notice.id.empty()) box["id"] = QString::fromStdString(notice.id);
+    array.append(box);
+  }
+  return array;
+}
+
+QJsonObject OutcomeJson(const Outcome& outcome) {
+  QJsonObject json{{"ok", outcome.Ok()},
+                   {"operation", OperationId(outcome.op)},
+                   {"outcome", OutcomeKindId(outcome.kind)}};
+  if (outcome.fault != ReplyFault::None) json["fault"] = ReplyFaultId(outcome.fault);
+  if (!outcome.chunks.empty()) {
+    QJsonArray chunks;
+    for (const int chunk : outcome.chunks) chunks.append(chunk);
+    json["chunks"] = chunks;
+  }
+  if (outcome.download) {
+    json["download"] = QJsonObject{{"acknowledged", outcome.download->acknowledged},
+                                   {"requested", outcome.download->requested},
+                                   {"all_written", outcome.download->allWritten}};
+  }
+  if (outcome.kind == OutcomeKind::BadCodeText) json["code_slot"] = outcome.codeSlot;
+  if (!outcome.port.empty()) json["port"] = QString::fromStdString(outcome.port);
+  if (!outcome.message.empty()) json["message"] = QString::fromStdString(outcome.message);
+  if (outcome.options) json["options"] = OptionsJson(*outcome.options);
+  return json;
+}
+
+QJsonObject OptionsJson(const OptionsState& state) {
+  QJsonObject json;
+  for (const OptionName& o : kOptionNames) {
+    json[o.name] = o.flag == kDelay ? state.delayIndex + 1 : (state.flags[static_cast<std::size_t>(o.flag)] ? 1 : 0);
+  }
+  return json;
+}
+
+QJsonObject FailureJson(const char* outcomeId, const std::string& message) {
+  return QJsonObject{{"ok", false}, {"outcome", outcomeId}, {"message", QString::fromStdString(message)},
+                     {"notices", QJsonArray{}}};
+}
+
+}  // namespace ccu::cli

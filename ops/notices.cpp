@@ -1,0 +1,203 @@
+#include "ops/notices.h"
+
+#include <array>
+#include <string_view>
+
+namespace ccu {
+
+namespace {
+
+struct NoticeRow {
+  NoticeId id;
+  const char* name;
+  const char* text;
+  const char* title;
+};
+
+// Ordered as NoticeId.
+constexpr std::array<NoticeRow, 25> kNotices{{
+    {NoticeId::PortNotOpen, "port_not_open", "串口未开", "com error"},
+    {NoticeId::PortOpenFailed, "port_open_failed", "串口打开错误", "com error"},
+    {NoticeId::BadOpenCode, "bad_open_code", "数据有错，检查开代码", "com error"},
+    {NoticeId::BadCloseCode, "bad_close_code", "数据有错，检查关代码", "com error"},
+    {NoticeId::BadVideoCode, "bad_video_code", "数据有错，检查视频代码", "com error"},
+    {NoticeId::BadRgbCode, "bad_rgb_code", "数据有错，检查电脑代码", "com error"},
+    {NoticeId::CodesSent, "codes_sent", "下载完毕", "投影机设置"},
+    {NoticeId::OptionsWritten, "options_written", "设置成功", "OK"},
+    {NoticeId::Erased, "erased", "擦除成功", "OK"},
+    {NoticeId::ReadDone, "read_done", "读取成功", "MCU 数据"},
+    {NoticeId::ReadDoneNoBackup, "read_done_no_backup",
+     "读取成功：映像已存入 Config.ini，但未能保存备份（{reason}）", "MCU 数据"},
+    {NoticeId::DownloadDone, "download_done", "下载成功", "MCU 数据"},
+    {NoticeId::NoImage, "no_image", "没有可用数据", "ERR"},
+    {NoticeId::BadImage, "bad_image", "数据格式错误", "ERR"},
+    {NoticeId::ChipError, "chip_error", "与24C64通讯错误", "MCU 数据"},
+    {NoticeId::ReplyError, "reply_error", "出错", "ERR"},
+    {NoticeId::TimedOut, "timed_out", "设备未连接", "通讯错误"},
+    {NoticeId::VerifyFailed, "verify_failed", "写入后校验失败：{chunks}与存储的数据不同", "校验错误"},
+    {NoticeId::CompareEqual, "compare_equal", "设备中的数据与备份相同", "存储映像"},
+    {NoticeId::CompareDiffers, "compare_differs", "{chunks}与备份不同", "存储映像"},
+    {NoticeId::VerifyIncomplete, "verify_incomplete",
+     "全部 64 块已写入，但写入后校验未完成：设备中的数据未经核对，请重新下载所有数据", "MCU 数据"},
+    {NoticeId::DownloadIncomplete, "download_incomplete",
+     "单片机存储器数据不完整：已写入 {n} 块（共 {total} 块），请重新下载所有数据以恢复", "MCU 数据"},
+    {NoticeId::DownloadMaybeIncomplete, "download_maybe_incomplete",
+     "单片机存储器数据不完整：已确认写入 {n} 块，最多 {m} 块可能已改写（共 {total} 块），请重新下载所有数据以恢复",
+     "MCU 数据"},
+    {NoticeId::ImageLoaded, "image_loaded", "已载入备份“{name}”", "存储映像"},
+    {NoticeId::ReadKeptInBackup, "read_kept_in_backup", "读取的数据已保存在备份文件中：{name}", "MCU 数据"},
+}};
+
+const NoticeRow& RowOf(NoticeId id) { return kNotices[static_cast<std::size_t>(id)]; }
+
+// "第 17、40 块"
+std::string ChunkList(const std::vector<int>& indexes) {
+  std::string text = "第 ";
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    if (i) text += "、";
+    text += std::to_string(indexes[i]);
+  }
+  return text + " 块";
+}
+
+std::string Fill(std::string_view pattern, const NoticeArgs& args) {
+  std::string out;
+  while (!pattern.empty()) {
+    const auto open = pattern.find('{');
+    const auto close = open == std::string_view::npos ? open : pattern.find('}', open);
+    if (close == std::string_view::npos) {
+      out += pattern;
+      break;
+    }
+    out += pattern.substr(0, open);
+    const std::string_view key = pattern.substr(open + 1, close - open - 1);
+    if (key == "chunks") {
+      out += ChunkList(args.chunks);
+    } else if (key == "n") {
+      out += std::to_string(args.n);
+    } else if (key == "m") {
+      out += std::to_string(args.m);
+    } else if (key == "total") {
+      out += std::to_string(kChunkCount);
+    } else if (key == "name") {
+      out += args.name;
+    } else if (key == "reason") {
+      out += args.reason;
+    } else {
+      out += pattern.substr(open, close - open + 1);
+    }
+    pattern.remove_prefix(close + 1);
+  }
+  return out;
+}
+
+NoticeId ReplyFaultNotice(ReplyFault fault) {
+  switch (fault) {
+    case ReplyFault::ChunkChecksum:
+    case ReplyFault::WriteReplySize:
+      return NoticeId::ReplyError;
+    default:
+      return NoticeId::ChipError;
+  }
+}
+
+NoticeId CodeNotice(int slot) {
+  switch (slot) {
+    case 0:
+      return NoticeId::BadOpenCode;
+    case 1:
+      return NoticeId::BadCloseCode;
+    case 2:
+      return NoticeId::BadVideoCode;
+    default:
+      return NoticeId::BadRgbCode;
+  }
+}
+
+std::optional<Notice> MainNotice(const Outcome& o) {
+  switch (o.kind) {
+    case OutcomeKind::Done:
+      switch (o.op) {
+        case Operation::CodeTransfer:
+          return MakeNotice(NoticeId::CodesSent);
+        case Operation::OptionsWrite:
+          return MakeNotice(NoticeId::OptionsWritten);
+        case Operation::Erase:
+          return MakeNotice(NoticeId::Erased);
+        case Operation::Read:
+          if (!o.backupError.empty()) return MakeNotice(NoticeId::ReadDoneNoBackup, {.reason = o.backupError});
+          return MakeNotice(NoticeId::ReadDone);
+        case Operation::Download:
+        case Operation::ReadBack:
+          return MakeNotice(NoticeId::DownloadDone);
+        case Operation::Compare:
+          return MakeNotice(NoticeId::CompareEqual);
+        case Operation::LoadImage:
+          return MakeNotice(NoticeId::ImageLoaded, {.name = o.path});
+        case Operation::PortOpen:
+        case Operation::OptionsRead:
+        case Operation::SaveImage:
+          return std::nullopt;
+      }
+      return std::nullopt;
+    case OutcomeKind::Differs:
+      return MakeNotice(o.op == Operation::Compare ? NoticeId::CompareDiffers : NoticeId::VerifyFailed,
+                        {.chunks = o.chunks});
+    case OutcomeKind::PortNotOpen:
+      return MakeNotice(NoticeId::PortNotOpen);
+    case OutcomeKind::PortOpenFailed:
+      return MakeNotice(NoticeId::PortOpenFailed);
+    case OutcomeKind::BadCodeText:
+      return MakeNotice(CodeNotice(o.codeSlot));
+    case OutcomeKind::NoImage:
+      return MakeNotice(NoticeId::NoImage);
+    case OutcomeKind::BadImage:
+      return MakeNotice(NoticeId::BadImage);
+    case OutcomeKind::TimedOut:
+      return MakeNotice(NoticeId::TimedOut);
+    case OutcomeKind::BadReply:
+      return MakeNotice(ReplyFaultNotice(o.fault));
+    case OutcomeKind::FileError:
+      // A read whose image could not be kept in Config.ini still has its backup.
+      if (o.op == Operation::Read && !o.path.empty()) {
+        return PlatformError(o.message + "\n" + MakeNotice(NoticeId::ReadKeptInBackup, {.name = o.path}).text);
+      }
+      return PlatformError(o.message);
+    case OutcomeKind::EndedEarly:
+    case OutcomeKind::Interrupted:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// What an unfinished download has left in the unit, told right after the box that ended it.
+std::optional<Notice> DownloadFollowUp(const Outcome& o) {
+  if (!o.download || o.Ok()) return std::nullopt;
+  const DownloadProgress& d = *o.download;
+  if (d.allWritten) return MakeNotice(NoticeId::VerifyIncomplete);
+  // No request left: the unit still holds what it held before.
+  if (d.requested == 0) return std::nullopt;
+  // A request whose reply was lost, late or bad may have been stored all the same.
+  if (d.acknowledged >= d.requested) return MakeNotice(NoticeId::DownloadIncomplete, {.n = d.acknowledged});
+  return MakeNotice(NoticeId::DownloadMaybeIncomplete, {.n = d.acknowledged, .m = d.requested});
+}
+
+}  // namespace
+
+Notice MakeNotice(NoticeId id, const NoticeArgs& args) {
+  const NoticeRow& row = RowOf(id);
+  Notice notice{Fill(row.text, args), row.title};
+  notice.id = row.name;
+  return notice;
+}
+
+const char* NoticeIdName(NoticeId id) { return RowOf(id).name; }
+
+std::vector<Notice> NoticesFor(const Outcome& outcome) {
+  std::vector<Notice> notices;
+  if (auto main = MainNotice(outcome)) notices.push_back(std::move(*main));
+  if (auto followUp = DownloadFollowUp(outcome)) notices.push_back(std::move(*followUp));
+  return notices;
+}
+
+}  // namespace ccu

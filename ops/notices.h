@@ -1,0 +1,73 @@
+// The one table of what the user is told: each outcome becomes its boxes here, in order, and no
+// other file of the core holds a text a user reads. A row is keyed by a notice id, so another
+// language is one more column.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "notice/notice.h"
+#include "ops/outcome.h"
+#include "ops/tick.h"
+
+namespace ccu {
+
+enum class NoticeId {
+  PortNotOpen,
+  PortOpenFailed,
+  BadOpenCode,
+  BadCloseCode,
+  BadVideoCode,
+  BadRgbCode,
+  CodesSent,
+  OptionsWritten,
+  Erased,
+  ReadDone,
+  ReadDoneNoBackup,
+  DownloadDone,
+  NoImage,
+  BadImage,
+  ChipError,
+  ReplyError,
+  TimedOut,
+  VerifyFailed,
+  CompareEqual,
+  CompareDiffers,
+  VerifyIncomplete,
+  DownloadIncomplete,
+  DownloadMaybeIncomplete,
+  ImageLoaded,
+  ReadKeptInBackup,
+};
+
+// The values a row's text may name: {chunks}, {n}, {m}, {total}, {name}, {reason}.
+struct NoticeArgs {
+  std::vector<int> chunks{};
+  int n = 0;
+  int m = 0;
+  std::string name{};
+  std::string reason{};
+};
+
+Notice MakeNotice(NoticeId id, const NoticeArgs& args = {});
+// The boxes an outcome is told in, first to last; none for an ending that is silent (an options
+// read fills the dialog and says nothing).
+std::vector<Notice> NoticesFor(const Outcome& outcome);
+// Endings told as their boxes in a sink, nothing kept: for tools and tests that run the tick alone.
+class NoticeEndings final : public Endings {
+ public:
+  explicit NoticeEndings(NoticeSink& sink) : sink_(sink) {}
+  bool Finish(const Outcome& outcome) override {
+    const std::vector<Notice> notices = NoticesFor(outcome);
+    for (const Notice& notice : notices) sink_.Show(notice);
+    return !notices.empty();
+  }
+
+ private:
+  NoticeSink& sink_;
+};
+
+// The notice id's stable name ("read_done"), for scripts.
+const char* NoticeIdName(NoticeId id);
+
+}  // namespace ccu

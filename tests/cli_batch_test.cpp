@@ -1,0 +1,189 @@
+// ccu-cli batch over many simulated units, each on its own pseudo-terminal, and --json on the
+// single commands: what a script reads.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/pty_server.h"
+#include "tests/support/program_run.h"
+
+namespace ccu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string CliPath() {
+  const char* dir = std::getenv("CCU_BUILD_DIR");
+  return (dir ? std::string(dir) : std::string(".")) + "/ccu-cli";
+}
+
+void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+sim::Memory Pattern(int seed) {
+  sim::Memory m{};
+  for (std::size_t i = 0; i < m.size(); ++i) m[i] = static_cast<std::uint8_t>(i * 7 + seed * 13 + i / 128);
+  return m;
+}
+
+QJsonObject Json(const std::string& text) {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+  return doc.object();
+}
+
+class CliBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("ccu-batch-test-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "backups");
+    WriteText(dir / "codes.ini", "[Option]\r\nOpen=A5 01\r\nClose=B6\r\nVideo=\r\nRgb=0D\r\nBaudRate=19200\r\nParity=2\r\n");
+  }
+  void TearDown() override {
+    units.clear();
+    fs::remove_all(dir);
+  }
+  sim::PtyServer& AddUnit(int seed) {
+    sim::PtyServerOptions options;
+    options.pacing = false;
+    auto server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, options);
+    server->Start();
+    server->Modify([&](sim::SimUnit& u) { u.SetMemory(Pattern(seed)); });
+    units.push_back(std::move(server));
+    return *units.back();
+  }
+  std::vector<std::unique_ptr<sim::PtyServer>> units;
+  fs::path dir;
+};
+
+// 16 rooms, each a backup and a code transfer; one unit silent, one with a chunk it cannot send.
+TEST_F(CliBatchTest, SixteenRoomsTwoFailingGiveFourteenBackupsAndExitOne) {
+  std::string manifest = "room,port,backup,codes,options,download\n";
+  for (int i = 0; i < 16; ++i) {
+    sim::PtyServer& unit = AddUnit(i);
+    if (i == 3) unit.Modify([](sim::SimUnit& u) { u.faults.answerLimit = 0; });
+    if (i == 9) unit.Modify([](sim::SimUnit& u) { u.faults.badChecksumChunk = 20; });
+    manifest += "room" + std::to_string(100 + i) + "," + unit.SlavePath() + "," + (dir / "backups").string() + "," +
+                (dir / "codes.ini").string() + ",CheckBoxBuzzer=1,\n";
+  }
+  WriteText(dir / "rooms.csv", manifest);
+  const ProgramResult run = RunProgram({CliPath(), "batch", (dir / "rooms.csv").string(), "--json"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const QJsonObject doc = Json(run.out);
+  EXPECT_FALSE(doc["ok"].toBool());
+  const QJsonArray list = doc["units"].toArray();
+  ASSERT_EQ(list.size(), 16);
+  std::set<std::string> backups;
+  for (const auto& e : fs::directory_iterator(dir / "backups")) backups.insert(e.path().filename().string());
+  EXPECT_EQ(backups.size(), 14u);
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    const QJsonObject unit = list[i].toObject();
+    const std::string room = "room" + std::to_string(100 + i);
+    EXPECT_EQ(unit["room"].toString().toStdString(), room);
+    const QJsonArray steps = unit["steps"].toArray();
+    bool named = false;
+    for (const std::string& name : backups) named = named || name.find(room) != std::string::npos;
+    if (i == 3 || i == 9) {
+      EXPECT_FALSE(unit["ok"].toBool());
+      ASSERT_EQ(steps.size(), 1);  // stopped at the backup
+      EXPECT_EQ(steps[0].toObject()["step"].toString(), "backup");
+      EXPECT_EQ(steps[0].toObject()["outcome"].toString(), i == 3 ? "timed_out" : "bad_reply");
+      EXPECT_FALSE(named) << "a failed unit's backup was written";
+      EXPECT_EQ(units[static_cast<std::size_t>(i)]->Snapshot().codes.open.size(), 0u);
+    } else {
+      EXPECT_TRUE(unit["ok"].toBool());
+      ASSERT_EQ(steps.size(), 3);
+      EXPECT_TRUE(named);
+      const std::string file = unit["backup_file"].toString().toStdString();
+      EXPECT_NE(file.find(room), std::string::npos);
+      EXPECT_EQ(units[static_cast<std::size_t>(i)]->Snapshot().codes.open, (std::vector<std::uint8_t>{0xA5, 0x01}));
+      EXPECT_EQ(units[static_cast<std::size_t>(i)]->Snapshot().options[10], 1);  // the buzzer
+    }
+  }
+}
+
+TEST_F(CliBatchTest, TheTableNamesEachUnitsStepsAndTheBackupFile) {
+  sim::PtyServer& good = AddUnit(1);
+  sim::PtyServer& silent = AddUnit(2);
+  silent.Modify([](sim::SimUnit& u) { u.faults.answerLimit = 0; });
+  WriteText(dir / "rooms.csv", "room,port,backup,codes\nA," + good.SlavePath() + "," + (dir / "backups").string() +
+                                   ",\nB," + silent.SlavePath() + ",," + (dir / "codes.ini").string() + "\n");
+  const ProgramResult run = RunProgram({CliPath(), "batch", (dir / "rooms.csv").string(), "--jobs", "1"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::istringstream lines(run.out);
+  std::string head, a, b;
+  std::getline(lines, head);
+  std::getline(lines, a);
+  std::getline(lines, b);
+  EXPECT_EQ(head.rfind("room", 0), 0u) << run.out;
+  EXPECT_NE(a.find("ok"), std::string::npos) << a;
+  EXPECT_NE(a.find((dir / "backups").string()), std::string::npos) << a;
+  EXPECT_NE(b.find("failed: 设备未连接"), std::string::npos) << b;
+}
+
+TEST_F(CliBatchTest, AManifestThatCannotBeRunAsksNoUnit) {
+  sim::PtyServer& unit = AddUnit(1);
+  WriteText(dir / "rooms.csv", "room,port,options\nA," + unit.SlavePath() + ",NoSuchOption=1\n");
+  const ProgramResult run = RunProgram({CliPath(), "batch", (dir / "rooms.csv").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("line 2: not an option value: NoSuchOption=1"), std::string::npos) << run.err;
+  EXPECT_EQ(unit.Snapshot().RequestCount(), 0u);
+}
+
+// --json: the outcome as identifiers, the boxes in order, and the outcome's data.
+TEST_F(CliBatchTest, JsonOfAReadACompareAndTheOptions) {
+  sim::PtyServer& unit = AddUnit(5);
+  const std::string image = (dir / "a.ini").string();
+  const ProgramResult read = RunProgram({CliPath(), "--port", unit.SlavePath(), "read", image, "--json"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  const QJsonObject r = Json(read.out);
+  EXPECT_TRUE(r["ok"].toBool());
+  EXPECT_EQ(r["operation"].toString(), "read");
+  EXPECT_EQ(r["outcome"].toString(), "done");
+  EXPECT_EQ(r["file"].toString().toStdString(), image);
+  ASSERT_EQ(r["notices"].toArray().size(), 1);
+  EXPECT_EQ(r["notices"][0]["text"].toString().toStdString(), "读取成功");
+  EXPECT_EQ(r["notices"][0]["id"].toString(), "read_done");
+
+  const ProgramResult same = RunProgram({CliPath(), "--port", unit.SlavePath(), "compare", image, "--json"});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(Json(same.out)["outcome"].toString(), "done");
+
+  sim::Memory changed = Pattern(5);
+  changed[17 * 128 + 3] ^= 0x40;
+  changed[40 * 128] ^= 0x01;
+  unit.Modify([&](sim::SimUnit& u) { u.SetMemory(changed); });
+  const ProgramResult differs = RunProgram({CliPath(), "--port", unit.SlavePath(), "compare", image, "--json"});
+  EXPECT_EQ(differs.status, 1);
+  const QJsonObject d = Json(differs.out);
+  EXPECT_EQ(d["outcome"].toString(), "differs");
+  EXPECT_EQ(d["chunks"].toArray(), (QJsonArray{17, 40}));
+  EXPECT_EQ(d["notices"][0]["text"].toString().toStdString(), "第 17、40 块与备份不同");
+
+  const ProgramResult options = RunProgram({CliPath(), "--port", unit.SlavePath(), "options", "--json"});
+  EXPECT_EQ(options.status, 0) << options.err;
+  const QJsonObject o = Json(options.out);
+  EXPECT_EQ(o["options"]["CloseSysDlyTime"].toInt(), 5);
+  EXPECT_EQ(o["options"]["CheckBoxBuzzer"].toInt(), 0);
+
+  unit.Modify([](sim::SimUnit& u) { u.faults.answerLimit = 0; });
+  const ProgramResult silent = RunProgram({CliPath(), "--port", unit.SlavePath(), "erase", "--yes", "--json"});
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_FALSE(Json(silent.out)["ok"].toBool());
+  EXPECT_EQ(Json(silent.out)["outcome"].toString(), "timed_out");
+}
+
+}  // namespace
+}  // namespace ccu::test
