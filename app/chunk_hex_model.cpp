@@ -43,7 +43,7 @@ QVariant ChunkHexModel::data(const QModelIndex& index, int role) const {
       return static_cast<int>(Qt::AlignCenter);
     case Qt::ToolTipRole:
       if (!shown_) return {};
-      return QString::asprintf("字节 %d", byte);
+      return tr("字节 %1").arg(byte);
     default:
       return {};
   }

@@ -33,11 +33,11 @@ QColor ChunkMap::ColourOf(ccu::ChunkState state) {
 
 QString ChunkMap::NameOf(ccu::ChunkState state) {
   switch (state) {
-    case ccu::ChunkState::NotRead: return "未读";
-    case ccu::ChunkState::Read: return "已读";
-    case ccu::ChunkState::Written: return "已写";
-    case ccu::ChunkState::Verified: return "已校验";
-    case ccu::ChunkState::Differs: return "不同";
+    case ccu::ChunkState::NotRead: return tr("未读");
+    case ccu::ChunkState::Read: return tr("已读");
+    case ccu::ChunkState::Written: return tr("已写");
+    case ccu::ChunkState::Verified: return tr("已校验");
+    case ccu::ChunkState::Differs: return tr("不同");
   }
   return {};
 }

@@ -1,5 +1,6 @@
 #include "app/file_chooser.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <vector>
 
@@ -23,6 +24,11 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// The descriptions of the filters the windows pass, shown in the user's language.
+[[maybe_unused]] const char* const kFilterDescriptions[] = {QT_TRANSLATE_NOOP("QtFileChooser", "Text files"),
+                                                            QT_TRANSLATE_NOOP("QtFileChooser", "All files"),
+                                                            QT_TRANSLATE_NOOP("QtFileChooser", "映像文件")};
+
 std::optional<std::string> Chosen(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
@@ -39,6 +45,7 @@ std::string QtFileFilter(const std::string& filter) {
     if (const auto open = description.rfind('('); open != std::string::npos && description.back() == ')') {
       description = Trimmed(description.substr(0, open));
     }
+    description = QCoreApplication::translate("QtFileChooser", description.c_str()).toStdString();
     std::string patterns;
     // Patterns are separated by ';' in the source form, by ' ' in Qt's.
     std::string::size_type from = 0;

@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
@@ -16,6 +17,8 @@
 #include "config/app_paths.h"
 #include "app/memory_window.h"
 #include "app/port_combo_box.h"
+#include "app/stored_combo.h"
+#include "app/text_fit.h"
 #include "config/code_set_file.h"
 #include "config/platform/utf8_path.h"
 #include "app/form2.h"
@@ -31,8 +34,13 @@ constexpr QSize kMaxOuterSize{808, 434};
 constexpr QRgb kWindowColour = qRgb(192, 220, 192);
 constexpr int kFontPointSize = 8;
 
-const char* const kCaptionOpen = "打开串口";
-const char* const kCaptionClose = "关闭串口";
+// The port button's captions; set by the port button, so looked up when it runs.
+const char* const kCaptionOpen = QT_TRANSLATE_NOOP("TForm1", "打开串口");
+const char* const kCaptionClose = QT_TRANSLATE_NOOP("TForm1", "关闭串口");
+
+// What the parity box's items stand for, in the order of its items: the names Config.ini, the
+// exported files and the link frame know, whatever language the box shows them in.
+const QStringList kParityValues{QStringLiteral("奇校验"), QStringLiteral("偶校验"), QStringLiteral("无校验")};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -54,6 +62,7 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   setFont(QFont(QStringList{"MS Sans Serif", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"},
                 kFontPointSize));
   ui_->setupUi(this);
+  SetStoredValues(ui_->ParityCheckList, kParityValues);
   move(kWindowPosition);
   QPalette windowPalette = palette();
   windowPalette.setColor(QPalette::Window, QColor(kWindowColour));
@@ -73,22 +82,35 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
-  N1 = PopupMenu1->addAction("投影机预设值");
+  N1 = PopupMenu1->addAction(tr("投影机预设值"));
   N1->setObjectName("N1");
-  N2 = PopupMenu1->addAction("其他设置");
+  N2 = PopupMenu1->addAction(tr("其他设置"));
   N2->setObjectName("N2");
   connect(N1, &QAction::triggered, this, &TForm1::N1Click);
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-  N3 = PopupMenu1->addAction("写入后校验");
+  N3 = PopupMenu1->addAction(tr("写入后校验"));
   N3->setObjectName("N3");
   N3->setCheckable(true);
-  N4 = PopupMenu1->addAction("存储映像");
+  N4 = PopupMenu1->addAction(tr("存储映像"));
   N4->setObjectName("N4");
   connect(N3, &QAction::triggered, this, &TForm1::N3Click);
   connect(N4, &QAction::triggered, this, &TForm1::N4Click);
-  N5 = PopupMenu1->addAction("通讯监视");
+  N5 = PopupMenu1->addAction(tr("通讯监视"));
   N5->setObjectName("N5");
   connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+  // Named in both languages, so that it is found whichever one the window speaks.
+  N6 = PopupMenu1->addMenu(tr("语言 / Language"));
+  N6->setObjectName("N6");
+  auto* languages = new QActionGroup(this);
+  for (const auto& [choice, text] : {std::pair{ccu::LanguageChoice::Auto, tr("自动（系统语言）")},
+                                     std::pair{ccu::LanguageChoice::Chinese, QStringLiteral("中文")},
+                                     std::pair{ccu::LanguageChoice::English, QStringLiteral("English")}}) {
+    QAction* item = N6->addAction(text);
+    item->setObjectName(QStringLiteral("N6") + ccu::LanguageChoiceValue(choice));
+    item->setCheckable(true);
+    languages->addAction(item);
+    connect(item, &QAction::triggered, this, [this, choice = choice] { N6Click(choice); });
+  }
 
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -118,6 +140,7 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   const bool verify = session_.Config().ReadVerifyAfterDownload();
   session_.SetVerifyAfterDownload(verify);
   N3->setChecked(verify);
+  ShowLanguageChoice(session_.Config().ReadLanguage());
   // 5. Timer1 runs while ticks have something to count: from the first exchange or the first byte.
   session_.SetTickTimer(timer1Gate_.get());
   // 6. Qt fills an empty title bar with the program's name unless a display name is set; an empty
@@ -126,6 +149,9 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   setWindowTitle(Q(settings.caption));
   // 7.
   CopyManifest();
+  // Laid out for the Chinese texts; longer ones widen their controls and the window.
+  widthGrowth_ = WidenToFit(this);
+  if (widthGrowth_ > 0) resize(width() + widthGrowth_, height());
 }
 
 TForm1::~TForm1() {
@@ -222,13 +248,13 @@ ccu::CodeSet TForm1::CodesFromControls() const {
   codes.video = ui_->VideoEdit->text().toStdString();
   codes.rgb = ui_->RgbEdit->text().toStdString();
   codes.baudRate = ui_->BuadList->currentText().toStdString();
-  codes.parity = ui_->ParityCheckList->currentText().toStdString();
+  codes.parity = StoredValue(ui_->ParityCheckList).toStdString();
   return codes;
 }
 
 void TForm1::ShowCodes(const ccu::CodeSet& codes) {
   ui_->BuadList->setCurrentText(Q(codes.baudRate));
-  ui_->ParityCheckList->setCurrentText(Q(codes.parity));
+  ShowStored(ui_->ParityCheckList, Q(codes.parity));
   ui_->OpenEdit->setText(Q(codes.open));
   ui_->CloseEdit->setText(Q(codes.close));
   ui_->VideoEdit->setText(Q(codes.video));
@@ -241,7 +267,7 @@ void TForm1::ApplyPreset(const ccu::PresetFields& fields, const std::optional<st
   ui_->VideoEdit->setText(Q(fields.video));
   ui_->RgbEdit->setText(Q(fields.rgb));
   ui_->BuadList->setCurrentText(Q(fields.baudRate));
-  if (mainParity) ui_->ParityCheckList->setCurrentText(Q(*mainParity));
+  if (mainParity) ShowStored(ui_->ParityCheckList, Q(*mainParity));
 }
 
 void TForm1::ShowNotice(const std::optional<ccu::Notice>& notice) {
@@ -262,7 +288,7 @@ void TForm1::Guarded(const std::function<void()>& command) {
 void TForm1::Button2Click() {
   Guarded([this] {
     const bool open = session_.PortButton(ui_->COMlist->currentText().toStdString());
-    ui_->Button2->setText(open ? kCaptionClose : kCaptionOpen);
+    ui_->Button2->setText(tr(open ? kCaptionClose : kCaptionOpen));
   });
 }
 
@@ -283,7 +309,10 @@ void TForm1::Button8Click() {
     // Port closed or queue busy: the erase says or does what it always did, without a question.
     if (session_.IsOpen() && !session_.IsBusy()) {
       // One misclick beside "下载所有数据" would wipe a classroom's unit.
-      if (!confirmer_->Confirm("擦除所有数据", "设备的全部存储数据将被擦除，且无法恢复。\n确定要擦除吗？")) return;
+      if (!confirmer_->Confirm(tr("擦除所有数据").toStdString(),
+                               tr("设备的全部存储数据将被擦除，且无法恢复。\n确定要擦除吗？").toStdString())) {
+        return;
+      }
     }
     session_.EraseAll();
   });
@@ -304,7 +333,7 @@ void TForm1::Button1Click() {
     ShowCodes(codes);
     ShowNotice(session_.Config().SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
                                       ui_->BuadList->currentText().toStdString(),
-                                      ui_->ParityCheckList->currentText().toStdString(), *chosen));
+                                      StoredValue(ui_->ParityCheckList).toStdString(), *chosen));
   });
 }
 
@@ -354,6 +383,24 @@ void TForm1::N5Click() {
   });
 }
 
+void TForm1::N6Click(ccu::LanguageChoice choice) {
+  Guarded([this, choice] {
+    ShowLanguageChoice(choice);
+    if (auto failed = session_.Config().SaveLanguage(choice)) {
+      ShowNotice(failed);
+      return;
+    }
+    // The windows are laid out for their texts once, at start-up.
+    sink_->Show({tr("语言将在下次启动时更改。\nThe language changes at the next start.").toStdString(),
+                 tr("语言 / Language").toStdString()});
+  });
+}
+
+void TForm1::ShowLanguageChoice(ccu::LanguageChoice choice) {
+  const QString name = QStringLiteral("N6") + ccu::LanguageChoiceValue(choice);
+  for (QAction* item : N6->actions()) item->setChecked(item->objectName() == name);
+}
+
 void TForm1::Timer1Timer() {
   Guarded([this] { session_.Tick(); });
 }
@@ -379,6 +426,7 @@ void TForm1::ApplySizeLimits() {
   QMargins frame;
   if (QWindow* window = windowHandle()) frame = window->frameMargins();
   const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
-  setMinimumSize(kMinOuterSize - extra);
-  setMaximumSize(kMaxOuterSize - extra);
+  const QSize grown(widthGrowth_, 0);
+  setMinimumSize(kMinOuterSize + grown - extra);
+  setMaximumSize(kMaxOuterSize + grown - extra);
 }

@@ -17,6 +17,7 @@
 #include "app/qt_notice_sink.h"
 #include "app/qt_tick_timer.h"
 #include "config/config_ini.h"
+#include "config/language.h"
 #include "app/projecter_set.h"
 #include "notice/notice.h"
 #include "ops/session.h"
@@ -91,6 +92,7 @@ class TForm1 : public QWidget, public PresetTarget {
   void N3Click(bool checked);  // "写入后校验"
   void N4Click();       // "存储映像"
   void N5Click();       // "通讯监视"
+  void N6Click(ccu::LanguageChoice choice);  // "语言 / Language": kept for the next start
   void Timer1Timer();   // the 10 ms tick
 
  protected:
@@ -104,6 +106,7 @@ class TForm1 : public QWidget, public PresetTarget {
   void RelistPorts();
   void ApplySizeLimits();
   void CopyManifest();
+  void ShowLanguageChoice(ccu::LanguageChoice choice);
   void ShowNotice(const std::optional<ccu::Notice>& notice);
   // Runs a command; an error it raises is shown in the standard error box and the program goes on.
   void Guarded(const std::function<void()>& command);
@@ -118,6 +121,7 @@ class TForm1 : public QWidget, public PresetTarget {
   QAction* N3 = nullptr;
   QAction* N4 = nullptr;
   QAction* N5 = nullptr;
+  QMenu* N6 = nullptr;  // "语言 / Language"
   PortLister listPorts_;
   // Ports the system does not list (the simulated unit's), kept through every re-listing.
   std::vector<std::string> extraPorts_;
@@ -131,6 +135,7 @@ class TForm1 : public QWidget, public PresetTarget {
   std::unique_ptr<QtTickTimer> timer1Gate_;  // the session runs Timer1 through it
   QtFileChooser qtChooser_;
   FileChooser* chooser_ = nullptr;
+  int widthGrowth_ = 0;  // what the texts of the language shown added to the laid-out width
   TForm2* form2_ = nullptr;
   TProjecterSet* projecterSet_ = nullptr;
 };

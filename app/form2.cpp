@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
 
+#include "app/text_fit.h"
 #include "ui_form2.h"
 
 namespace {
@@ -29,7 +31,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     for (QGroupBox* group : findChildren<QGroupBox*>()) group->setStyle(classic);
   }
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  setFixedSize(kWidth, kHeight);
+  // Laid out for the Chinese texts; longer ones widen their controls and the dialog.
+  const int growth = WidenToFit(this);
+  setFixedSize(kWidth + std::max(growth, 0), kHeight);
   ui_->CloseSysDlyTime->setCurrentIndex(0);
   connect(ui_->Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);

@@ -5,8 +5,10 @@
 //   --sim-in-process    the latter also where pseudo-terminals exist
 //   --screenshot FILE   after start-up, a PNG of the main window, then exit
 //   --window NAME       also show the window NAME ("memory": the memory window, "monitor": the
-//                       traffic monitor); --screenshot takes it ("screen": the whole screen, boxes included)
+//                       traffic monitor, "options" and "presets": the two dialogs, shown without
+//                       waiting for them); --screenshot takes it ("screen": the whole screen, boxes included)
 //   --screenshot-after-ms N   take the screenshot N ms after the first paint instead of at once
+//   --lang zh|en        the windows' language, whatever Config.ini or the system says
 // For scripted runs (the benchmarks):
 //   --port NAME         NAME in the port box instead of the saved one
 //   --click BUTTON      press the named button of the main or memory window once the loop runs (repeatable)
@@ -15,24 +17,25 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEvent>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTranslator>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/caret_rest.h"
 #include "app/form1.h"
 #include "app/memory_window.h"
 #include "app/traffic_monitor.h"
+#include "app/translation.h"
+#include "config/language.h"
 #include "config/app_paths.h"
 #include "config/backup_store.h"
 #include "app/projecter_set.h"
@@ -146,17 +149,28 @@ int main(int argc, char** argv) {
       "sim-in-process", "Serve the simulated unit inside the tool, on the port SIM, without a pseudo-terminal.");
   const QCommandLineOption windowOption(
       "window",
-      "Also show window NAME (memory: the memory window, monitor: the traffic monitor); --screenshot saves that "
+      "Also show window NAME (memory: the memory window, monitor: the traffic monitor, options, presets: the "
+      "dialogs); --screenshot saves that "
       "window (screen: the whole screen).",
       "NAME");
   const QCommandLineOption shotDelayOption("screenshot-after-ms",
                                            "Take the screenshot N ms after the first paint.", "N");
+  const QCommandLineOption langOption(
+      "lang", "The windows' language: zh (Chinese) or en (English); overrides Config.ini and the system's.", "LANG");
   const QCommandLineOption closeBoxesOption(
       "close-boxes-after-ms",
       "Write every box on stderr as \"box TITLE|TEXT\" and close it after N ms (for scripted runs).", "N");
   parser.addOptions({simOption, simInProcessOption, screenshotOption, portOption, clickOption, exitOption,
-                     windowOption, shotDelayOption, closeBoxesOption});
+                     windowOption, shotDelayOption, langOption, closeBoxesOption});
   parser.process(app);
+  std::optional<ccu::Language> langArgument;
+  if (parser.isSet(langOption)) {
+    langArgument = ccu::ParseLanguageOption(parser.value(langOption).toStdString());
+    if (!langArgument) {
+      std::fprintf(stderr, "ccu-config: --lang takes zh or en, not %s\n", parser.value(langOption).toLocal8Bit().constData());
+      return 2;
+    }
+  }
   const bool screenshot = parser.isSet(screenshotOption);
   // A scripted run has nobody to close a box: its start-up error goes to stderr only.
   const bool interactive = !screenshot && !parser.isSet(portOption) && !parser.isSet(clickOption) &&
@@ -164,11 +178,16 @@ int main(int argc, char** argv) {
 
   CaretRest caretRest;
 
-  // Qt's own texts in Chinese, so the box buttons read "确定" like the rest of the tool.
-  QTranslator qtTranslations;
-  if (qtTranslations.load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTranslations);
+  // The language before any window exists: the windows are laid out for their texts once. A
+  // Config.ini that cannot be read yet leaves the choice to the system.
+  ccu::LanguageChoice savedLanguage = ccu::LanguageChoice::Auto;
+  try {
+    savedLanguage = ccu::ConfigIni::Beside(ccu::ExecutableDir()).ReadLanguage();
+  } catch (const std::exception&) {
   }
+  // Qt's own texts (the box buttons, the file dialogs) follow, so a Chinese box reads "确定".
+  const Translations translations(
+      ccu::ResolveLanguage(langArgument, savedLanguage, SystemUiLanguageName().toStdString()));
 
   // Declared first so that it outlives the port that may be open on it.
   std::string simPort;
@@ -200,6 +219,8 @@ int main(int argc, char** argv) {
   // The link objects first, then the windows that use them.
   std::unique_ptr<ccu::Session> session;
   std::unique_ptr<TForm1> form1;
+  TForm2* form2 = nullptr;
+  TProjecterSet* projecterSet = nullptr;
   try {
     const std::string exeDir = ccu::ExecutableDir();
     session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Beside(exeDir));
@@ -210,9 +231,9 @@ int main(int argc, char** argv) {
     for (const std::string& dir : session->BackupDirs()) ccu::BackupStore(dir).RemoveStaleStaging();
     form1 = std::make_unique<TForm1>(exeDir, *session);
     // Hidden until asked for, owned by the main window, never destroyed before it.
-    auto* form2 = new TForm2(form1.get());
+    form2 = new TForm2(form1.get());
     form2->SetSession(session.get());
-    auto* projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
+    projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
     ShowStartupError(ccu::ExceptionText(e), interactive);
@@ -231,10 +252,14 @@ int main(int argc, char** argv) {
       shotWindow = &form1->MemoryWindow();
     } else if (name == "monitor") {
       shotWindow = &form1->MonitorWindow();
+    } else if (name == "options") {
+      shotWindow = form2;
+    } else if (name == "presets") {
+      shotWindow = projecterSet;
     } else if (name == "screen") {
       shotWindow = nullptr;
     } else if (name != "main") {
-      std::fprintf(stderr, "ccu-config: no window %s (main, memory, monitor, screen)\n", name.toLocal8Bit().constData());
+      std::fprintf(stderr, "ccu-config: no window %s (main, memory, monitor, options, presets, screen)\n", name.toLocal8Bit().constData());
       return 2;
     }
   }

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr const char* kTitle = "存储映像";
-constexpr const char* kImageFilter = "映像文件 (*.ini)|*.ini|All files (*.*)|*.*";
+constexpr const char* kTitle = QT_TRANSLATE_NOOP("TMemoryWindow", "存储映像");
+constexpr const char* kImageFilter = "映像文件 (*.ini)|*.ini|All files (*.*)|*.*";  // notr: the file dialog translates it
 constexpr int kHexColumnWidth = 24;
 constexpr int kHexRowHeight = 20;
 constexpr int kHexHeaderWidth = 30;
@@ -76,7 +76,7 @@ QLabel* LegendItem(ccu::ChunkState state, QWidget* parent) {
 TMemoryWindow::TMemoryWindow(MemoryWindowHost host, ccu::MemoryMap& map, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(std::move(host)), memory_(map) {
   setObjectName("MemoryWindow");
-  setWindowTitle(kTitle);
+  setWindowTitle(tr(kTitle));
 
   map_ = new ChunkMap(this);
   passLabel_ = new QLabel(this);
@@ -98,29 +98,29 @@ TMemoryWindow::TMemoryWindow(MemoryWindowHost host, ccu::MemoryMap& map, QWidget
 
   labelEdit_ = new QLineEdit(this);
   labelEdit_->setObjectName("BackupLabelEdit");
-  labelEdit_->setPlaceholderText("例如 教室 101");
+  labelEdit_->setPlaceholderText(tr("例如 教室 101"));
   backupList_ = new QTreeWidget(this);
   backupList_->setObjectName("BackupList");
-  backupList_->setHeaderLabels({"日期", "标签"});
+  backupList_->setHeaderLabels({tr("日期"), tr("标签")});
   backupList_->setRootIsDecorated(false);
   backupList_->setColumnWidth(0, 150);
   backupList_->setMinimumWidth(320);
-  loadButton_ = new QPushButton("载入为下载映像", this);
+  loadButton_ = new QPushButton(tr("载入为下载映像"), this);
   loadButton_->setObjectName("LoadBackupButton");
-  saveButton_ = new QPushButton("保存当前映像…", this);
+  saveButton_ = new QPushButton(tr("保存当前映像…"), this);
   saveButton_->setObjectName("SaveImageButton");
-  compareButton_ = new QPushButton("与设备比较", this);
+  compareButton_ = new QPushButton(tr("与设备比较"), this);
   compareButton_->setObjectName("CompareButton");
 
   auto* labelRow = new QHBoxLayout;
-  labelRow->addWidget(new QLabel("下次读取的备份标签", this));
+  labelRow->addWidget(new QLabel(tr("下次读取的备份标签"), this));
   labelRow->addWidget(labelEdit_, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(loadButton_);
   buttons->addWidget(saveButton_);
   buttons->addWidget(compareButton_);
   auto* right = new QVBoxLayout;
-  right->addWidget(new QLabel("备份", this));
+  right->addWidget(new QLabel(tr("备份"), this));
   right->addWidget(backupList_, 1);
   backupPlace_ = new QLabel(this);
   backupPlace_->setObjectName("BackupPlace");
@@ -133,13 +133,13 @@ TMemoryWindow::TMemoryWindow(MemoryWindowHost host, ccu::MemoryMap& map, QWidget
   otherHex_ = new ChunkHexModel(this);
   unitView_ = MakeHexView(unitHex_, "UnitHexView", this);
   otherView_ = MakeHexView(otherHex_, "OtherHexView", this);
-  hexTitle_ = new QLabel("点击一个块，查看它的 128 个字节", this);
+  hexTitle_ = new QLabel(tr("点击一个块，查看它的 128 个字节"), this);
   hexTitle_->setObjectName("HexTitle");
   otherTitle_ = new QLabel(this);
   otherTitle_->setObjectName("OtherHexTitle");
   auto* hex = new QGridLayout;
   hex->addWidget(hexTitle_, 0, 0, 1, 2);
-  hex->addWidget(new QLabel("设备中的数据", this), 1, 0);
+  hex->addWidget(new QLabel(tr("设备中的数据"), this), 1, 0);
   hex->addWidget(otherTitle_, 1, 1);
   hex->addWidget(unitView_, 2, 0);
   hex->addWidget(otherView_, 2, 1);
@@ -216,9 +216,9 @@ void TMemoryWindow::RefreshBackups() {
 
 void TMemoryWindow::ShowBackupPlace() {
   const std::string& primary = host_.session.Config().BackupDir();
-  QString text = QString("备份文件夹：%1").arg(Q(primary));
+  QString text = tr("备份文件夹：%1").arg(Q(primary));
   if (!lastBackup_.empty() && lastBackup_.rfind(primary, 0) != 0) {
-    text = QString("%1 不能写入，备份保存在：%2").arg(Q(primary), Q(host_.session.BackupFallbackDir()));
+    text = tr("%1 不能写入，备份保存在：%2").arg(Q(primary), Q(host_.session.BackupFallbackDir()));
   }
   backupPlace_->setText(text);
   backupPlace_->setToolTip(text);
@@ -241,7 +241,7 @@ void TMemoryWindow::PassStarted() {
   if (pass == ccu::MemoryPass::Compare) {
     referenceName_ = pendingReferenceName_;
   } else if (pass == ccu::MemoryPass::Download || pass == ccu::MemoryPass::Verify) {
-    referenceName_ = "下载的映像";
+    referenceName_ = tr("下载的映像");
   } else {
     referenceName_.clear();
   }
@@ -258,15 +258,15 @@ void TMemoryWindow::ChunkChanged(int index) {
 void TMemoryWindow::ShowPass() {
   const auto pass = memory_.Pass();
   if (!pass) {
-    passLabel_->setText("尚未读写设备");
+    passLabel_->setText(tr("尚未读写设备"));
   } else if (*pass == ccu::MemoryPass::Read) {
-    passLabel_->setText("读取所有数据");
+    passLabel_->setText(tr("读取所有数据"));
   } else if (*pass == ccu::MemoryPass::Download) {
-    passLabel_->setText("下载所有数据");
+    passLabel_->setText(tr("下载所有数据"));
   } else if (*pass == ccu::MemoryPass::Verify) {
-    passLabel_->setText("写入后校验");
+    passLabel_->setText(tr("写入后校验"));
   } else {
-    passLabel_->setText("与备份比较：" + referenceName_);
+    passLabel_->setText(tr("与备份比较：%1").arg(referenceName_));
   }
 }
 
@@ -280,8 +280,8 @@ void TMemoryWindow::ShowChunk(int index) {
   otherHex_->SetChunk(expected, unit);
   int differing = 0;
   for (int k = 0; k < static_cast<int>(ccu::kChunkSize); ++k) differing += unitHex_->Differs(k) ? 1 : 0;
-  QString title = QString("第 %1 块：%2").arg(index).arg(ChunkMap::NameOf(memory_.State(index)));
-  if (unit && expected) title += differing ? QString("，%1 个字节不同").arg(differing) : QString("，完全相同");
+  QString title = tr("第 %1 块：%2").arg(index).arg(ChunkMap::NameOf(memory_.State(index)));
+  if (unit && expected) title += differing ? tr("，%1 个字节不同").arg(differing) : tr("，完全相同");
   hexTitle_->setText(title);
   otherTitle_->setText(referenceName_.isEmpty() ? QString() : referenceName_);
 }
@@ -292,8 +292,9 @@ void TMemoryWindow::LoadBackupClick() {
     // A read in progress would overwrite the image about to be loaded.
     if (!backup || host_.session.IsBusy()) return;
     const std::string name = BackupName(*backup).toStdString();
-    if (!host_.confirmer().Confirm("载入备份", "把备份“" + name +
-                                                 "”载入为要下载的映像？\nConfig.ini 中现存的映像将被替换。")) {
+    if (!host_.confirmer().Confirm(
+            tr("载入备份").toStdString(),
+            tr("把备份“%1”载入为要下载的映像？\nConfig.ini 中现存的映像将被替换。").arg(Q(name)).toStdString())) {
       return;
     }
     host_.session.LoadImage(backup->path, name);

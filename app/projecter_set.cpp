@@ -13,12 +13,17 @@
 #include "config/app_paths.h"
 #include "config/ini_file.h"
 #include "config/text_codec.h"
+#include "app/stored_combo.h"
+#include "app/text_fit.h"
 #include "ui_projecter_set.h"
 
 namespace {
 constexpr int kWidth = 681;
 constexpr int kHeight = 380;
 constexpr int kFontPointSize = 8;
+
+// What the parity field's items stand for, in their order: the texts Config.ini keeps.
+const QStringList kPresetParityValues{QStringLiteral("None(无)"), QStringLiteral("Odd(奇)"), QStringLiteral("Even(偶)")};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -66,6 +71,7 @@ TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::Noti
       target_(target),
       errors_(errors) {
   ui_->setupUi(this);
+  SetStoredValues(ui_->ComboBoxPrjRs232CheckBit, kPresetParityValues);
   // The form's own font first; the fallbacks are the main window's, so the Chinese captions render.
   setFont(
       QFont(QStringList{"Tahoma", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"}, kFontPointSize));
@@ -81,6 +87,8 @@ TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::Noti
                         ui_->Label10}) {
     label->adjustSize();
   }
+  // Laid out for the Chinese texts; longer ones widen their controls and the dialog.
+  if (const int growth = WidenToFit(this); growth > 0) setFixedSize(kWidth + growth, kHeight);
   for (QListWidget* list : {ui_->ListBoxPrjSeries, ui_->ListBoxPrjModel}) {
     list->setBackgroundRole(QPalette::Window);
     list->viewport()->setBackgroundRole(QPalette::Window);
@@ -126,7 +134,7 @@ bool TProjecterSet::eventFilter(QObject* watched, QEvent* event) {
 ccu::PresetFields TProjecterSet::Fields() const {
   ccu::PresetFields f;
   f.baudRate = S(ui_->ComboBoxPrjRs232Buad->currentText());
-  f.parity = S(ui_->ComboBoxPrjRs232CheckBit->currentText());
+  f.parity = S(StoredValue(ui_->ComboBoxPrjRs232CheckBit));
   f.open = S(ui_->EditPrjRs232CodeOpen->text());
   f.close = S(ui_->EditPrjRs232CodeClose->text());
   f.video = S(ui_->EditPrjRs232CodeVideo->text());
@@ -136,7 +144,7 @@ ccu::PresetFields TProjecterSet::Fields() const {
 
 void TProjecterSet::SetFields(const ccu::PresetFields& f) {
   ui_->ComboBoxPrjRs232Buad->setEditText(Q(f.baudRate));
-  ui_->ComboBoxPrjRs232CheckBit->setEditText(Q(f.parity));
+  ShowStored(ui_->ComboBoxPrjRs232CheckBit, Q(f.parity));
   ui_->EditPrjRs232CodeOpen->setText(Q(f.open));
   ui_->EditPrjRs232CodeClose->setText(Q(f.close));
   ui_->EditPrjRs232CodeVideo->setText(Q(f.video));

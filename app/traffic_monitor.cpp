@@ -1,5 +1,6 @@
 #include "app/traffic_monitor.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QHeaderView>
@@ -7,20 +8,45 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 #include <fstream>
 
 #include "app/file_chooser.h"
 
 namespace {
 
-constexpr const char* kTitle = "通讯监视";
+constexpr const char* kTitle = QT_TRANSLATE_NOOP("TrafficMonitor", "通讯监视");
 constexpr const char* kSaveFilter = "Text files (*.txt)|*.txt|All files (*.*)|*.*";
 enum Column { ColTime, ColDirection, ColName, ColLength, ColBytes, ColumnCount };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The log's own words for directions and rows without a command, as the window shows them; the
+// saved log keeps the log's words. Command names and other texts pass through unchanged.
+[[maybe_unused]] const char* const kLogWords[] = {
+    QT_TRANSLATE_NOOP("TrafficModel", "发"),       QT_TRANSLATE_NOOP("TrafficModel", "收"),
+    QT_TRANSLATE_NOOP("TrafficModel", "无帧字节"), QT_TRANSLATE_NOOP("TrafficModel", "应答超时"),
+    QT_TRANSLATE_NOOP("TrafficModel", "提示框")};
+
+QString Shown(const char* logText) { return QCoreApplication::translate("TrafficModel", logText); }
+
+}  // namespace
+
+// The direction words whole, with the margins an item view's cell keeps on both sides.
+int DirectionColumnWidth(const QTableView& view) {
+  const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+  const QFontMetrics fm(view.font());
+  const QString sent = Shown(QT_TRANSLATE_NOOP("TrafficModel", "发"));
+  const QString received = Shown(QT_TRANSLATE_NOOP("TrafficModel", "收"));
+  return std::max(fm.horizontalAdvance(sent), fm.horizontalAdvance(received)) + cellMargin + 2;
+}
+
+namespace {
 
 }  // namespace
 
@@ -56,9 +82,9 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
     case ColTime:
       return QVariant::fromValue<qlonglong>(row->ms);
     case ColDirection:
-      return QString::fromUtf8(ccu::DirectionText(*row));
+      return Shown(ccu::DirectionText(*row));
     case ColName:
-      return Q(ccu::NameText(*row));
+      return Shown(ccu::NameText(*row).c_str());
     case ColLength:
       if (row->kind == ccu::TrafficKind::Frame || row->kind == ccu::TrafficKind::Unframed) {
         return QVariant::fromValue<qulonglong>(row->bytes.size());
@@ -73,9 +99,12 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
 
 QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  static const char* const kHeaders[ColumnCount] = {"时间(ms)", "方向", "命令", "长度", "数据"};
+  static const char* const kHeaders[ColumnCount] = {
+      QT_TRANSLATE_NOOP("TrafficModel", "时间(ms)"), QT_TRANSLATE_NOOP("TrafficModel", "方向"),
+      QT_TRANSLATE_NOOP("TrafficModel", "命令"), QT_TRANSLATE_NOOP("TrafficModel", "长度"),
+      QT_TRANSLATE_NOOP("TrafficModel", "数据")};
   if (section < 0 || section >= ColumnCount) return {};
-  return QString::fromUtf8(kHeaders[section]);
+  return Shown(kHeaders[section]);
 }
 
 void TrafficModel::Sync() {
@@ -111,7 +140,7 @@ void TrafficModel::Reset() {
 TrafficMonitor::TrafficMonitor(Attach attach, QWidget* parent)
     : QWidget(parent, Qt::Window), attach_(std::move(attach)), qtChooser_(std::make_unique<QtFileChooser>(this)) {
   setObjectName("TrafficMonitor");
-  setWindowTitle(QString::fromUtf8(kTitle));
+  setWindowTitle(tr(kTitle));
   resize(720, 420);
   chooser_ = qtChooser_.get();
   opened_.start();
@@ -129,20 +158,25 @@ TrafficMonitor::TrafficMonitor(Attach attach, QWidget* parent)
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
   view_->horizontalHeader()->setStretchLastSection(true);
-  view_->setColumnWidth(ColTime, 70);
-  view_->setColumnWidth(ColDirection, 40);
-  view_->setColumnWidth(ColName, 130);
-  view_->setColumnWidth(ColLength, 50);
   QFont mono = view_->font();
   mono.setStyleHint(QFont::Monospace);
   mono.setFamilies({"DejaVu Sans Mono", "Consolas", "Monospace"});
   view_->setFont(mono);
+  // At least as wide as a header's text in the language shown.
+  const int headerMargin = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_->horizontalHeader());
+  for (const auto& [column, width] : {std::pair{ColTime, 70}, std::pair{ColDirection, 40}, std::pair{ColName, 130},
+                                      std::pair{ColLength, 50}}) {
+    const QString header = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    int needed = view_->horizontalHeader()->fontMetrics().horizontalAdvance(header) + headerMargin;
+    if (column == ColDirection) needed = std::max(needed, DirectionColumnWidth(*view_));
+    view_->setColumnWidth(column, std::max(width, needed));
+  }
 
-  pauseButton_ = new QPushButton("暂停", this);
+  pauseButton_ = new QPushButton(tr("暂停"), this);
   pauseButton_->setObjectName("PauseButton");
-  auto* clearButton = new QPushButton("清除", this);
+  auto* clearButton = new QPushButton(tr("清除"), this);
   clearButton->setObjectName("ClearButton");
-  auto* saveButton = new QPushButton("保存", this);
+  auto* saveButton = new QPushButton(tr("保存"), this);
   saveButton->setObjectName("SaveButton");
   connect(pauseButton_, &QPushButton::clicked, this, &TrafficMonitor::PauseClick);
   connect(clearButton, &QPushButton::clicked, this, &TrafficMonitor::ClearClick);
@@ -174,7 +208,7 @@ void TrafficMonitor::showEvent(QShowEvent* event) {
   // Each opening starts a fresh record, timed from now.
   log_->Clear();
   log_->SetPaused(false);
-  pauseButton_->setText("暂停");
+  pauseButton_->setText(tr("暂停"));
   model_->Reset();
   opened_.restart();
   attach_(log_.get());
@@ -197,7 +231,7 @@ void TrafficMonitor::Refresh() {
 
 void TrafficMonitor::PauseClick() {
   log_->SetPaused(!log_->Paused());
-  pauseButton_->setText(log_->Paused() ? "继续" : "暂停");
+  pauseButton_->setText(log_->Paused() ? tr("继续") : tr("暂停"));
 }
 
 void TrafficMonitor::ClearClick() {
@@ -217,6 +251,6 @@ void TrafficMonitor::SaveClick() {
   const auto chosen = chooser_->ChooseSaveFile(kSaveFilter);
   if (!chosen) return;
   if (!SaveTo(*chosen)) {
-    QMessageBox::critical(this, kTitle, QString("Unable to write to %1").arg(Q(*chosen)));
+    QMessageBox::critical(this, tr(kTitle), tr("Unable to write to %1").arg(Q(*chosen)));
   }
 }

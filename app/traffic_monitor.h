@@ -40,6 +40,9 @@ class TrafficModel : public QAbstractTableModel {
   int shown_ = 0;
 };
 
+// The least width of the direction column: its words ("发", "收" or their translations) uncut.
+int DirectionColumnWidth(const QTableView& view);
+
 class TrafficMonitor : public QWidget {
   Q_OBJECT
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_texts.h"
 #include "cli/manifest.h"
 #include "cli/outcome_json.h"
 #include "cli/progress_bar.h"
@@ -39,17 +40,18 @@ std::string ReadWhole(const std::string& path, std::string& why) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) {
-    why = "cannot read " + path + ": " + ec.message();
+    why = L("cannot read ", "无法读取 ") + path + L(": ", "：") + ec.message();
     return {};
   }
   if (size > kMaxInputBytes) {
-    why = "cannot read " + path + ": too large (" + std::to_string(size) + " bytes)";
+    why = L("cannot read ", "无法读取 ") + path + L(": too large (", "：文件过大（") + std::to_string(size) +
+          L(" bytes)", " 字节）");
     return {};
   }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
-  if (!in && !in.eof()) why = "cannot read " + path;
+  if (!in && !in.eof()) why = L("cannot read ", "无法读取 ") + path;
   return s.str();
 }
 
@@ -117,9 +119,9 @@ class BatchUnit {
   }
   // "backup 40%", "done", "failed at codes".
   std::string State() const {
-    if (!started_) return "waiting";
-    if (finished_) return Ok() ? "done" : "failed at " + results_.back().step;
-    if (draining_) return "finishing";
+    if (!started_) return L("waiting", "等待");
+    if (finished_) return Ok() ? L("done", "完成") : L("failed at ", "失败于 ") + results_.back().step;
+    if (draining_) return L("finishing", "收尾");
     return step_ + " " + std::to_string(percent_.value) + "%";
   }
 
@@ -194,7 +196,7 @@ class BatchUnit {
     awaiting_.clear();
     if (stepIndex_ >= plan_.size() || StopSignal() != 0) {
       if (StopSignal() != 0 && stepIndex_ < plan_.size()) {
-        results_.push_back({plan_[stepIndex_], false, std::nullopt, {}, {}, "stopped"});
+        results_.push_back({plan_[stepIndex_], false, std::nullopt, {}, {}, L("stopped", "已中止")});
       }
       Close();
       return;
@@ -212,7 +214,7 @@ class BatchUnit {
       session_.StartMemoryDownload(CheckStoredImage(ConfigIni(scratch).ReadMcuData(kChunkCount)));
       Await({Operation::Download, Operation::ReadBack});
     } else if (step_ == "codes") {
-      if (!Readable(row_.codes)) return Fail("cannot read " + row_.codes);
+      if (!Readable(row_.codes)) return Fail(L("cannot read ", "无法读取 ") + row_.codes);
       std::optional<Notice> unread;
       const CodeSet codes = ReadInfoFromIniFile(row_.codes, &unread);
       if (unread) return Fail(unread->text);
@@ -311,25 +313,27 @@ std::string Pad(const std::string& s, std::size_t width) {
 std::string Cell(const BatchUnit& unit, const std::string& step) {
   for (const StepResult& r : unit.Results()) {
     if (r.step != step) continue;
-    if (r.ok) return "ok";
-    if (!r.message.empty()) return "failed: " + r.message;
-    if (!r.notices.empty()) return "failed: " + r.notices.front().text;
-    return std::string("failed: ") + (r.outcome ? OutcomeKindId(r.outcome->kind) : "error");
+    if (r.ok) return L("ok", "成功");
+    const std::string failed = L("failed: ", "失败：");
+    if (!r.message.empty()) return failed + r.message;
+    if (!r.notices.empty()) return failed + r.notices.front().text;
+    return failed + (r.outcome ? OutcomeKindId(r.outcome->kind) : "error");
   }
   const ManifestRow& row = unit.Row();
   const bool asked = (step == "backup" && !row.backup.empty()) || (step == "download" && !row.download.empty()) ||
                      (step == "codes" && !row.codes.empty()) || (step == "options" && !row.options.empty());
-  return asked ? "not run" : "-";
+  return asked ? L("not run", "未执行") : "-";
 }
 
 void PrintTable(const std::vector<std::unique_ptr<BatchUnit>>& units, std::FILE* out) {
-  const std::vector<std::string> heads{"room", "port", "open", "backup", "download", "codes", "options", "backup file",
-                                       "time"};
+  const std::vector<std::string> heads{L("room", "房间"),    L("port", "串口"),    L("open", "打开"),
+                                       L("backup", "备份"),  L("download", "下载"), L("codes", "代码"),
+                                       L("options", "设置"), L("backup file", "备份文件"), L("time", "用时")};
   std::vector<std::vector<std::string>> rows;
   for (const auto& unit : units) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s", unit->Seconds());
-    rows.push_back({unit->Row().room, unit->Row().port, Cell(*unit, "open") == "-" ? "ok" : Cell(*unit, "open"),
+    rows.push_back({unit->Row().room, unit->Row().port, Cell(*unit, "open") == "-" ? L("ok", "成功") : Cell(*unit, "open"),
                     Cell(*unit, "backup"), Cell(*unit, "download"), Cell(*unit, "codes"), Cell(*unit, "options"),
                     unit->BackupFile().empty() ? "-" : unit->BackupFile(), seconds});
   }

@@ -2,13 +2,29 @@
 // `ccu-cli --help` for the commands.
 #include <QCoreApplication>
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
+#include "cli/cli_texts.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The messages are UTF-8; a console left in its OEM code page would show Chinese ones garbled.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("ccu-cli");
+#ifdef _WIN32
+  // Chinese messages read right in cmd.exe.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+  ccu::cli::ChooseLanguage(QCoreApplication::arguments());
   const ccu::cli::ParsedArgs parsed = ccu::cli::ParseArgs(QCoreApplication::arguments());
   if (!parsed.request) {
     std::fputs(parsed.text.c_str(), parsed.exitCode == ccu::cli::kExitDone ? stdout : stderr);

@@ -4,9 +4,16 @@
 #include <optional>
 #include <set>
 
+#include "ops/notices.h"
+
 namespace ccu::cli {
 
 namespace {
+
+// The run's language; manifest errors are ccu-cli's own words.
+std::string L(const char* en, const char* zh) {
+  return CurrentNoticeLanguage() == NoticeLanguage::English ? en : zh;
+}
 
 constexpr std::array<std::string_view, 6> kColumns{"room", "port", "backup", "codes", "options", "download"};
 
@@ -64,7 +71,7 @@ bool Blank(const std::vector<std::string>& cells) {
   return true;
 }
 
-std::string At(int line) { return "line " + std::to_string(line) + ": "; }
+std::string At(int line) { return L("line ", "第 ") + std::to_string(line) + L(": ", " 行："); }
 
 }  // namespace
 
@@ -82,7 +89,7 @@ Manifest ParseManifest(std::string_view text) {
     if (!header || !Blank(*header)) break;
   }
   if (!header || Blank(*header)) {
-    manifest.error = "no header (room,port,backup,codes,options,download)";
+    manifest.error = L("no header (room,port,backup,codes,options,download)", "缺少表头（room,port,backup,codes,options,download）");
     return manifest;
   }
   std::array<int, kColumns.size()> columnOf{};
@@ -92,17 +99,17 @@ Manifest ParseManifest(std::string_view text) {
     std::size_t k = 0;
     while (k < kColumns.size() && kColumns[k] != name) ++k;
     if (k == kColumns.size()) {
-      manifest.error = At(headerLine) + "unknown column \"" + name + "\"";
+      manifest.error = At(headerLine) + L("unknown column \"", "未知的列“") + name + L("\"", "”");
       return manifest;
     }
     if (columnOf[k] >= 0) {
-      manifest.error = At(headerLine) + "column \"" + name + "\" given twice";
+      manifest.error = At(headerLine) + L("column \"", "列“") + name + L("\" given twice", "”重复");
       return manifest;
     }
     columnOf[k] = static_cast<int>(i);
   }
   if (columnOf[0] < 0 || columnOf[1] < 0) {
-    manifest.error = At(headerLine) + "the columns room and port are needed";
+    manifest.error = At(headerLine) + L("the columns room and port are needed", "需要 room 和 port 两列");
     return manifest;
   }
 
@@ -111,12 +118,12 @@ Manifest ParseManifest(std::string_view text) {
     const int rowLine = line;
     const auto cells = ReadRecord(text, pos, line);
     if (!cells) {
-      manifest.error = At(rowLine) + "a quote is not closed";
+      manifest.error = At(rowLine) + L("a quote is not closed", "引号没有闭合");
       return manifest;
     }
     if (Blank(*cells)) continue;
     if (cells->size() > header->size()) {
-      manifest.error = At(rowLine) + "more cells than columns";
+      manifest.error = At(rowLine) + L("more cells than columns", "单元格比列多");
       return manifest;
     }
     const auto cell = [&](std::size_t k) -> std::string {
@@ -132,16 +139,16 @@ Manifest ParseManifest(std::string_view text) {
     row.options = cell(4);
     row.download = cell(5);
     if (row.room.empty() || row.port.empty()) {
-      manifest.error = At(rowLine) + "room and port may not be empty";
+      manifest.error = At(rowLine) + L("room and port may not be empty", "room 和 port 不能为空");
       return manifest;
     }
     if (!rooms.insert(row.room).second) {
-      manifest.error = At(rowLine) + "room \"" + row.room + "\" is given twice";
+      manifest.error = At(rowLine) + L("room \"", "房间“") + row.room + L("\" is given twice", "”重复");
       return manifest;
     }
     // Two units cannot be spoken to on one port at once.
     if (!ports.insert(row.port).second) {
-      manifest.error = At(rowLine) + "port \"" + row.port + "\" is given twice";
+      manifest.error = At(rowLine) + L("port \"", "串口“") + row.port + L("\" is given twice", "”重复");
       return manifest;
     }
     std::size_t start = 0;
@@ -152,14 +159,14 @@ Manifest ParseManifest(std::string_view text) {
       if (pair.empty()) continue;
       const auto change = ParseOptionChange(pair);
       if (!change) {
-        manifest.error = At(rowLine) + "not an option value: " + pair;
+        manifest.error = At(rowLine) + L("not an option value: ", "不是有效的设置值：") + pair;
         return manifest;
       }
       row.changes.push_back(*change);
     }
     manifest.rows.push_back(std::move(row));
   }
-  if (manifest.rows.empty()) manifest.error = "no unit in the manifest";
+  if (manifest.rows.empty()) manifest.error = L("no unit in the manifest", "清单中没有设备");
   return manifest;
 }
 

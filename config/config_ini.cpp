@@ -242,6 +242,14 @@ std::optional<Notice> ConfigIni::SaveVerifyAfterDownload(bool on) const {
   return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
 }
 
+LanguageChoice ConfigIni::ReadLanguage() const {
+  return ParseLanguageChoice(IniFile(path_).ReadString("Opt", "Language", "auto"));
+}
+
+std::optional<Notice> ConfigIni::SaveLanguage(LanguageChoice choice) const {
+  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "Language", LanguageChoiceValue(choice)); });
+}
+
 std::string ConfigIni::BackupDir() const { return BackupDirFor(path_); }
 
 PresetFields ConfigIni::ReadSendToPrj() const {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/language.h"
 #include "notice/notice.h"
 
 namespace ccu {
@@ -126,6 +127,9 @@ class ConfigIni {
   // Section Opt, key VerifyAfterDownload: the pop-up item "写入后校验", on unless the value is "0".
   bool ReadVerifyAfterDownload() const;
   std::optional<Notice> SaveVerifyAfterDownload(bool on) const;
+  // Section Opt, key Language: "zh", "en" or "auto" (the pop-up item "语言 / Language"); read at start-up.
+  LanguageChoice ReadLanguage() const;
+  std::optional<Notice> SaveLanguage(LanguageChoice choice) const;
   // The backup history's folder, `backups` beside Config.ini (backup_store.h).
   std::string BackupDir() const;
   // Section SendToPrj, verbatim, with its defaults.

@@ -10,54 +10,79 @@ namespace {
 struct NoticeRow {
   NoticeId id;
   const char* name;
-  const char* text;
+  const char* text;  // the tool's own words, the source language
   const char* title;
+  const char* enText;
+  const char* enTitle;
 };
 
 // Ordered as NoticeId.
 constexpr std::array<NoticeRow, 25> kNotices{{
-    {NoticeId::PortNotOpen, "port_not_open", "串口未开", "com error"},
-    {NoticeId::PortOpenFailed, "port_open_failed", "串口打开错误", "com error"},
-    {NoticeId::BadOpenCode, "bad_open_code", "数据有错，检查开代码", "com error"},
-    {NoticeId::BadCloseCode, "bad_close_code", "数据有错，检查关代码", "com error"},
-    {NoticeId::BadVideoCode, "bad_video_code", "数据有错，检查视频代码", "com error"},
-    {NoticeId::BadRgbCode, "bad_rgb_code", "数据有错，检查电脑代码", "com error"},
-    {NoticeId::CodesSent, "codes_sent", "下载完毕", "投影机设置"},
-    {NoticeId::OptionsWritten, "options_written", "设置成功", "OK"},
-    {NoticeId::Erased, "erased", "擦除成功", "OK"},
-    {NoticeId::ReadDone, "read_done", "读取成功", "MCU 数据"},
+    {NoticeId::PortNotOpen, "port_not_open", "串口未开", "com error", "The port is not open", "com error"},
+    {NoticeId::PortOpenFailed, "port_open_failed", "串口打开错误", "com error", "The port could not be opened",
+     "com error"},
+    {NoticeId::BadOpenCode, "bad_open_code", "数据有错，检查开代码", "com error",
+     "Bad data: check the power-on code", "com error"},
+    {NoticeId::BadCloseCode, "bad_close_code", "数据有错，检查关代码", "com error",
+     "Bad data: check the power-off code", "com error"},
+    {NoticeId::BadVideoCode, "bad_video_code", "数据有错，检查视频代码", "com error",
+     "Bad data: check the video code", "com error"},
+    {NoticeId::BadRgbCode, "bad_rgb_code", "数据有错，检查电脑代码", "com error",
+     "Bad data: check the computer code", "com error"},
+    {NoticeId::CodesSent, "codes_sent", "下载完毕", "投影机设置", "Codes sent", "Projector settings"},
+    {NoticeId::OptionsWritten, "options_written", "设置成功", "OK", "Settings written", "OK"},
+    {NoticeId::Erased, "erased", "擦除成功", "OK", "Memory erased", "OK"},
+    {NoticeId::ReadDone, "read_done", "读取成功", "MCU 数据", "Read complete", "MCU data"},
     {NoticeId::ReadDoneNoBackup, "read_done_no_backup",
-     "读取成功：映像已存入 Config.ini，但未能保存备份（{reason}）", "MCU 数据"},
-    {NoticeId::DownloadDone, "download_done", "下载成功", "MCU 数据"},
-    {NoticeId::NoImage, "no_image", "没有可用数据", "ERR"},
-    {NoticeId::BadImage, "bad_image", "数据格式错误", "ERR"},
-    {NoticeId::ChipError, "chip_error", "与24C64通讯错误", "MCU 数据"},
-    {NoticeId::ReplyError, "reply_error", "出错", "ERR"},
-    {NoticeId::TimedOut, "timed_out", "设备未连接", "通讯错误"},
-    {NoticeId::VerifyFailed, "verify_failed", "写入后校验失败：{chunks}与存储的数据不同", "校验错误"},
-    {NoticeId::CompareEqual, "compare_equal", "设备中的数据与备份相同", "存储映像"},
-    {NoticeId::CompareDiffers, "compare_differs", "{chunks}与备份不同", "存储映像"},
+     "读取成功：映像已存入 Config.ini，但未能保存备份（{reason}）", "MCU 数据",
+     "Read complete: the image is in Config.ini, but no backup could be kept ({reason})", "MCU data"},
+    {NoticeId::DownloadDone, "download_done", "下载成功", "MCU 数据", "Download complete", "MCU data"},
+    {NoticeId::NoImage, "no_image", "没有可用数据", "ERR", "No data to use", "ERR"},
+    {NoticeId::BadImage, "bad_image", "数据格式错误", "ERR", "The data is not in the right format", "ERR"},
+    {NoticeId::ChipError, "chip_error", "与24C64通讯错误", "MCU 数据", "Error talking to the 24C64 memory",
+     "MCU data"},
+    {NoticeId::ReplyError, "reply_error", "出错", "ERR", "Bad reply", "ERR"},
+    {NoticeId::TimedOut, "timed_out", "设备未连接", "通讯错误", "The unit does not answer", "Communication error"},
+    {NoticeId::VerifyFailed, "verify_failed", "写入后校验失败：{chunks}与存储的数据不同", "校验错误",
+     "Verify after download failed: {chunks} differ from the stored data", "Verify error"},
+    {NoticeId::CompareEqual, "compare_equal", "设备中的数据与备份相同", "存储映像",
+     "The unit holds the same data as the backup", "Memory image"},
+    {NoticeId::CompareDiffers, "compare_differs", "{chunks}与备份不同", "存储映像", "{chunks} differ from the backup",
+     "Memory image"},
     {NoticeId::VerifyIncomplete, "verify_incomplete",
-     "全部 64 块已写入，但写入后校验未完成：设备中的数据未经核对，请重新下载所有数据", "MCU 数据"},
+     "全部 64 块已写入，但写入后校验未完成：设备中的数据未经核对，请重新下载所有数据", "MCU 数据",
+     "All 64 chunks were written, but the verify did not finish: the unit's data is unchecked. Download "
+     "all data again",
+     "MCU data"},
     {NoticeId::DownloadIncomplete, "download_incomplete",
-     "单片机存储器数据不完整：已写入 {n} 块（共 {total} 块），请重新下载所有数据以恢复", "MCU 数据"},
+     "单片机存储器数据不完整：已写入 {n} 块（共 {total} 块），请重新下载所有数据以恢复", "MCU 数据",
+     "The unit's memory is incomplete: {n} of {total} chunks written. Download all data again to restore it",
+     "MCU data"},
     {NoticeId::DownloadMaybeIncomplete, "download_maybe_incomplete",
      "单片机存储器数据不完整：已确认写入 {n} 块，最多 {m} 块可能已改写（共 {total} 块），请重新下载所有数据以恢复",
-     "MCU 数据"},
-    {NoticeId::ImageLoaded, "image_loaded", "已载入备份“{name}”", "存储映像"},
-    {NoticeId::ReadKeptInBackup, "read_kept_in_backup", "读取的数据已保存在备份文件中：{name}", "MCU 数据"},
+     "MCU 数据",
+     "The unit's memory is incomplete: {n} chunks confirmed, up to {m} of {total} may have been changed. "
+     "Download all data again to restore it",
+     "MCU data"},
+    {NoticeId::ImageLoaded, "image_loaded", "已载入备份“{name}”", "存储映像", "Backup \"{name}\" loaded",
+     "Memory image"},
+    {NoticeId::ReadKeptInBackup, "read_kept_in_backup", "读取的数据已保存在备份文件中：{name}", "MCU 数据",
+     "The data read is kept in the backup file {name}", "MCU data"},
 }};
+
+NoticeLanguage g_language = NoticeLanguage::Chinese;
 
 const NoticeRow& RowOf(NoticeId id) { return kNotices[static_cast<std::size_t>(id)]; }
 
-// "第 17、40 块"
+// "第 17、40 块", "chunks 17, 40"
 std::string ChunkList(const std::vector<int>& indexes) {
-  std::string text = "第 ";
+  const bool english = g_language == NoticeLanguage::English;
+  std::string text = english ? (indexes.size() == 1 ? "chunk " : "chunks ") : "第 ";
   for (std::size_t i = 0; i < indexes.size(); ++i) {
-    if (i) text += "、";
+    if (i) text += english ? ", " : "、";
     text += std::to_string(indexes[i]);
   }
-  return text + " 块";
+  return english ? text : text + " 块";
 }
 
 std::string Fill(std::string_view pattern, const NoticeArgs& args) {
@@ -186,12 +211,22 @@ std::optional<Notice> DownloadFollowUp(const Outcome& o) {
 
 Notice MakeNotice(NoticeId id, const NoticeArgs& args) {
   const NoticeRow& row = RowOf(id);
-  Notice notice{Fill(row.text, args), row.title};
+  const bool english = g_language == NoticeLanguage::English;
+  Notice notice{Fill(english ? row.enText : row.text, args), english ? row.enTitle : row.title};
   notice.id = row.name;
   return notice;
 }
 
 const char* NoticeIdName(NoticeId id) { return RowOf(id).name; }
+
+void SetNoticeLanguage(NoticeLanguage language) { g_language = language; }
+NoticeLanguage CurrentNoticeLanguage() { return g_language; }
+
+std::vector<NoticeRowTexts> NoticeTable() {
+  std::vector<NoticeRowTexts> rows;
+  for (const NoticeRow& row : kNotices) rows.push_back({row.id, row.name, row.text, row.title, row.enText, row.enTitle});
+  return rows;
+}
 
 std::vector<Notice> NoticesFor(const Outcome& outcome) {
   std::vector<Notice> notices;

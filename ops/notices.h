@@ -70,4 +70,21 @@ class NoticeEndings final : public Endings {
 // The notice id's stable name ("read_done"), for scripts.
 const char* NoticeIdName(NoticeId id);
 
+// The language boxes are told in; the process chooses it once at start. The tool's own words
+// (Chinese) are the source, English a column beside them. What is stored never depends on it.
+enum class NoticeLanguage { Chinese, English };
+void SetNoticeLanguage(NoticeLanguage language);
+NoticeLanguage CurrentNoticeLanguage();
+
+// Every row, for the tests that hold the columns to each other.
+struct NoticeRowTexts {
+  NoticeId id;
+  const char* name;
+  const char* text;
+  const char* title;
+  const char* enText;
+  const char* enTitle;
+};
+std::vector<NoticeRowTexts> NoticeTable();
+
 }  // namespace ccu

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+  qt6-tools-dev qt6-l10n-tools
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth fonts-wqy-microhei qt6-translations-l10n libxcb1-dev
   clang libclang-rt-14-dev

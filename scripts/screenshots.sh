@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The README's screenshots, made by the tool's own --screenshot under Xvfb against the unit it
 # simulates inside itself: the main window while a download is being read back, and the memory
-# window after a compare with a backup that differs from the unit in two chunks.
-# Usage: scripts/screenshots.sh [BUILD_DIR]   (writes docs/main-window.png, docs/memory-window.png)
+# window after a compare with a backup that differs from the unit in two chunks; then the main
+# window and the options dialog in Chinese and in English.
+# Usage: scripts/screenshots.sh [BUILD_DIR]
+#   (writes docs/main-window.png, docs/memory-window.png, docs/main-window-{zh,en}.png,
+#    docs/options-{zh,en}.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -38,4 +41,12 @@ cp "$work/backups/2026-12-23_16-20-05_教室101.ini" "$work/image.ini"
 sed -n '2,$p' "$work/image.ini" > "$work/values"
 { printf '[McuData]\r\n'; cat "$work/values"; } >> "$work/Config.ini"
 shot --click Button2 --click Button7 --screenshot-after-ms 1800 --screenshot docs/main-window.png
-echo "docs/main-window.png docs/memory-window.png"
+# The two languages side by side: the port open, a code set typed in.
+rm -f "$work/Config.ini"
+printf '[Option]\r\nOpen=BE EF 03 06 00 BA D2 01 00 00 60 01 00\r\nClose=BE EF 03 06 00 2A D3 01 00 00 60 00 00\r\nVideo=BE EF 03 06 00 6E D6 02 00 00 20 01 00\r\nRgb=BE EF 03 06 00 FE D2 01 00 00 20 00 00\r\nBaudRate=19200\r\nParity=0\r\n' \
+  > "$work/Config.ini"
+for lang in zh en; do
+  shot --lang "$lang" --click Button2 --screenshot-after-ms 300 --screenshot "docs/main-window-$lang.png"
+  shot --lang "$lang" --window options --screenshot "docs/options-$lang.png"
+done
+echo "docs/main-window.png docs/memory-window.png docs/main-window-{zh,en}.png docs/options-{zh,en}.png"

@@ -11,6 +11,7 @@ ccu_add_test(app_tests
     ${_app}/app_widgets_test.cpp
     ${_app}/app_memory_window_test.cpp
     ${_app}/app_monitor_test.cpp
+    ${_app}/app_language_test.cpp
   LIBS ccu_app util
   GUI)
 

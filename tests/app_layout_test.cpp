@@ -147,7 +147,7 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_FALSE(timer->isActive());  // nothing to count yet
   auto* menu = Find<QMenu>("PopupMenu1");
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->actions().size(), 5);
+  ASSERT_EQ(menu->actions().size(), 6);
   EXPECT_EQ(menu->actions()[0]->objectName(), "N1");
   EXPECT_EQ(menu->actions()[0]->text(), "投影机预设值");
   EXPECT_EQ(menu->actions()[1]->objectName(), "N2");
@@ -160,6 +160,16 @@ TEST_F(FormTest, TimerAndPopupMenu) {
   EXPECT_EQ(menu->actions()[3]->text(), "存储映像");
   EXPECT_EQ(menu->actions()[4]->objectName(), "N5");
   EXPECT_EQ(menu->actions()[4]->text(), "通讯监视");
+  // Named in both languages; its items are the choices kept in Config.ini.
+  auto* languages = Find<QMenu>("N6");
+  ASSERT_NE(languages, nullptr);
+  EXPECT_EQ(menu->actions()[5], languages->menuAction());
+  EXPECT_EQ(menu->actions()[5]->text(), "语言 / Language");
+  ASSERT_EQ(languages->actions().size(), 3);
+  EXPECT_EQ(languages->actions()[0]->objectName(), "N6auto");
+  EXPECT_TRUE(languages->actions()[0]->isChecked());  // the system's when Config.ini says nothing
+  EXPECT_EQ(languages->actions()[1]->text(), "中文");
+  EXPECT_EQ(languages->actions()[2]->text(), "English");
 }
 
 TEST_F(FormTest, RightClickOnTheWindowPopsTheMenu) {

@@ -168,4 +168,42 @@ TEST(ScriptedRun, StartUpErrorEndsTheRunWithoutWaitingForABox) {
   EXPECT_EQ(RunTool(program, "--port pts/0 --click Button2"), 1);
 }
 
+// The language from --lang, else Config.ini's [Opt] Language, else the system's: seen in the width of
+// the options dialog, which only the English captions widen.
+TEST(Language, TheProgramPicksItsLanguageFromLangThenConfigIniThenTheSystem) {
+  const CopiedProgram program;
+  ASSERT_TRUE(program.ok()) << "CCU_BUILD_DIR";
+  const std::filesystem::path png = program.dir() / "options.png";
+  auto optionsWidth = [&](const std::string& locale, const std::string& arguments) {
+    std::filesystem::remove(png);
+    const std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=" + locale +
+                                " QT_QPA_PLATFORM=offscreen timeout 30 '" + program.path().string() + "' " + arguments +
+                                " --window options --screenshot '" + png.string() + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    QImage image;
+    return image.load(QString::fromStdString(png.string()), "PNG") ? image.width() : -1;
+  };
+  constexpr int kChinese = 369;
+  EXPECT_EQ(optionsWidth("zh_CN.UTF-8", ""), kChinese);
+  EXPECT_EQ(optionsWidth("zh_TW.UTF-8", ""), kChinese);
+  const int english = optionsWidth("en_US.UTF-8", "");
+  EXPECT_GT(english, kChinese);
+  EXPECT_EQ(optionsWidth("de_DE.UTF-8", ""), english);
+  EXPECT_EQ(optionsWidth("en_US.UTF-8", "--lang zh"), kChinese);
+  EXPECT_EQ(optionsWidth("zh_CN.UTF-8", "--lang en"), english);
+  {
+    std::ofstream config(program.dir() / "Config.ini", std::ios::binary);
+    config << "[Opt]\r\nCaption=Test\r\nLanguage=zh\r\n";
+  }
+  EXPECT_EQ(optionsWidth("en_US.UTF-8", ""), kChinese);
+  EXPECT_EQ(optionsWidth("zh_CN.UTF-8", "--lang en"), english);
+}
+
+TEST(Language, AnUnknownLangIsRefused) {
+  const CopiedProgram program;
+  ASSERT_TRUE(program.ok()) << "CCU_BUILD_DIR";
+  EXPECT_EQ(RunTool(program, "--lang fr --exit-after-ms 0"), 2);
+}
+
 }  // namespace

@@ -7,11 +7,14 @@
 #include "cli/cli_args.h"
 #include "cli/option_names.h"
 #include "cli/progress_bar.h"
+#include "ops/notices.h"
 
 namespace ccu::cli {
 namespace {
 
+// The command line's own words in English here; the language of a run has tests of its own.
 ParsedArgs Parse(const std::string& line) {
+  SetNoticeLanguage(NoticeLanguage::English);
   QStringList args{"ccu-cli"};
   if (!line.empty()) args += QString::fromStdString(line).split(' ');
   return ParseArgs(args);

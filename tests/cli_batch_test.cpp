@@ -78,7 +78,7 @@ TEST_F(CliBatchTest, SixteenRoomsTwoFailingGiveFourteenBackupsAndExitOne) {
                 (dir / "codes.ini").string() + ",CheckBoxBuzzer=1,\n";
   }
   WriteText(dir / "rooms.csv", manifest);
-  const ProgramResult run = RunProgram({CliPath(), "batch", (dir / "rooms.csv").string(), "--json"});
+  const ProgramResult run = RunProgram({CliPath(), "--lang", "zh", "batch", (dir / "rooms.csv").string(), "--json"});
   EXPECT_EQ(run.status, 1) << run.err;
   const QJsonObject doc = Json(run.out);
   EXPECT_FALSE(doc["ok"].toBool());
@@ -120,33 +120,63 @@ TEST_F(CliBatchTest, TheTableNamesEachUnitsStepsAndTheBackupFile) {
   silent.Modify([](sim::SimUnit& u) { u.faults.answerLimit = 0; });
   WriteText(dir / "rooms.csv", "room,port,backup,codes\nA," + good.SlavePath() + "," + (dir / "backups").string() +
                                    ",\nB," + silent.SlavePath() + ",," + (dir / "codes.ini").string() + "\n");
-  const ProgramResult run = RunProgram({CliPath(), "batch", (dir / "rooms.csv").string(), "--jobs", "1"});
+  const ProgramResult run = RunProgram({CliPath(), "--lang", "zh", "batch", (dir / "rooms.csv").string(), "--jobs", "1"});
   EXPECT_EQ(run.status, 1) << run.err;
   std::istringstream lines(run.out);
   std::string head, a, b;
   std::getline(lines, head);
   std::getline(lines, a);
   std::getline(lines, b);
-  EXPECT_EQ(head.rfind("room", 0), 0u) << run.out;
-  EXPECT_NE(a.find("ok"), std::string::npos) << a;
+  EXPECT_EQ(head.rfind("房间", 0), 0u) << run.out;
+  EXPECT_NE(a.find("成功"), std::string::npos) << a;
   EXPECT_NE(a.find((dir / "backups").string()), std::string::npos) << a;
-  EXPECT_NE(b.find("failed: 设备未连接"), std::string::npos) << b;
+  EXPECT_NE(b.find("失败：设备未连接"), std::string::npos) << b;
 }
 
 TEST_F(CliBatchTest, AManifestThatCannotBeRunAsksNoUnit) {
   sim::PtyServer& unit = AddUnit(1);
   WriteText(dir / "rooms.csv", "room,port,options\nA," + unit.SlavePath() + ",NoSuchOption=1\n");
-  const ProgramResult run = RunProgram({CliPath(), "batch", (dir / "rooms.csv").string()});
+  const ProgramResult run = RunProgram({CliPath(), "--lang", "zh", "batch", (dir / "rooms.csv").string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("line 2: not an option value: NoSuchOption=1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("第 2 行：不是有效的设置值：NoSuchOption=1"), std::string::npos) << run.err;
   EXPECT_EQ(unit.Snapshot().RequestCount(), 0u);
+}
+
+// The system's language picks the words, --lang overrides it; the JSON identifiers never change.
+TEST_F(CliBatchTest, TheMessagesFollowTheLanguageAndTheIdentifiersDoNot) {
+  sim::PtyServer& unit = AddUnit(1);
+  const struct {
+    std::vector<std::string> env;
+    std::vector<std::string> lang;
+    const char* line;
+  } cases[] = {
+      {{"LANG=en_US.UTF-8", "LC_ALL=en_US.UTF-8"}, {}, "ccu-cli: Memory erased\n"},
+      {{"LANG=zh_CN.UTF-8", "LC_ALL=zh_CN.UTF-8"}, {}, "ccu-cli: 擦除成功\n"},
+      {{"LANG=zh_CN.UTF-8", "LC_ALL=zh_CN.UTF-8"}, {"--lang", "en"}, "ccu-cli: Memory erased\n"},
+      {{"LANG=C", "LC_ALL=C"}, {"--lang", "zh"}, "ccu-cli: 擦除成功\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> argv{"/usr/bin/env"};
+    argv.insert(argv.end(), c.env.begin(), c.env.end());
+    argv.push_back(CliPath());
+    argv.insert(argv.end(), c.lang.begin(), c.lang.end());
+    argv.insert(argv.end(), {"--port", unit.SlavePath(), "erase", "--yes"});
+    const ProgramResult run = RunProgram(argv);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, c.line);
+    argv.push_back("--json");
+    const ProgramResult json = RunProgram(argv);
+    EXPECT_EQ(Json(json.out)["outcome"].toString(), "done");
+    EXPECT_EQ(Json(json.out)["notices"][0]["id"].toString(), "erased");
+  }
 }
 
 // --json: the outcome as identifiers, the boxes in order, and the outcome's data.
 TEST_F(CliBatchTest, JsonOfAReadACompareAndTheOptions) {
   sim::PtyServer& unit = AddUnit(5);
   const std::string image = (dir / "a.ini").string();
-  const ProgramResult read = RunProgram({CliPath(), "--port", unit.SlavePath(), "read", image, "--json"});
+  const ProgramResult read = RunProgram({CliPath(), "--lang", "zh", "--port", unit.SlavePath(), "read", image, "--json"});
   ASSERT_EQ(read.status, 0) << read.err;
   const QJsonObject r = Json(read.out);
   EXPECT_TRUE(r["ok"].toBool());
@@ -157,7 +187,7 @@ TEST_F(CliBatchTest, JsonOfAReadACompareAndTheOptions) {
   EXPECT_EQ(r["notices"][0]["text"].toString().toStdString(), "读取成功");
   EXPECT_EQ(r["notices"][0]["id"].toString(), "read_done");
 
-  const ProgramResult same = RunProgram({CliPath(), "--port", unit.SlavePath(), "compare", image, "--json"});
+  const ProgramResult same = RunProgram({CliPath(), "--lang", "zh", "--port", unit.SlavePath(), "compare", image, "--json"});
   EXPECT_EQ(same.status, 0) << same.err;
   EXPECT_EQ(Json(same.out)["outcome"].toString(), "done");
 
@@ -165,21 +195,21 @@ TEST_F(CliBatchTest, JsonOfAReadACompareAndTheOptions) {
   changed[17 * 128 + 3] ^= 0x40;
   changed[40 * 128] ^= 0x01;
   unit.Modify([&](sim::SimUnit& u) { u.SetMemory(changed); });
-  const ProgramResult differs = RunProgram({CliPath(), "--port", unit.SlavePath(), "compare", image, "--json"});
+  const ProgramResult differs = RunProgram({CliPath(), "--lang", "zh", "--port", unit.SlavePath(), "compare", image, "--json"});
   EXPECT_EQ(differs.status, 1);
   const QJsonObject d = Json(differs.out);
   EXPECT_EQ(d["outcome"].toString(), "differs");
   EXPECT_EQ(d["chunks"].toArray(), (QJsonArray{17, 40}));
   EXPECT_EQ(d["notices"][0]["text"].toString().toStdString(), "第 17、40 块与备份不同");
 
-  const ProgramResult options = RunProgram({CliPath(), "--port", unit.SlavePath(), "options", "--json"});
+  const ProgramResult options = RunProgram({CliPath(), "--lang", "zh", "--port", unit.SlavePath(), "options", "--json"});
   EXPECT_EQ(options.status, 0) << options.err;
   const QJsonObject o = Json(options.out);
   EXPECT_EQ(o["options"]["CloseSysDlyTime"].toInt(), 5);
   EXPECT_EQ(o["options"]["CheckBoxBuzzer"].toInt(), 0);
 
   unit.Modify([](sim::SimUnit& u) { u.faults.answerLimit = 0; });
-  const ProgramResult silent = RunProgram({CliPath(), "--port", unit.SlavePath(), "erase", "--yes", "--json"});
+  const ProgramResult silent = RunProgram({CliPath(), "--lang", "zh", "--port", unit.SlavePath(), "erase", "--yes", "--json"});
   EXPECT_EQ(silent.status, 1);
   EXPECT_FALSE(Json(silent.out)["ok"].toBool());
   EXPECT_EQ(Json(silent.out)["outcome"].toString(), "timed_out");

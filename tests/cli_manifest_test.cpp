@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/manifest.h"
+#include "ops/notices.h"
 
 namespace ccu::cli {
 namespace {
@@ -37,6 +38,7 @@ TEST(Manifest, OnlyRoomAndPortAreNeeded) {
 }
 
 TEST(Manifest, RefusesWhatCannotBeRunAndSaysWhere) {
+  SetNoticeLanguage(NoticeLanguage::English);
   const struct {
     const char* text;
     const char* error;
@@ -58,6 +60,8 @@ TEST(Manifest, RefusesWhatCannotBeRunAndSaysWhere) {
     const Manifest m = ParseManifest(c.text);
     EXPECT_EQ(m.error, c.error);
   }
+  SetNoticeLanguage(NoticeLanguage::Chinese);
+  EXPECT_EQ(ParseManifest("room,port\n1,a\n1,b\n").error, "第 3 行：房间“1”重复");
 }
 
 }  // namespace

@@ -79,11 +79,11 @@ class CliProgramTest : public ::testing::Test {
 
   // ccu-cli --port <the unit> args...
   ProgramResult Cli(std::vector<std::string> args, bool terminal = false) {
-    args.insert(args.begin(), {CliPath(), "--port", server->SlavePath()});
+    args.insert(args.begin(), {CliPath(), "--lang", "zh", "--port", server->SlavePath()});
     return RunProgram(args, terminal);
   }
   ProgramResult Sim(std::vector<std::string> args) {
-    args.insert(args.begin(), {CliPath(), "--sim"});
+    args.insert(args.begin(), {CliPath(), "--lang", "zh", "--sim"});
     return RunProgram(args);
   }
   std::string File(const char* name) const { return (dir / name).string(); }
@@ -162,7 +162,7 @@ TEST_F(CliProgramTest, EraseWithoutYesSendsNothing) {
   server->Modify([](sim::SimUnit& u) { u.SetMemory(Pattern()); });
   const ProgramResult run = Cli({"erase"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("未发送任何数据"), std::string::npos) << run.err;
   EXPECT_EQ(Requests(), 0u);
   EXPECT_EQ(server->Snapshot().memory(), Pattern());
 }
@@ -288,7 +288,7 @@ TEST_F(CliProgramTest, ReadIntoAFolderThatDoesNotExistSendsNothing) {
   const std::string target = (dir / "no-such-folder" / "a.ini").string();
   const ProgramResult run = Cli({"read", target});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("ccu-cli: cannot write " + target + ": ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("ccu-cli: 无法写入 " + target + "：", 0), 0u) << run.err;
   EXPECT_EQ(run.err.find("读取成功"), std::string::npos) << run.err;
   EXPECT_EQ(Requests(), 0u);
   EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
@@ -306,7 +306,8 @@ TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
   for (const int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
     const std::size_t earlier = Requests();
-    ChildProcess cli({CliPath(), "--port", server->SlavePath(), "download", File("image.ini")}, {}, true);
+    ChildProcess cli({CliPath(), "--lang", "zh", "--port", server->SlavePath(), "download", File("image.ini")}, {},
+                     true);
     const auto start = std::chrono::steady_clock::now();
     while (Requests() < earlier + 10 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -319,7 +320,7 @@ TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 128 + sig) << output;
     EXPECT_NE(output.find("单片机存储器数据不完整：已确认写入 "), std::string::npos) << output;
-    EXPECT_NE(output.find(sig == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"), std::string::npos) << output;
+    EXPECT_NE(output.find(sig == SIGINT ? "已被中止：SIGINT" : "已被中止：SIGTERM"), std::string::npos) << output;
     // The request in flight and, on a loaded machine, the few that left before the next tick saw
     // the signal; then nothing more.
     EXPECT_LE(Requests(), before + 4);
@@ -394,10 +395,10 @@ TEST_F(CliProgramTest, AFileTooLargeToReadIsNamedWithItsSize) {
 TEST_F(CliProgramTest, AMissingFileOrPortIsAFailure) {
   ProgramResult run = Cli({"download", File("none.ini")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ccu-cli: cannot read " + File("none.ini") + "\n");
+  EXPECT_EQ(run.err, "ccu-cli: 无法读取 " + File("none.ini") + "\n");
   run = Cli({"codes", File("none.ini")});
   EXPECT_EQ(run.status, 1);
-  run = RunProgram({CliPath(), "--port", File("no-such-port"), "read", File("a.ini")});
+  run = RunProgram({CliPath(), "--lang", "zh", "--port", File("no-such-port"), "read", File("a.ini")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "ccu-cli: 串口打开错误\n");
   EXPECT_FALSE(fs::exists(File("a.ini")));

@@ -1,0 +1,97 @@
+// The notice table: what each outcome is told in, and the English column held to the source.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ops/notices.h"
+#include "support/notices.h"
+
+namespace ccu::test {
+namespace {
+
+std::set<std::string> Placeholders(const std::string& text) {
+  std::set<std::string> found;
+  const std::regex brace("\\{[a-z]+\\}");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), brace); it != std::sregex_iterator(); ++it) {
+    found.insert(it->str());
+  }
+  return found;
+}
+
+TEST(NoticeTable, EveryRowHasItsIdAUniqueNameAndAnEnglishColumnNamingTheSameValues) {
+  std::set<std::string> names;
+  const auto rows = NoticeTable();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(static_cast<std::size_t>(rows[i].id), i);
+    EXPECT_TRUE(names.insert(rows[i].name).second);
+    EXPECT_STRNE(rows[i].enText, "");
+    EXPECT_STRNE(rows[i].enTitle, "");
+    EXPECT_EQ(Placeholders(rows[i].text), Placeholders(rows[i].enText));
+  }
+}
+
+Outcome Ended(Operation op, OutcomeKind kind) {
+  Outcome outcome;
+  outcome.op = op;
+  outcome.kind = kind;
+  return outcome;
+}
+
+TEST(NoticesFor, EachEndingIsToldInItsBoxesInOrder) {
+  Outcome differs = Ended(Operation::ReadBack, OutcomeKind::Differs);
+  differs.chunks = {17, 40};
+  Outcome compare = Ended(Operation::Compare, OutcomeKind::Differs);
+  compare.chunks = {3};
+  Outcome cut = Ended(Operation::Download, OutcomeKind::BadReply);
+  cut.fault = ReplyFault::WriteStatus;
+  cut.download = DownloadProgress{5, 7, false};
+  Outcome checksum = Ended(Operation::Read, OutcomeKind::BadReply);
+  checksum.fault = ReplyFault::ChunkChecksum;
+  Outcome unchecked = Ended(Operation::ReadBack, OutcomeKind::TimedOut);
+  unchecked.download = DownloadProgress{64, 64, true};
+  Outcome code = Ended(Operation::CodeTransfer, OutcomeKind::BadCodeText);
+  code.codeSlot = 2;
+  const struct {
+    Outcome outcome;
+    std::vector<Notice> boxes;
+  } cases[] = {
+      {Ended(Operation::Read, OutcomeKind::Done), {kReadDone}},
+      {Ended(Operation::ReadBack, OutcomeKind::Done), {kDownloadDone}},
+      {differs, {{"写入后校验失败：第 17、40 块与存储的数据不同", "校验错误"}}},
+      {compare, {{"第 3 块与备份不同", "存储映像"}}},
+      {cut, {kChipError, MemoryIncomplete(5, 7)}},
+      {checksum, {kError}},
+      {unchecked, {kNoConnection, kVerifyUnfinished}},
+      {code, {{"数据有错，检查视频代码", "com error"}}},
+      {Ended(Operation::OptionsRead, OutcomeKind::Done), {}},
+      {Ended(Operation::CodeTransfer, OutcomeKind::EndedEarly), {}},
+      {Ended(Operation::Erase, OutcomeKind::PortNotOpen), {kPortClosed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(OperationId(c.outcome.op)) + " " + OutcomeKindId(c.outcome.kind));
+    EXPECT_EQ(NoticesFor(c.outcome), c.boxes);
+  }
+}
+
+TEST(NoticesFor, InEnglishTheSameEndingsReadInEnglishAndTheIdsStay) {
+  SetNoticeLanguage(NoticeLanguage::English);
+  Outcome differs = Ended(Operation::Compare, OutcomeKind::Differs);
+  differs.chunks = {17, 40};
+  const auto boxes = NoticesFor(differs);
+  const auto read = NoticesFor(Ended(Operation::Read, OutcomeKind::Done));
+  SetNoticeLanguage(NoticeLanguage::Chinese);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "chunks 17, 40 differ from the backup");
+  EXPECT_EQ(boxes[0].title, "Memory image");
+  EXPECT_EQ(boxes[0].id, "compare_differs");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0], (Notice{"Read complete", "MCU data"}));
+  EXPECT_EQ(read[0].id, "read_done");
+}
+
+}  // namespace
+}  // namespace ccu::test

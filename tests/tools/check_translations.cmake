@@ -1,0 +1,60 @@
+# Runs lupdate over app/ into copies of translations/*.ts and fails when any text comes out
+# unfinished: a new or changed text of the windows that has no translation yet.
+#   cmake -DLUPDATE=... -DSOURCE_DIR=... -DWORK_DIR=... -P check_translations.cmake
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+file(GLOB ts_files "${SOURCE_DIR}/translations/ccu_*.ts")
+if(NOT ts_files)
+  message(FATAL_ERROR "no translations/ccu_*.ts")
+endif()
+set(failed "")
+foreach(ts IN LISTS ts_files)
+  get_filename_component(name "${ts}" NAME)
+  string(REGEX REPLACE "^ccu_(.*)\\.ts$" "\\1" lang "${name}")
+  file(COPY "${ts}" DESTINATION "${WORK_DIR}")
+  execute_process(
+    COMMAND "${LUPDATE}" -silent -recursive app -I . -source-language zh_CN -target-language ${lang}
+            -no-obsolete -locations none -ts "${WORK_DIR}/${name}"
+    WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "lupdate failed on ${name}")
+  endif()
+  file(READ "${WORK_DIR}/${name}" text)
+  string(REGEX MATCHALL "<message>[^<]*<source>[^<]*</source>[^<]*<translation type=\"unfinished\"" open "${text}")
+  list(LENGTH open count)
+  string(REGEX MATCHALL "<message" all "${text}")
+  list(LENGTH all total)
+  message(STATUS "${name}: ${total} texts, ${count} unfinished")
+  foreach(entry IN LISTS open)
+    string(REGEX REPLACE ".*<source>([^<]*)</source>.*" "\\1" source "${entry}")
+    message("  unfinished in ${name}: ${source}")
+  endforeach()
+  if(count GREATER 0 OR total EQUAL 0)
+    list(APPEND failed "${name}")
+  endif()
+endforeach()
+# A text of the windows that is not marked for translation never reaches the catalogues: any
+# non-ASCII string literal in app/ outside tr(), QT_TRANSLATE_NOOP or a QStringLiteral (the stored
+# values and the language names, which stay as they are) is reported; a line whose comment says
+# "notr:" is one whose text is translated where it is shown.
+file(GLOB sources "${SOURCE_DIR}/app/*.cpp")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines ENCODING UTF-8)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "// notr:")
+      continue()
+    endif()
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    if(code MATCHES "\"[^\"]*[^\t -~\"]" AND NOT code MATCHES "tr\\(|QT_TRANSLATE_NOOP|QStringLiteral")
+      get_filename_component(name "${source}" NAME)
+      message("  not marked for translation, ${name}:${number}: ${line}")
+      list(APPEND failed "app/${name}")
+    endif()
+  endforeach()
+endforeach()
+
+if(failed)
+  message(FATAL_ERROR "untranslated texts in ${failed}: translate them (scripts/update-translations.sh, then Qt Linguist)")
+endif()

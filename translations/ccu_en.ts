@@ -1,0 +1,521 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>ChunkHexModel</name>
+    <message>
+        <source>字节 %1</source>
+        <translation>Byte %1</translation>
+    </message>
+</context>
+<context>
+    <name>ChunkMap</name>
+    <message>
+        <source>未读</source>
+        <translation>Not read</translation>
+    </message>
+    <message>
+        <source>已读</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>已写</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>已校验</source>
+        <translation>Verified</translation>
+    </message>
+    <message>
+        <source>不同</source>
+        <translation>Differs</translation>
+    </message>
+</context>
+<context>
+    <name>QtFileChooser</name>
+    <message>
+        <source>Text files</source>
+        <translation>Text files</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>映像文件</source>
+        <translation>Image files</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>    开    </source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>    关    </source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>  视频  </source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>  电脑  </source>
+        <translation>PC</translation>
+    </message>
+    <message>
+        <source>   校验位    </source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>   波特率    </source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>  打开串口  </source>
+        <translation>Open port</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>传送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>读取所有数据</source>
+        <translation>Read all data</translation>
+    </message>
+    <message>
+        <source>下载所有数据</source>
+        <translation>Download all data</translation>
+    </message>
+    <message>
+        <source>擦除所有数据</source>
+        <translation>Erase all data</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>Open port</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>Close port</translation>
+    </message>
+    <message>
+        <source>投影机预设值</source>
+        <translation>Projector presets</translation>
+    </message>
+    <message>
+        <source>其他设置</source>
+        <translation>Other settings</translation>
+    </message>
+    <message>
+        <source>写入后校验</source>
+        <translation>Verify after writing</translation>
+    </message>
+    <message>
+        <source>存储映像</source>
+        <translation>Memory image</translation>
+    </message>
+    <message>
+        <source>通讯监视</source>
+        <translation>Traffic monitor</translation>
+    </message>
+    <message>
+        <source>语言 / Language</source>
+        <translation>语言 / Language</translation>
+    </message>
+    <message>
+        <source>自动（系统语言）</source>
+        <translation>Automatic (system language)</translation>
+    </message>
+    <message>
+        <source>设备的全部存储数据将被擦除，且无法恢复。
+确定要擦除吗？</source>
+        <translation>All data stored in the unit will be erased and cannot be restored.
+Erase it?</translation>
+    </message>
+    <message>
+        <source>语言将在下次启动时更改。
+The language changes at the next start.</source>
+        <translation>语言将在下次启动时更改。
+The language changes at the next start.</translation>
+    </message>
+</context>
+<context>
+    <name>TForm2</name>
+    <message>
+        <source>其他设置</source>
+        <translation>Other settings</translation>
+    </message>
+    <message>
+        <source>投影机自动开机</source>
+        <translation>Projector auto on</translation>
+    </message>
+    <message>
+        <source>电脑自动开机</source>
+        <translation>Computer auto on</translation>
+    </message>
+    <message>
+        <source>投影机自动关机</source>
+        <translation>Projector auto off</translation>
+    </message>
+    <message>
+        <source>电脑自动关机</source>
+        <translation>Computer auto off</translation>
+    </message>
+    <message>
+        <source>投影机自动切换</source>
+        <translation>Projector auto switch</translation>
+    </message>
+    <message>
+        <source>幕布联动投影机开</source>
+        <translation>Screen down with projector</translation>
+    </message>
+    <message>
+        <source>系统开启时降幕</source>
+        <translation>Screen down at system start</translation>
+    </message>
+    <message>
+        <source>幕布联动投影机关</source>
+        <translation>Screen up with projector</translation>
+    </message>
+    <message>
+        <source>开启音量记忆</source>
+        <translation>Remember volume</translation>
+    </message>
+    <message>
+        <source>开启蜂鸣器</source>
+        <translation>Buzzer on</translation>
+    </message>
+    <message>
+        <source>开启IO检测关机</source>
+        <translation>IO input powers off</translation>
+    </message>
+    <message>
+        <source>开启IO检测开机</source>
+        <translation>IO input powers on</translation>
+    </message>
+    <message>
+        <source>投影机关发2次232代码</source>
+        <translation>Send projector off RS-232 code twice</translation>
+    </message>
+    <message>
+        <source>投影机关发2次红外代码</source>
+        <translation>Send projector off IR code twice</translation>
+    </message>
+    <message>
+        <source>投影机关机延时</source>
+        <translation>Projector off delay</translation>
+    </message>
+    <message>
+        <source>读取配置信息</source>
+        <translation>Read settings</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>1分钟</source>
+        <translation>1 min</translation>
+    </message>
+    <message>
+        <source>2分钟</source>
+        <translation>2 min</translation>
+    </message>
+    <message>
+        <source>3分钟</source>
+        <translation>3 min</translation>
+    </message>
+    <message>
+        <source>4分钟</source>
+        <translation>4 min</translation>
+    </message>
+    <message>
+        <source>5分钟</source>
+        <translation>5 min</translation>
+    </message>
+    <message>
+        <source>6分钟</source>
+        <translation>6 min</translation>
+    </message>
+    <message>
+        <source>7分钟</source>
+        <translation>7 min</translation>
+    </message>
+    <message>
+        <source>8分钟</source>
+        <translation>8 min</translation>
+    </message>
+    <message>
+        <source>9分钟</source>
+        <translation>9 min</translation>
+    </message>
+</context>
+<context>
+    <name>TMemoryWindow</name>
+    <message>
+        <source>存储映像</source>
+        <translation>Memory image</translation>
+    </message>
+    <message>
+        <source>例如 教室 101</source>
+        <translation>e.g. Room 101</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>载入为下载映像</source>
+        <translation>Load as download image</translation>
+    </message>
+    <message>
+        <source>保存当前映像…</source>
+        <translation>Save current image…</translation>
+    </message>
+    <message>
+        <source>与设备比较</source>
+        <translation>Compare with unit</translation>
+    </message>
+    <message>
+        <source>下次读取的备份标签</source>
+        <translation>Backup label for the next read</translation>
+    </message>
+    <message>
+        <source>备份</source>
+        <translation>Backups</translation>
+    </message>
+    <message>
+        <source>点击一个块，查看它的 128 个字节</source>
+        <translation>Click a chunk to see its 128 bytes</translation>
+    </message>
+    <message>
+        <source>设备中的数据</source>
+        <translation>Data in the unit</translation>
+    </message>
+    <message>
+        <source>下载的映像</source>
+        <translation>Downloaded image</translation>
+    </message>
+    <message>
+        <source>尚未读写设备</source>
+        <translation>Unit not read or written yet</translation>
+    </message>
+    <message>
+        <source>读取所有数据</source>
+        <translation>Read all data</translation>
+    </message>
+    <message>
+        <source>下载所有数据</source>
+        <translation>Download all data</translation>
+    </message>
+    <message>
+        <source>写入后校验</source>
+        <translation>Verify after writing</translation>
+    </message>
+    <message>
+        <source>与备份比较：%1</source>
+        <translation>Compare with backup: %1</translation>
+    </message>
+    <message>
+        <source>第 %1 块：%2</source>
+        <translation>Chunk %1: %2</translation>
+    </message>
+    <message>
+        <source>，%1 个字节不同</source>
+        <translation>, %1 bytes differ</translation>
+    </message>
+    <message>
+        <source>，完全相同</source>
+        <translation>, identical</translation>
+    </message>
+    <message>
+        <source>载入备份</source>
+        <translation>Load backup</translation>
+    </message>
+    <message>
+        <source>把备份“%1”载入为要下载的映像？
+Config.ini 中现存的映像将被替换。</source>
+        <translation>Load the backup “%1” as the image to download?
+The image now in Config.ini will be replaced.</translation>
+    </message>
+    <message>
+        <source>备份文件夹：%1</source>
+        <translation>Backup folder: %1</translation>
+    </message>
+    <message>
+        <source>%1 不能写入，备份保存在：%2</source>
+        <translation>%1 cannot be written; backups are kept in: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TProjecterSet</name>
+    <message>
+        <source>投影机设置</source>
+        <translation>Projector settings</translation>
+    </message>
+    <message>
+        <source>种类</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>   系列     </source>
+        <translation>   Series</translation>
+    </message>
+    <message>
+        <source>   型号       </source>
+        <translation>   Model</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>     波特率       </source>
+        <translation>     Baud rate</translation>
+    </message>
+    <message>
+        <source>    校验      </source>
+        <translation>    Parity</translation>
+    </message>
+    <message>
+        <source>None(无)</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Odd(奇)</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>Even(偶)</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>    开机（16进制码）                  </source>
+        <translation>    Power on (hex code)</translation>
+    </message>
+    <message>
+        <source>    关机（16进制码）             </source>
+        <translation>    Power off (hex code)</translation>
+    </message>
+    <message>
+        <source>    视频（16进制码）           </source>
+        <translation>    Video (hex code)</translation>
+    </message>
+    <message>
+        <source>    电脑（16进制码）           </source>
+        <translation>    Computer (hex code)</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficModel</name>
+    <message>
+        <source>发</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>收</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>无帧字节</source>
+        <translation>Unframed bytes</translation>
+    </message>
+    <message>
+        <source>应答超时</source>
+        <translation>Reply timeout</translation>
+    </message>
+    <message>
+        <source>提示框</source>
+        <translation>Message box</translation>
+    </message>
+    <message>
+        <source>时间(ms)</source>
+        <translation>Time (ms)</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>长度</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation>Data</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficMonitor</name>
+    <message>
+        <source>通讯监视</source>
+        <translation>Traffic monitor</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1</source>
+        <translation>Unable to write to %1</translation>
+    </message>
+</context>
+</TS>

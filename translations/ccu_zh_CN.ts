@@ -1,0 +1,521 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
+<context>
+    <name>ChunkHexModel</name>
+    <message>
+        <source>字节 %1</source>
+        <translation>字节 %1</translation>
+    </message>
+</context>
+<context>
+    <name>ChunkMap</name>
+    <message>
+        <source>未读</source>
+        <translation>未读</translation>
+    </message>
+    <message>
+        <source>已读</source>
+        <translation>已读</translation>
+    </message>
+    <message>
+        <source>已写</source>
+        <translation>已写</translation>
+    </message>
+    <message>
+        <source>已校验</source>
+        <translation>已校验</translation>
+    </message>
+    <message>
+        <source>不同</source>
+        <translation>不同</translation>
+    </message>
+</context>
+<context>
+    <name>QtFileChooser</name>
+    <message>
+        <source>Text files</source>
+        <translation>Text files</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>映像文件</source>
+        <translation>映像文件</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>    开    </source>
+        <translation>    开    </translation>
+    </message>
+    <message>
+        <source>    关    </source>
+        <translation>    关    </translation>
+    </message>
+    <message>
+        <source>  视频  </source>
+        <translation>  视频  </translation>
+    </message>
+    <message>
+        <source>  电脑  </source>
+        <translation>  电脑  </translation>
+    </message>
+    <message>
+        <source>   校验位    </source>
+        <translation>   校验位    </translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>奇校验</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>偶校验</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>无校验</translation>
+    </message>
+    <message>
+        <source>   波特率    </source>
+        <translation>   波特率    </translation>
+    </message>
+    <message>
+        <source>  打开串口  </source>
+        <translation>  打开串口  </translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>传送</source>
+        <translation>传送</translation>
+    </message>
+    <message>
+        <source>读取所有数据</source>
+        <translation>读取所有数据</translation>
+    </message>
+    <message>
+        <source>下载所有数据</source>
+        <translation>下载所有数据</translation>
+    </message>
+    <message>
+        <source>擦除所有数据</source>
+        <translation>擦除所有数据</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>打开串口</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>关闭串口</translation>
+    </message>
+    <message>
+        <source>投影机预设值</source>
+        <translation>投影机预设值</translation>
+    </message>
+    <message>
+        <source>其他设置</source>
+        <translation>其他设置</translation>
+    </message>
+    <message>
+        <source>写入后校验</source>
+        <translation>写入后校验</translation>
+    </message>
+    <message>
+        <source>存储映像</source>
+        <translation>存储映像</translation>
+    </message>
+    <message>
+        <source>通讯监视</source>
+        <translation>通讯监视</translation>
+    </message>
+    <message>
+        <source>语言 / Language</source>
+        <translation>语言 / Language</translation>
+    </message>
+    <message>
+        <source>自动（系统语言）</source>
+        <translation>自动（系统语言）</translation>
+    </message>
+    <message>
+        <source>设备的全部存储数据将被擦除，且无法恢复。
+确定要擦除吗？</source>
+        <translation>设备的全部存储数据将被擦除，且无法恢复。
+确定要擦除吗？</translation>
+    </message>
+    <message>
+        <source>语言将在下次启动时更改。
+The language changes at the next start.</source>
+        <translation>语言将在下次启动时更改。
+The language changes at the next start.</translation>
+    </message>
+</context>
+<context>
+    <name>TForm2</name>
+    <message>
+        <source>其他设置</source>
+        <translation>其他设置</translation>
+    </message>
+    <message>
+        <source>投影机自动开机</source>
+        <translation>投影机自动开机</translation>
+    </message>
+    <message>
+        <source>电脑自动开机</source>
+        <translation>电脑自动开机</translation>
+    </message>
+    <message>
+        <source>投影机自动关机</source>
+        <translation>投影机自动关机</translation>
+    </message>
+    <message>
+        <source>电脑自动关机</source>
+        <translation>电脑自动关机</translation>
+    </message>
+    <message>
+        <source>投影机自动切换</source>
+        <translation>投影机自动切换</translation>
+    </message>
+    <message>
+        <source>幕布联动投影机开</source>
+        <translation>幕布联动投影机开</translation>
+    </message>
+    <message>
+        <source>系统开启时降幕</source>
+        <translation>系统开启时降幕</translation>
+    </message>
+    <message>
+        <source>幕布联动投影机关</source>
+        <translation>幕布联动投影机关</translation>
+    </message>
+    <message>
+        <source>开启音量记忆</source>
+        <translation>开启音量记忆</translation>
+    </message>
+    <message>
+        <source>开启蜂鸣器</source>
+        <translation>开启蜂鸣器</translation>
+    </message>
+    <message>
+        <source>开启IO检测关机</source>
+        <translation>开启IO检测关机</translation>
+    </message>
+    <message>
+        <source>开启IO检测开机</source>
+        <translation>开启IO检测开机</translation>
+    </message>
+    <message>
+        <source>投影机关发2次232代码</source>
+        <translation>投影机关发2次232代码</translation>
+    </message>
+    <message>
+        <source>投影机关发2次红外代码</source>
+        <translation>投影机关发2次红外代码</translation>
+    </message>
+    <message>
+        <source>投影机关机延时</source>
+        <translation>投影机关机延时</translation>
+    </message>
+    <message>
+        <source>读取配置信息</source>
+        <translation>读取配置信息</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>1分钟</source>
+        <translation>1分钟</translation>
+    </message>
+    <message>
+        <source>2分钟</source>
+        <translation>2分钟</translation>
+    </message>
+    <message>
+        <source>3分钟</source>
+        <translation>3分钟</translation>
+    </message>
+    <message>
+        <source>4分钟</source>
+        <translation>4分钟</translation>
+    </message>
+    <message>
+        <source>5分钟</source>
+        <translation>5分钟</translation>
+    </message>
+    <message>
+        <source>6分钟</source>
+        <translation>6分钟</translation>
+    </message>
+    <message>
+        <source>7分钟</source>
+        <translation>7分钟</translation>
+    </message>
+    <message>
+        <source>8分钟</source>
+        <translation>8分钟</translation>
+    </message>
+    <message>
+        <source>9分钟</source>
+        <translation>9分钟</translation>
+    </message>
+</context>
+<context>
+    <name>TMemoryWindow</name>
+    <message>
+        <source>存储映像</source>
+        <translation>存储映像</translation>
+    </message>
+    <message>
+        <source>例如 教室 101</source>
+        <translation>例如 教室 101</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>日期</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>载入为下载映像</source>
+        <translation>载入为下载映像</translation>
+    </message>
+    <message>
+        <source>保存当前映像…</source>
+        <translation>保存当前映像…</translation>
+    </message>
+    <message>
+        <source>与设备比较</source>
+        <translation>与设备比较</translation>
+    </message>
+    <message>
+        <source>下次读取的备份标签</source>
+        <translation>下次读取的备份标签</translation>
+    </message>
+    <message>
+        <source>备份</source>
+        <translation>备份</translation>
+    </message>
+    <message>
+        <source>点击一个块，查看它的 128 个字节</source>
+        <translation>点击一个块，查看它的 128 个字节</translation>
+    </message>
+    <message>
+        <source>设备中的数据</source>
+        <translation>设备中的数据</translation>
+    </message>
+    <message>
+        <source>下载的映像</source>
+        <translation>下载的映像</translation>
+    </message>
+    <message>
+        <source>尚未读写设备</source>
+        <translation>尚未读写设备</translation>
+    </message>
+    <message>
+        <source>读取所有数据</source>
+        <translation>读取所有数据</translation>
+    </message>
+    <message>
+        <source>下载所有数据</source>
+        <translation>下载所有数据</translation>
+    </message>
+    <message>
+        <source>写入后校验</source>
+        <translation>写入后校验</translation>
+    </message>
+    <message>
+        <source>与备份比较：%1</source>
+        <translation>与备份比较：%1</translation>
+    </message>
+    <message>
+        <source>第 %1 块：%2</source>
+        <translation>第 %1 块：%2</translation>
+    </message>
+    <message>
+        <source>，%1 个字节不同</source>
+        <translation>，%1 个字节不同</translation>
+    </message>
+    <message>
+        <source>，完全相同</source>
+        <translation>，完全相同</translation>
+    </message>
+    <message>
+        <source>载入备份</source>
+        <translation>载入备份</translation>
+    </message>
+    <message>
+        <source>把备份“%1”载入为要下载的映像？
+Config.ini 中现存的映像将被替换。</source>
+        <translation>把备份“%1”载入为要下载的映像？
+Config.ini 中现存的映像将被替换。</translation>
+    </message>
+    <message>
+        <source>备份文件夹：%1</source>
+        <translation>备份文件夹：%1</translation>
+    </message>
+    <message>
+        <source>%1 不能写入，备份保存在：%2</source>
+        <translation>%1 不能写入，备份保存在：%2</translation>
+    </message>
+</context>
+<context>
+    <name>TProjecterSet</name>
+    <message>
+        <source>投影机设置</source>
+        <translation>投影机设置</translation>
+    </message>
+    <message>
+        <source>种类</source>
+        <translation>种类</translation>
+    </message>
+    <message>
+        <source>   系列     </source>
+        <translation>   系列     </translation>
+    </message>
+    <message>
+        <source>   型号       </source>
+        <translation>   型号       </translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>     波特率       </source>
+        <translation>     波特率       </translation>
+    </message>
+    <message>
+        <source>    校验      </source>
+        <translation>    校验      </translation>
+    </message>
+    <message>
+        <source>None(无)</source>
+        <translation>None(无)</translation>
+    </message>
+    <message>
+        <source>Odd(奇)</source>
+        <translation>Odd(奇)</translation>
+    </message>
+    <message>
+        <source>Even(偶)</source>
+        <translation>Even(偶)</translation>
+    </message>
+    <message>
+        <source>    开机（16进制码）                  </source>
+        <translation>    开机（16进制码）                  </translation>
+    </message>
+    <message>
+        <source>    关机（16进制码）             </source>
+        <translation>    关机（16进制码）             </translation>
+    </message>
+    <message>
+        <source>    视频（16进制码）           </source>
+        <translation>    视频（16进制码）           </translation>
+    </message>
+    <message>
+        <source>    电脑（16进制码）           </source>
+        <translation>    电脑（16进制码）           </translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>发送</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficModel</name>
+    <message>
+        <source>发</source>
+        <translation>发</translation>
+    </message>
+    <message>
+        <source>收</source>
+        <translation>收</translation>
+    </message>
+    <message>
+        <source>无帧字节</source>
+        <translation>无帧字节</translation>
+    </message>
+    <message>
+        <source>应答超时</source>
+        <translation>应答超时</translation>
+    </message>
+    <message>
+        <source>提示框</source>
+        <translation>提示框</translation>
+    </message>
+    <message>
+        <source>时间(ms)</source>
+        <translation>时间(ms)</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>长度</source>
+        <translation>长度</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation>数据</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficMonitor</name>
+    <message>
+        <source>通讯监视</source>
+        <translation>通讯监视</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1</source>
+        <translation>Unable to write to %1</translation>
+    </message>
+</context>
+</TS>
