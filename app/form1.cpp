@@ -21,6 +21,7 @@
 #include "app/text_fit.h"
 #include "config/code_set_file.h"
 #include "config/platform/utf8_path.h"
+#include "ops/notices.h"
 #include "app/form2.h"
 #include "ui_form1.h"
 
@@ -279,9 +280,9 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    sink_->Show(ccu::PlatformError(ccu::ExceptionText(e)));
+    sink_->Show(ccu::PlatformError(ccu::ExceptionText(e, ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English)));
   } catch (...) {
-    sink_->Show(ccu::PlatformError(ccu::kInternalErrorText));
+    sink_->Show(ccu::PlatformError(ccu::InternalErrorText(ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English)));
   }
 }
 

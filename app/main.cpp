@@ -40,6 +40,7 @@
 #include "config/backup_store.h"
 #include "app/projecter_set.h"
 #include "link/qt/qt_serial_device.h"
+#include "ops/notices.h"
 #include "ops/session.h"
 #include "app/form2.h"
 #include "sim/line_device.h"
@@ -236,10 +237,10 @@ int main(int argc, char** argv) {
     projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get());
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
-    ShowStartupError(ccu::ExceptionText(e), interactive);
+    ShowStartupError(ccu::ExceptionText(e, ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English), interactive);
     return 1;
   } catch (...) {
-    ShowStartupError(ccu::kInternalErrorText, interactive);
+    ShowStartupError(ccu::InternalErrorText(ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English), interactive);
     return 1;
   }
   if (!simPort.empty()) form1->AddSimulatedPort(simPort);

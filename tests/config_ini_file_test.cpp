@@ -772,6 +772,12 @@ TEST_P(ExceptionWords, SayWhatHappenedInWords) {
   }
 }
 
+TEST(ExceptionWordsInEnglish, SayTheSameInTheOtherLanguage) {
+  EXPECT_EQ(ExceptionText(std::bad_alloc(), true), kOutOfMemoryTextEn);
+  EXPECT_EQ(ExceptionText(std::bad_function_call(), true), kInternalErrorTextEn);
+  EXPECT_EQ(ExceptionText(IniWriteError("/x/Config.ini"), true), "Unable to write to /x/Config.ini");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ExceptionWords,
     ::testing::Values(
