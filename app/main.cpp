@@ -39,7 +39,7 @@
 #include "config/app_paths.h"
 #include "config/backup_store.h"
 #include "app/projecter_set.h"
-#include "link/qt/qt_serial_device.h"
+#include "link/qt/port_device.h"
 #include "ops/notices.h"
 #include "ops/session.h"
 #include "app/form2.h"
@@ -101,6 +101,16 @@ void SaveScreenshot(QWidget* window, const QString& file) {
   const bool saved = !picture.isNull() && picture.save(file, "PNG");
   if (!saved) std::fprintf(stderr, "ccu-config: cannot write %s\n", file.toLocal8Bit().constData());
   QCoreApplication::exit(saved ? 0 : 1);
+}
+
+// A scripted press that comes while a network port is being opened waits until the open is
+// decided, as a user's click does (the open runs the event loop without user input meanwhile).
+void PressWhenNotOpening(QAbstractButton* button, const ccu::PortDevice& device) {
+  if (device.Opening()) {
+    QTimer::singleShot(10, button, [button, &device] { PressWhenNotOpening(button, device); });
+  } else {
+    button->click();
+  }
 }
 
 }  // namespace
@@ -189,6 +199,9 @@ int main(int argc, char** argv) {
   // Qt's own texts (the box buttons, the file dialogs) follow, so a Chinese box reads "确定".
   const Translations translations(
       ccu::ResolveLanguage(langArgument, savedLanguage, SystemUiLanguageName().toStdString()));
+  // The boxes of the operations in the same language.
+  ccu::SetNoticeLanguage(translations.Language() == ccu::Language::English ? ccu::NoticeLanguage::English
+                                                                             : ccu::NoticeLanguage::Chinese);
 
   // Declared first so that it outlives the port that may be open on it.
   std::string simPort;
@@ -208,7 +221,7 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  ccu::QtSerialDevice systemDevice;
+  ccu::PortDevice systemDevice;
   // Without a pseudo-terminal the unit is served behind the device: its port name reaches it, every
   // other name the system's ports.
   std::unique_ptr<ccu::sim::LineDevice> simLine;
@@ -271,7 +284,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ccu-config: no button %s\n", name.toLocal8Bit().constData());
       return 2;
     }
-    QTimer::singleShot(0, button, &QAbstractButton::click);
+    QTimer::singleShot(0, button, [button, &systemDevice] { PressWhenNotOpening(button, systemDevice); });
   }
 
   std::unique_ptr<AfterFirstPaint> afterPaint;

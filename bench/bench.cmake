@@ -26,3 +26,5 @@ target_link_libraries(minimal_window PRIVATE Qt6::Widgets)
 ccu_target_defaults(minimal_window)
 ccu_add_bench(bench_apps SOURCES bench_apps.cpp)
 ccu_add_bench(bench_batch SOURCES bench_batch.cpp LIBS ccu_sim)
+# A read through ser2net (RFC 2217 and raw TCP) beside the same read on a local pty.
+ccu_add_bench(bench_network SOURCES bench_network.cpp LIBS ccu_ops ccu_link_qt Qt6::Core)

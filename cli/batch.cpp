@@ -22,7 +22,7 @@
 #include "cli/stop_signals.h"
 #include "config/backup_store.h"
 #include "config/config_ini.h"
-#include "link/qt/qt_serial_device.h"
+#include "link/qt/port_device.h"
 #include "ops/notices.h"
 #include "ops/session.h"
 
@@ -270,7 +270,7 @@ class BatchUnit {
   }
 
   ManifestRow row_;
-  QtSerialDevice device_;
+  PortDevice device_;
   Percent percent_;
   Recorder recorder_;
   Session session_;

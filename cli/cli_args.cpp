@@ -45,6 +45,10 @@ batch MANIFEST  runs many units at once, each on its own port. MANIFEST is CSV w
                 succeeded.
 ports           lists the machine's serial ports with what the system knows of each.
 
+--port NAME     a local port (ttyUSB0, pts/3, a full path, COM3), or a unit behind a serial device
+                server: rfc2217://HOST:PORT (the tool sets the line to 38400 8N1) or
+                socket://HOST:PORT (raw TCP, the server's port set to 38400 8N1 already).
+
 Exit status: 0 when the unit did what was asked; 1 when it failed, did not answer or the file was
 unusable (the reason on stderr); 2 for a wrong command line.
 )";
@@ -122,7 +126,10 @@ ParsedArgs ParseArgs(const QStringList& args) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help(QStringList{"h", "help"}, "Show this text.");
-  const QCommandLineOption port("port", "The serial port to the unit: ttyUSB0, pts/3, a full path, COM3.", "NAME");
+  const QCommandLineOption port("port",
+                                "The serial port to the unit: ttyUSB0, pts/3, a full path, COM3; or behind a serial "
+                                "device server, rfc2217://HOST:PORT or socket://HOST:PORT.",
+                                "NAME");
   const QCommandLineOption sim("sim", "Serve a simulated unit inside the program instead of a port.");
   const QCommandLineOption noVerify("no-verify", "download: do not read the unit back.");
   const QCommandLineOption yes("yes", "erase: really clear the unit's memory.");

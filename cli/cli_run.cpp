@@ -24,7 +24,7 @@
 #include "config/backup_store.h"
 #include "config/config_ini.h"
 #include "link/qt/port_names.h"
-#include "link/qt/qt_serial_device.h"
+#include "link/qt/port_device.h"
 #include "ops/mcu_image.h"
 #include "ops/notices.h"
 #include "ops/session.h"
@@ -173,6 +173,10 @@ class Unit {
     if (outcome && outcome->kind == OutcomeKind::Interrupted) {
       Say(err_, L("stopped by ", "已被中止：") + std::string(StopSignalName()));
     }
+    // A network port names the host that refused, stayed silent or went away.
+    if (!ok && device_) {
+      if (const std::string why = device_->FailureText(); !why.empty()) Say(err_, why);
+    }
     return ok ? kExitDone : kExitFailed;
   }
 
@@ -195,9 +199,11 @@ class Unit {
     if (request.sim && portName_.empty()) {
       simLine_ = std::make_unique<sim::LineDevice>(systemDevice_);
       portName_ = sim::LineDevice::kPortName;
-      return *simLine_;
+      device_ = simLine_.get();
+    } else {
+      device_ = &systemDevice_;
     }
-    return systemDevice_;
+    return *device_;
   }
 
   std::FILE* err_;
@@ -206,8 +212,9 @@ class Unit {
 #ifndef _WIN32
   std::unique_ptr<sim::PtyServer> simulated_;
 #endif
-  QtSerialDevice systemDevice_;
+  PortDevice systemDevice_;
   std::unique_ptr<sim::LineDevice> simLine_;
+  SerialDevice* device_ = nullptr;  // the one the session uses
   ProgressBar bar_;
   Recorder recorder_;
   Session session_;

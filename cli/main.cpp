@@ -9,9 +9,6 @@
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
 #include "cli/cli_texts.h"
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
@@ -20,10 +17,6 @@ int main(int argc, char** argv) {
 #endif
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("ccu-cli");
-#ifdef _WIN32
-  // Chinese messages read right in cmd.exe.
-  SetConsoleOutputCP(CP_UTF8);
-#endif
   ccu::cli::ChooseLanguage(QCoreApplication::arguments());
   const ccu::cli::ParsedArgs parsed = ccu::cli::ParseArgs(QCoreApplication::arguments());
   if (!parsed.request) {

@@ -1,5 +1,6 @@
-// The thin device layer under SerialPort. The production backend is Qt SerialPort
-// (link/qt/qt_serial_device.h); tests use a fake or a pseudo-terminal.
+// The thin device layer under SerialPort. The production backends are Qt SerialPort for a local
+// port and Qt Network for a serial device server (link/qt/port_device.h picks one by the name);
+// tests use a fake or a pseudo-terminal.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,12 @@ class SerialDevice {
   // Bytes on their way that no report will announce when they come (a simulated line with no
   // thread of its own, read only when polled): while there are, ticks keep polling.
   virtual bool BytesUnderWay() const { return false; }
+  // Why the last Open failed or the open line was lost, naming the far end where there is one (a
+  // host behind the network), for messages; empty when the device has nothing to add.
+  virtual std::string FailureText() const { return {}; }
+  // While an Open waits for a far end and runs the event loop meanwhile (a network port): a timer
+  // or a queued call may land in the middle, and a second Open then fails at once.
+  virtual bool Opening() const { return false; }
 
  protected:
   void NotifyBytesReady() const {

@@ -14,7 +14,9 @@ namespace {
 class DropRun {
  public:
   explicit DropRun(FrameObserver* frames) : frames_(frames) {}
-  ~DropRun() { Flush(); }
+  ~DropRun() {
+    if (open_) Flush();
+  }
   void Add(std::span<const std::uint8_t> poll, std::size_t i, DropReason reason) {
     if (open_ && (reason_ != reason || end_ != i)) Flush();
     if (!open_) {
@@ -69,15 +71,20 @@ std::optional<Outcome> DispatchReply(std::span<const std::uint8_t> frame, QueueM
   }
 }
 
-bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, ReplyHandlers& handlers, Endings& endings,
-                    FrameObserver* frames) {
+namespace {
+
+// One poll. Without a watcher the loop is the bare receiver; with one, every byte the receiver lets
+// go of is told as well.
+template <bool kWatched>
+bool ReceivePoll(SerialPort& port, FrameReceiver& receiver, ReplyHandlers& handlers, Endings& endings,
+                 FrameObserver* frames) {
   port.Poll();
   const std::uint32_t count = port.ReadCount;
   const std::span<const std::uint8_t> poll(port.Buffer.data(), count);
   DropRun dropped(frames);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t b = poll[i];
-    if (frames) {
+    if constexpr (kWatched) {
       if (receiver.Fill >= FrameReceiver::kBufferSize) {
         dropped.Add(poll, i, DropReason::Overlong);
       } else if (receiver.Fill == 0 && b != kReplyStart) {
@@ -85,7 +92,7 @@ bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, ReplyHandlers& ha
       }
     }
     if (!receiver.Feed(b)) continue;
-    if (frames) {
+    if constexpr (kWatched) {
       dropped.Flush();
       frames->OnReplyFrame(receiver.Frame());
     }
@@ -93,9 +100,9 @@ bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, ReplyHandlers& ha
       // The box runs its own ticks and arrivals, which poll into port.Buffer: the rest of this
       // poll is kept aside only for a watcher.
       std::vector<std::uint8_t> rest;
-      if (frames) rest.assign(poll.begin() + i + 1, poll.end());
+      if constexpr (kWatched) rest.assign(poll.begin() + i + 1, poll.end());
       if (endings.Finish(*outcome)) {
-        if (frames) {
+        if constexpr (kWatched) {
           if (!rest.empty()) frames->OnDropped(rest, DropReason::AfterBox);
           // What the box's own ticks gathered behind the frame.
           const auto frameEnd = static_cast<std::size_t>(std::clamp(receiver.Expected, 0, receiver.Fill));
@@ -112,6 +119,14 @@ bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, ReplyHandlers& ha
     receiver.Reset();
   }
   return false;
+}
+
+}  // namespace
+
+bool ReceiveReplies(SerialPort& port, FrameReceiver& receiver, ReplyHandlers& handlers, Endings& endings,
+                    FrameObserver* frames) {
+  if (frames) return ReceivePoll<true>(port, receiver, handlers, endings, frames);
+  return ReceivePoll<false>(port, receiver, handlers, endings, nullptr);
 }
 
 void RunTick(SerialPort& port, FrameReceiver& receiver, SendQueue& queue, ReplyHandlers& handlers, Endings& endings,

@@ -3,6 +3,7 @@ set(_link ${CMAKE_CURRENT_LIST_DIR})
 
 ccu_add_test(link_test
   SOURCES ${_link}/link_serial_port_test.cpp ${_link}/link_frame_test.cpp ${_link}/link_send_queue_test.cpp
+    ${_link}/link_telnet_codec_test.cpp
   LIBS ccu_link)
 
 if(CCU_QT_TESTS)
@@ -10,4 +11,8 @@ if(CCU_QT_TESTS)
   ccu_add_test(link_alloc_test SOURCES ${_link}/link_alloc_test.cpp LIBS ccu_ops ccu_link_qt util)
 
   ccu_add_test(link_qt_serial_device_test SOURCES ${_link}/link_qt_serial_device_test.cpp LIBS ccu_link_qt util)
+endif()
+
+if(CCU_QT_TESTS)
+  ccu_add_test(link_network_device_test SOURCES ${_link}/link_network_device_test.cpp LIBS ccu_link_qt Qt6::Network)
 endif()

@@ -108,7 +108,7 @@ class DiskTest : public ::testing::Test {
     return {(root / "ccu-drive").string(), "--port", port, "--config", configPath, "read", "transfer", kCodes};
   }
   std::vector<std::string> Tool() const {
-    std::vector<std::string> argv{(folder / "ccu-config").string(), "--port", port, "--click", "Button2",
+    std::vector<std::string> argv{(folder / "ccu-config").string(), "--lang", "zh", "--port", port, "--click", "Button2",
                                   "--click", "Button6", "--exit-after-ms", "2500"};
     if (ToolClosesBoxes()) argv.insert(argv.end(), {"--close-boxes-after-ms", "200"});
     return argv;

@@ -1,9 +1,10 @@
-// Writes the seed inputs of the four harnesses: fuzz_seeds DIR makes DIR/receiver, DIR/code_text,
-// DIR/ini_file and DIR/stored_image. The seeds are the cases worth starting from: every reply of the
+// Writes the seed inputs of the five harnesses: fuzz_seeds DIR makes DIR/receiver, DIR/code_text,
+// DIR/ini_file, DIR/stored_image and DIR/telnet. The seeds are the cases worth starting from: every reply of the
 // protocol, the length edges of the receive buffer (L = 0, 996, 997, 998, 0xFFFF), start bytes
 // 0x75 and 0x7E inside payloads, truncated and mutated frames, floods; code texts from the grammar's
 // edges; INI files with every line end, BOM, GBK, UTF-8, NUL bytes, duplicates; stored images
-// whole, short, lower case, broken.
+// whole, short, lower case, broken; a server's Telnet greeting, acknowledgements and notifications
+// around replies full of 0xFF.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -271,6 +272,32 @@ void StoredImageSeeds() {
   Write(h, "one-chunk-text-lower", ChunkText(3, true));
 }
 
+// A cut byte, then what a server sends: ser2net's greeting and acknowledgements, notifications,
+// replies with doubled 0xFF, refusals, a subnegotiation left open.
+void TelnetSeeds() {
+  const std::string h = "telnet";
+  const Bytes hello = {255, 251, 3, 255, 253, 3, 255, 251, 1, 255, 254, 1, 255, 253, 0, 255, 251, 0, 255, 253, 44};
+  const Bytes acks = {255, 250, 44, 101, 0, 0, 0x96, 0, 255, 240, 255, 250, 44, 102, 8, 255, 240,
+                      255, 250, 44, 103, 1, 255, 240, 255, 250, 44, 104, 1, 255, 240};
+  const Bytes notify = {255, 250, 44, 107, 0x30, 255, 240, 255, 250, 44, 106, 0x60, 255, 240};
+  Bytes ffChunk;
+  for (const std::uint8_t b : ChunkReply(3, 0xFF)) {
+    ffChunk.push_back(b);
+    if (b == 0xFF) ffChunk.push_back(0xFF);
+  }
+  const auto seed = [&](const std::string& name, std::uint8_t cut, std::initializer_list<Bytes> parts) {
+    Bytes s{cut};
+    for (const Bytes& p : parts) s.insert(s.end(), p.begin(), p.end());
+    Write(h, name, s);
+  };
+  seed("ser2net-session", 0, {hello, acks, notify, ffChunk, notify, ffChunk});
+  seed("ser2net-session-cut", 7, {hello, acks, ffChunk, notify});
+  seed("com-port-refused", 3, {{255, 253, 0, 255, 251, 0, 255, 254, 44}});
+  seed("other-baud", 1, {hello, {255, 250, 44, 101, 0, 0, 0x25, 0x80, 255, 240}});
+  seed("open-subnegotiation", 5, {hello, {255, 250, 44, 107, 0x11, 255, 253, 24}, ffChunk});
+  seed("toggling", 2, {{255, 251, 3, 255, 252, 3, 255, 251, 3, 255, 253, 44, 255, 254, 44, 255, 253, 44}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -284,5 +311,6 @@ int main(int argc, char** argv) {
   CodeTextSeeds();
   IniSeeds();
   StoredImageSeeds();
+  TelnetSeeds();
   return 0;
 }

@@ -1,0 +1,75 @@
+// A unit behind a serial device server, over Qt Network on the tool's one thread: rfc2217://HOST:PORT
+// (Telnet with the COM-PORT option, the line set to 38400 8N1 by the tool) or socket://HOST:PORT
+// (raw TCP, the server's port set up already). To SerialPort it is a serial line like any other: a
+// refused or silent host fails the open, a dropped connection reads as a pulled cable. Built into a
+// module of its own (network_module.cpp), which PortDevice loads when it is first needed.
+#pragma once
+
+#include <QTcpSocket>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/network_port.h"
+#include "link/serial_device.h"
+#include "link/telnet_codec.h"
+
+namespace ccu {
+
+class NetworkSerialDevice final : public SerialDevice {
+ public:
+  // The connection and, for RFC 2217, the server's answer to the line settings must come within
+  // this long, or the open fails. The window keeps painting meanwhile, and its clicks wait.
+  static constexpr int kConnectTimeoutMs = 3000;
+  // As a serial driver's queue: this many unit bytes waiting are what SerialPort discards.
+  static constexpr long kInputQueueSize = 4096;
+  static constexpr int kWriteTimeoutMs = 1000;
+
+  NetworkSerialDevice();
+  ~NetworkSerialDevice() override;
+  NetworkSerialDevice(const NetworkSerialDevice&) = delete;
+  NetworkSerialDevice& operator=(const NetworkSerialDevice&) = delete;
+
+  bool Open(const std::string& name) override;
+  void Close() override;
+  long BytesWaiting() override;
+  long Read(std::uint8_t* buf, long n) override;
+  void Write(const std::uint8_t* data, long n) override;
+  void DiscardInput() override;
+  std::string FailureText() const override { return failure_; }
+
+  // False also once the server dropped the connection; SerialPort still counts as open until the
+  // user closes it.
+  bool IsOpen() const;
+  bool Opening() const override { return opening_; }
+
+ private:
+  // Waits, running the event loop without user input, until done() holds, the socket is gone or
+  // the deadline passes.
+  bool Connect(const std::string& name);
+  template <typename Done>
+  void WaitFor(Done done, int timeoutMs);
+  // Moves what the socket holds through the codec into input_, up to the queue's size.
+  void Pull();
+  // Hands wire bytes to the socket and waits a bounded time for them to leave.
+  void Send(const std::vector<std::uint8_t>& wire);
+  bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+  void Fail(const std::string& why);
+
+  QTcpSocket socket_;
+  std::optional<NetworkPort> port_;
+  telnet::Codec codec_;
+  std::vector<std::uint8_t> input_;  // the unit's bytes, not yet read
+  std::size_t inputStart_ = 0;
+  std::vector<std::uint8_t> wire_;   // scratch for what goes out
+  std::vector<std::uint8_t> reply_;  // scratch for the codec's answers
+  std::string failure_;
+  bool open_ = false;
+  bool bytesReadyQueued_ = false;
+  bool pulling_ = false;
+  bool opening_ = false;
+};
+
+}  // namespace ccu
