@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QTimer>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "config/app_paths.h"
 #include "app/memory_window.h"
 #include "app/port_combo_box.h"
+#include "app/screen_fit.h"
 #include "app/stored_combo.h"
 #include "app/text_fit.h"
 #include "config/code_set_file.h"
@@ -32,6 +36,10 @@ constexpr QPoint kWindowPosition{561, 303};
 // Outer window size limits; the client area is what is left inside the frame.
 constexpr QSize kMinOuterSize{600, 234};
 constexpr QSize kMaxOuterSize{808, 434};
+// Kept free below and right of the lowest and rightmost control when the window is made small.
+constexpr int kControlMargin = 8;
+// The smallest client area while the controls scroll.
+constexpr QSize kScrolledMinSize{160, 120};
 constexpr QRgb kWindowColour = qRgb(192, 220, 192);
 constexpr int kFontPointSize = 8;
 
@@ -414,20 +422,86 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ApplySizeLimits();
+  if (!placedFrame_) {
+    KeepOnScreen();
+    // A window manager may frame the window around where it stands, without moving it.
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+  }
 }
 
 // A window manager frames the window only after it is shown, and moves it as it does.
 void TForm1::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (isVisible()) ApplySizeLimits();
+  if (!isVisible()) return;
+  ApplySizeLimits();
+  FrameKnown();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && isVisible()) {
+    ApplySizeLimits();
+    FrameKnown();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FrameKnown() {
+  // Placed before the frame was known: its title bar may have taken the window past the screen's edge.
+  if (placedFrame_ && *placedFrame_ != FrameMargins()) KeepOnScreen();
+}
+
+QMargins TForm1::FrameMargins() const {
+  const QWindow* window = windowHandle();
+  return window ? window->frameMargins() : QMargins();
+}
+
+QSize TForm1::ControlsExtent() const {
+  QRect controls;
+  for (const QWidget* control : ui_->Chart1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!control->isHidden()) controls |= control->geometry();
+  }
+  return {controls.right() + 1 + kControlMargin, controls.bottom() + 1 + kControlMargin};
 }
 
 void TForm1::ApplySizeLimits() {
-  // Qt bounds the client area; the limits are for the whole window, frame included.
-  QMargins frame;
-  if (QWindow* window = windowHandle()) frame = window->frameMargins();
+  // Qt bounds the client area; the limits are for the whole window, frame included. The laid-out
+  // lower limit would cut off the bottom row of buttons; scrolled, the controls need no room.
+  const QMargins frame = FrameMargins();
   const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+  // Texts longer than the layout's (another language) widen the window by widthGrowth_.
   const QSize grown(widthGrowth_, 0);
-  setMinimumSize(kMinOuterSize + grown - extra);
+  setMinimumSize(scroller_ ? kScrolledMinSize : (kMinOuterSize + grown - extra).expandedTo(ControlsExtent()));
   setMaximumSize(kMaxOuterSize + grown - extra);
+}
+
+void TForm1::ScrollTheControls() {
+  scroller_ = new QScrollArea(this);
+  scroller_->setObjectName("ControlsScroller");
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidget(ui_->Chart1);  // keeps its fixed size; the tab order goes with the controls
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(scroller_);
+  scroller_->show();
+  ApplySizeLimits();
+}
+
+void TForm1::KeepOnScreen() {
+  const QMargins frame = FrameMargins();
+  placedFrame_ = frame;
+  const QScreen* screen = QGuiApplication::screenAt(pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  // A screen too small for every control at once (a small one scaled up) scrolls them.
+  if (!scroller_ && (minimumWidth() + frame.left() + frame.right() > available.width() ||
+                     minimumHeight() + frame.top() + frame.bottom() > available.height())) {
+    ScrollTheControls();
+  }
+  // pos() is where the frame starts, size() the client area inside it.
+  const QRect wanted(pos(), size().grownBy(frame));
+  const QRect fit = FitToScreen(wanted, minimumSize().grownBy(frame), available);
+  if (fit == wanted) return;
+  resize(fit.size().shrunkBy(frame));
+  move(fit.topLeft());
 }

@@ -24,6 +24,7 @@
 #include "ops/memory_map.h"
 
 class QMenu;
+class QScrollArea;
 class QAction;
 class QTimer;
 class TForm2;
@@ -99,12 +100,22 @@ class TForm1 : public QWidget, public PresetTarget {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FillPortList(std::vector<std::string> names);
   // The port box's list again, from the system and the simulated port; the text stays as it is.
   void RelistPorts();
+  QMargins FrameMargins() const;
+  // The client area that holds every control whole, with a margin.
+  QSize ControlsExtent() const;
   void ApplySizeLimits();
+  // Moves and shrinks the window where it would reach past the screen's free area.
+  void KeepOnScreen();
+  // Keeps the window on the screen again once the window manager's frame is known.
+  void FrameKnown();
+  // The background panel with its controls into a scroll area filling the window, for good.
+  void ScrollTheControls();
   void CopyManifest();
   void ShowLanguageChoice(ccu::LanguageChoice choice);
   void ShowNotice(const std::optional<ccu::Notice>& notice);
@@ -138,4 +149,7 @@ class TForm1 : public QWidget, public PresetTarget {
   int widthGrowth_ = 0;  // what the texts of the language shown added to the laid-out width
   TForm2* form2_ = nullptr;
   TProjecterSet* projecterSet_ = nullptr;
+  // The frame the window was last kept on the screen with; none before it was first shown.
+  std::optional<QMargins> placedFrame_;
+  QScrollArea* scroller_ = nullptr;  // only on a screen too small for the controls
 };

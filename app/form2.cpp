@@ -17,9 +17,15 @@ constexpr int kDelayItems = 9;
 constexpr int kWidth = 369;
 constexpr int kHeight = 297;
 constexpr int kFontPointSize = 8;
+
+const char* const kNotReadTitle = QT_TRANSLATE_NOOP("TForm2", "其他设置");
+// One line: the translation check finds a text and its marker on the same line.
+// clang-format off
+const char* const kNotReadText = QT_TRANSLATE_NOOP("TForm2", "这些数值不是从当前中控读出的，设置将替换它的全部设置。\n仍要设置吗？（选“否”后可先点“读取配置信息”）");
+// clang-format on
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm2>()) {
+TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm2>()), qtConfirmer_(this) {
   ui_->setupUi(this);
   // The form's own font first; the fallbacks are the main window's, so the Chinese captions render.
   setFont(QFont(QStringList{"MS Sans Serif", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Sans Serif"},
@@ -43,7 +49,14 @@ TForm2::~TForm2() = default;
 
 void TForm2::SetSession(ccu::Session* session) {
   session_ = session;
+  readOnOpen_.reset();
   if (session_) session_->SetOptionsView(this);
+}
+
+void TForm2::SetConfirmer(Confirmer* confirmer) { confirmer_ = confirmer ? confirmer : &qtConfirmer_; }
+
+bool TForm2::ShowsTheUnitsValues() const {
+  return session_ && session_->IsOpen() && readOnOpen_ == session_->Port().OpenCount();
 }
 
 // The boxes by the block's flag order; the screen and the tab order differ from it.
@@ -68,6 +81,7 @@ QCheckBox* TForm2::FlagBox(std::size_t flag) const {
 }
 
 void TForm2::ShowOptions(const ccu::OptionsState& s) {
+  if (session_) readOnOpen_ = session_->Port().OpenCount();
   if (s.delayIndex >= 0 && s.delayIndex < kDelayItems) ui_->CloseSysDlyTime->setCurrentIndex(s.delayIndex);
   for (std::size_t i = 0; i < ccu::kOptionFlagCount; ++i) FlagBox(i)->setChecked(s.flags[i]);
 }
@@ -84,5 +98,12 @@ void TForm2::Button4Click() {
 }
 
 void TForm2::Button1Click() {
-  if (session_) session_->WriteOptions(State());
+  if (!session_) return;
+  // The dialog opens with every box unchecked, or with another unit's values after the port was
+  // opened anew: written unasked, they would replace all fifteen of this unit's options. A closed
+  // port sends nothing, so there is nothing to ask.
+  if (session_->IsOpen() && !ShowsTheUnitsValues() && !confirmer_->Confirm(tr(kNotReadTitle).toStdString(), tr(kNotReadText).toStdString())) {
+    return;
+  }
+  session_->WriteOptions(State());
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "app/confirmer.h"
 #include "ops/session.h"
 #include "ops/option_block.h"
 
@@ -23,9 +26,14 @@ class TForm2 : public QDialog, public ccu::OptionsView {
   // The buttons act through session; also makes this dialog its options view. session must
   // outlive every later button press; nullptr leaves the buttons without effect.
   void SetSession(ccu::Session* session);
+  // The question before "设置" writes values that were not read from the unit; nullptr: the Qt box.
+  void SetConfirmer(Confirmer* confirmer);
 
   // Delay item and boxes from a read reply. A delay index outside 0 to 8 leaves the item as it is.
+  // The values count as the unit's until the port is next opened.
   void ShowOptions(const ccu::OptionsState& s) override;
+  // Whether the values came from a read of the unit on the line open now.
+  bool ShowsTheUnitsValues() const;
   // What the controls show now, in OptionFlag order.
   ccu::OptionsState State() const;
 
@@ -38,4 +46,8 @@ class TForm2 : public QDialog, public ccu::OptionsView {
 
   std::unique_ptr<Ui::TForm2> ui_;
   ccu::Session* session_ = nullptr;
+  QtConfirmer qtConfirmer_;
+  Confirmer* confirmer_ = &qtConfirmer_;
+  // The port's open count when a read reply last filled the dialog.
+  std::optional<std::uint64_t> readOnOpen_;
 };

@@ -1,5 +1,5 @@
-// Notices as modal Qt boxes: the text, the title and one OK button; platform errors get the
-// critical icon of the standard error box.
+// Notices as modal Qt boxes: the text, the title and one OK button, the detail below the text;
+// platform errors get the critical icon of the standard error box. No box is narrower than its title.
 #pragma once
 
 #include <QPointer>

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/batch.h"
@@ -49,6 +50,17 @@ constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
 constexpr int kQuietTicksBeforeExit = 20;
 
 void Say(std::FILE* err, const std::string& text) { std::fprintf(err, "ccu-cli: %s\n", text.c_str()); }
+
+// A box as a script's log shows it: the text, then each line of its detail indented below.
+void Say(std::FILE* err, const Notice& box) {
+  Say(err, box.text);
+  std::string_view rest = box.detail;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    Say(err, "  " + std::string(rest.substr(0, end)));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+}
 
 bool Readable(const std::string& file) {
   std::error_code ec;
@@ -153,7 +165,7 @@ class Unit {
 
   // Says every box so far, once.
   void SayNotices() {
-    for (; said_ < recorder_.notices.size(); ++said_) Say(err_, recorder_.notices[said_].text);
+    for (; said_ < recorder_.notices.size(); ++said_) Say(err_, recorder_.notices[said_]);
   }
 
   // The exit status of an ending; a failure first lets the line go quiet. report gets the outcome
@@ -365,14 +377,15 @@ int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
 // An exchange without the queue: nothing times it out but this.
 std::optional<Outcome> AwaitDirect(Unit& unit, Operation op, std::FILE* err) {
   if (auto outcome = unit.Await({op}, kDirectReplyTicks)) {
-    if (outcome->kind == OutcomeKind::TimedOut) Say(err, MakeNotice(NoticeId::TimedOut).text);
+    if (outcome->kind == OutcomeKind::TimedOut) Say(err, NoticesFor(*outcome).front());
     return outcome;
   }
   Outcome timedOut;
   timedOut.op = op;
   timedOut.kind = OutcomeKind::TimedOut;
+  timedOut.port = unit.session().Port().Name();
   // What the queue's time-out would have said.
-  Say(err, MakeNotice(NoticeId::TimedOut).text);
+  Say(err, NoticesFor(timedOut).front());
   return timedOut;
 }
 

@@ -1,6 +1,6 @@
 // Carries out one ccu-cli request on the link and the operations the window uses, ticked every
-// 10 ms as the window ticks them. Boxes become lines on err ("ccu-cli: " and the box's text); data (options,
-// ports) goes to out.
+// 10 ms as the window ticks them. Boxes become lines on err ("ccu-cli: " and the box's text, the lines
+// of its detail indented below); data (options, ports) goes to out.
 #pragma once
 
 #include <cstdio>

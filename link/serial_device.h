@@ -10,6 +10,24 @@
 
 namespace ccu {
 
+// Why an open failed, in the terms of what the user can do about it.
+enum class OpenErrorKind : std::uint8_t {
+  None,              // the last open succeeded, or the device cannot tell
+  NoName,            // the port box was empty
+  NotFound,          // no such device: an adapter unplugged, a name mistyped
+  PermissionDenied,  // the user may not open it
+  Busy,              // another program holds it
+  NotASerialPort,    // it opened, but refused the line settings
+  Other,
+};
+
+struct OpenError {
+  OpenErrorKind kind = OpenErrorKind::None;
+  std::string systemText;  // the system's own words for it, UTF-8; may be empty
+
+  bool operator==(const OpenError&) const = default;
+};
+
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
@@ -18,6 +36,8 @@ class SerialDevice {
   // parity, one stop bit, leaving every other line setting as found. Returns false when the device
   // cannot be opened or the settings are refused; the device is then closed.
   virtual bool Open(const std::string& name) = 0;
+  // Why the last Open returned false; kind None after one that succeeded.
+  virtual OpenError LastOpenError() const { return {}; }
   virtual void Close() = 0;
 
   // Number of bytes waiting in the input queue now. Never waits. Negative when the device failed.

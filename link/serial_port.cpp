@@ -15,6 +15,8 @@ void SerialPort::OpenClose(const std::string& name) {
     return;
   }
   Closed = false;
+  name_ = name;
+  ++openCount_;
 }
 
 void SerialPort::Poll() {

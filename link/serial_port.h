@@ -33,6 +33,11 @@ class SerialPort {
   // Sends the first length bytes; dropped silently while closed.
   void Write(std::uint32_t length, const std::uint8_t* bytes);
 
+  // The name of the device open now, or of the last one open. Empty before the first open.
+  const std::string& Name() const { return name_; }
+  // How many opens have succeeded: a new count is a new line, perhaps to another unit.
+  std::uint64_t OpenCount() const { return openCount_; }
+
   // The traffic monitor, while one is open: told of every byte polled and written. nullptr: none.
   void SetObserver(LinkObserver* observer) { observer_ = observer; }
   LinkObserver* Observer() const { return observer_; }
@@ -40,6 +45,8 @@ class SerialPort {
  private:
   SerialDevice& device_;
   LinkObserver* observer_ = nullptr;
+  std::string name_;
+  std::uint64_t openCount_ = 0;
 };
 
 }  // namespace ccu

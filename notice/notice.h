@@ -1,4 +1,5 @@
-// Messages for the user: a fixed text and a short title, shown in a modal box with one OK button.
+// Messages for the user: a fixed text and a short title, shown in a modal box with one OK button;
+// below the text, what the user can do about it.
 #pragma once
 
 #include <exception>
@@ -17,8 +18,11 @@ struct Notice {
   bool platformError = false;
   // The notice table's stable name of the row it came from ("read_done"); empty for others.
   std::string id{};
+  // UTF-8 lines shown below the text (the port, the system's reason, what to check); empty: none.
+  std::string detail{};
 
-  // What the user sees; where a notice came from is not part of it.
+  // What the user sees as the box's identity: neither where a notice came from nor its detail,
+  // which names ports and system texts (the tests of a detail read it on its own).
   bool operator==(const Notice& other) const {
     return text == other.text && title == other.title && platformError == other.platformError;
   }

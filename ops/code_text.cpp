@@ -13,8 +13,12 @@ std::uint8_t HexDigitValue(std::uint8_t c) {
   return 255;
 }
 
-ParseResult ParseCodeText(std::string_view text, std::vector<std::uint8_t>& bytes) {
+ParseResult ParseCodeText(std::string_view text, std::vector<std::uint8_t>& bytes, std::size_t* errorAt) {
   bytes.clear();
+  const auto fail = [errorAt](std::size_t at) {
+    if (errorAt) *errorAt = at;
+    return ParseResult::Error;
+  };
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (text[pos] == ' ') {
@@ -22,7 +26,7 @@ ParseResult ParseCodeText(std::string_view text, std::vector<std::uint8_t>& byte
       continue;
     }
     const std::uint8_t high = HexDigitValue(static_cast<std::uint8_t>(text[pos]));
-    if (high == 255) return ParseResult::Error;
+    if (high == 255) return fail(pos);
     // A lone digit is a byte of its own only when a space follows it.
     if (pos + 1 < text.size() && text[pos + 1] == ' ') {
       bytes.push_back(high);
@@ -30,7 +34,7 @@ ParseResult ParseCodeText(std::string_view text, std::vector<std::uint8_t>& byte
       continue;
     }
     const std::uint8_t low = pos + 1 < text.size() ? HexDigitValue(static_cast<std::uint8_t>(text[pos + 1])) : 255;
-    if (low == 255) return ParseResult::Error;
+    if (low == 255) return fail(pos + 1 < text.size() ? pos + 1 : pos);
     bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
     pos += 2;
   }

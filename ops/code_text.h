@@ -17,8 +17,9 @@ enum class ParseResult : std::uint8_t { Ok = 0, Error = 255 };
 std::uint8_t HexDigitValue(std::uint8_t c);
 
 // Parses text into bytes (appended to an emptied bytes). Ok when the whole text was read,
-// Error at the first error; bytes then hold what was read before it.
-ParseResult ParseCodeText(std::string_view text, std::vector<std::uint8_t>& bytes);
+// Error at the first error; bytes then hold what was read before it, and errorAt, when given,
+// the offset of the character at fault: one that is no digit, or a lone digit at the end.
+ParseResult ParseCodeText(std::string_view text, std::vector<std::uint8_t>& bytes, std::size_t* errorAt = nullptr);
 
 // Bytes back to the canonical text, two uppercase digits a byte, separated by one space.
 std::string FormatCodeText(const std::vector<std::uint8_t>& bytes);

@@ -135,6 +135,7 @@ std::optional<Outcome> Controller::StartCodeTransfer(const CodeSet& codes) {
     if (ParseCodeText(codes.*text, bytes) != ParseResult::Ok || bytes.size() > kMaxCodeBytes) {
       Outcome refused = Refused(Operation::CodeTransfer, OutcomeKind::BadCodeText);
       refused.codeSlot = static_cast<int>(slot);
+      refused.codeText = codes.*text;
       return refused;
     }
     Load(queue_, BuildRequest(command, bytes), slot);
@@ -305,7 +306,11 @@ std::optional<Outcome> Controller::OnChunkWritten(std::span<const std::uint8_t> 
   return StartChunkReads(std::move(readBack));
 }
 
-Outcome Controller::OnTimeout() { return End(OutcomeKind::TimedOut); }
+Outcome Controller::OnTimeout() {
+  Outcome timedOut = End(OutcomeKind::TimedOut);
+  timedOut.port = port_.Name();
+  return timedOut;
+}
 
 std::optional<Outcome> Controller::Abort() {
   if (!Running()) return std::nullopt;

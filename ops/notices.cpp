@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "ops/notice_details.h"
+
 namespace ccu {
 
 namespace {
@@ -170,16 +172,25 @@ std::optional<Notice> MainNotice(const Outcome& o) {
                         {.chunks = o.chunks});
     case OutcomeKind::PortNotOpen:
       return MakeNotice(NoticeId::PortNotOpen);
-    case OutcomeKind::PortOpenFailed:
-      return MakeNotice(NoticeId::PortOpenFailed);
-    case OutcomeKind::BadCodeText:
-      return MakeNotice(CodeNotice(o.codeSlot));
+    case OutcomeKind::PortOpenFailed: {
+      Notice failed = MakeNotice(NoticeId::PortOpenFailed);
+      failed.detail = OpenFailureDetail(o.port, o.openError.kind, o.openError.systemText, g_language);
+      return failed;
+    }
+    case OutcomeKind::BadCodeText: {
+      Notice refused = MakeNotice(CodeNotice(o.codeSlot));
+      refused.detail = CodeTextDetail(o.codeText, g_language);
+      return refused;
+    }
     case OutcomeKind::NoImage:
       return MakeNotice(NoticeId::NoImage);
     case OutcomeKind::BadImage:
       return MakeNotice(NoticeId::BadImage);
-    case OutcomeKind::TimedOut:
-      return MakeNotice(NoticeId::TimedOut);
+    case OutcomeKind::TimedOut: {
+      Notice timedOut = MakeNotice(NoticeId::TimedOut);
+      timedOut.detail = NoConnectionDetail(o.port, g_language);
+      return timedOut;
+    }
     case OutcomeKind::BadReply:
       return MakeNotice(ReplyFaultNotice(o.fault));
     case OutcomeKind::FileError:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/serial_device.h"
 #include "ops/mcu_image.h"
 #include "ops/option_block.h"
 
@@ -65,10 +66,12 @@ struct Outcome {
   ReplyFault fault = ReplyFault::None;
   std::vector<int> chunks;                // Differs: the chunks that differ, in order
   int codeSlot = -1;                      // BadCodeText: 0 open, 1 close, 2 video, 3 rgb
+  std::string codeText;                   // BadCodeText: the text refused
   std::optional<DownloadProgress> download;  // a download or its read-back that ended early
   std::vector<ChunkData> image;           // Read Done: the 64 chunks read
   std::optional<OptionsState> options;    // OptionsRead Done
   std::string port;                       // PortOpenFailed, TimedOut: the port's name
+  OpenError openError;                    // PortOpenFailed: why, in the device's terms
   std::string path;                       // the file written (a backup, a saved image) or named
   std::string message;                    // FileError: the system's words
   // Notes a Done outcome carries (a backup kept elsewhere, or not kept).

@@ -224,6 +224,7 @@ bool Session::PortButton(const std::string& name) {
   if (port_.Status != PortStatus::Done) {
     Outcome failed = Ending(Operation::PortOpen, OutcomeKind::PortOpenFailed);
     failed.port = name;
+    failed.openError = device_.LastOpenError();
     Finish(failed);
     return false;
   }

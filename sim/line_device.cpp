@@ -20,11 +20,13 @@ bool LineDevice::BytesUnderWay() const { return simOpen_ && !onTheLine_.empty();
 
 bool LineDevice::Open(const std::string& name) {
   Close();
+  systemError_ = {};
   if (name == kPortName) {
     simOpen_ = true;
     return true;
   }
   systemOpen_ = system_.Open(name);
+  if (!systemOpen_) systemError_ = system_.LastOpenError();
   return systemOpen_;
 }
 

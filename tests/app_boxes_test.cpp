@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include "app/box_width.h"
 #include "support/app_support.h"
 #include "app/projecter_set.h"
 #include "app/form2.h"
@@ -15,6 +16,8 @@ struct SeenBox {
   int buttons = 0;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString okText;
+  QString informative;
+  int width = 0;
 };
 
 // Closes every modal box or dialog that opens, from a 1 ms timer, and notes what it saw.
@@ -27,8 +30,8 @@ class ModalCloser {
       if (!modal) return;
       titles.push_back(modal->windowTitle());
       if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        SeenBox seen{
-            box->windowTitle(), box->text(), static_cast<int>(box->buttons().size()), box->icon(), {}};
+        SeenBox seen{box->windowTitle(), box->text(), static_cast<int>(box->buttons().size()), box->icon(),
+                     {}, box->informativeText(), box->width()};
         if (auto* ok = box->button(QMessageBox::Ok)) seen.okText = ok->text();
         boxes.push_back(seen);
       }
@@ -61,6 +64,35 @@ TEST(QtNoticeSinkBox, ShowsTextTitleAndOneOkButton) {
     EXPECT_FALSE(closer.boxes[0].okText.isEmpty());
     EXPECT_EQ(closer.boxes[0].icon, icon);
     EXPECT_FALSE(tick.isActive());  // a timer with nothing to count is not woken by a box
+  }
+}
+
+TEST(QtNoticeSinkBox, ShowsTheDetailBelowTheText) {
+  QTimer tick;
+  QtNoticeSink sink(nullptr, &tick);
+  ModalCloser closer;
+  Notice failed{"串口打开错误", "com error"};
+  failed.detail = "串口：ttyUSB0\n原因：Permission denied";
+  sink.Show(failed);
+  sink.Show(Notice{"串口未开", "com error"});
+  ASSERT_EQ(closer.boxes.size(), 2u);
+  EXPECT_EQ(closer.boxes[0].text, "串口打开错误");
+  EXPECT_EQ(closer.boxes[0].informative, "串口：ttyUSB0\n原因：Permission denied");
+  EXPECT_EQ(closer.boxes[1].informative, "");
+}
+
+// A window manager cuts a title wider than the title bar leaves beside its buttons.
+TEST(QtNoticeSinkBox, NoBoxIsNarrowerThanItsTitle) {
+  QTimer tick;
+  QtNoticeSink sink(nullptr, &tick);
+  ModalCloser closer;
+  const Notice notices[] = {{"出错", "ERR"}, {"擦除成功", "OK"}, {"串口未开", "com error"},
+                            {"读取成功", "MCU 数据"}, {"设备未连接", "通讯错误"}};
+  for (const Notice& notice : notices) sink.Show(notice);
+  ASSERT_EQ(closer.boxes.size(), std::size(notices));
+  const QFontMetrics titleBar(QApplication::font("QMdiSubWindowTitleBar"));
+  for (const SeenBox& box : closer.boxes) {
+    EXPECT_GE(box.width, titleBar.horizontalAdvance(box.title) + kTitleBarExtra) << box.title.toStdString();
   }
 }
 

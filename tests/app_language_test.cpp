@@ -44,6 +44,8 @@ struct Rig {
     form->SetFileChooser(&files);
     form2 = new TForm2(form.get());
     form2->SetSession(&session);
+    question.answer = true;  // "设置" before a read asks first
+    form2->SetConfirmer(&question);
     presets = new TProjecterSet(dir, *form, boxes, form.get());
     form->SetDialogs(form2, presets);
   }
@@ -59,6 +61,7 @@ struct Rig {
   Session session;
   RecordingNoticeSink boxes;
   FakeFileChooser files;
+  FakeConfirmer question;
   std::unique_ptr<TForm1> form;
   TForm2* form2 = nullptr;
   TProjecterSet* presets = nullptr;

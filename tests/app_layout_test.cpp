@@ -6,10 +6,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "app/gauge.h"
 #include "app/gradient_panel.h"
+#include "app/screen_fit.h"
 #include "support/app_support.h"
 
 namespace ccu::test {
@@ -194,9 +196,62 @@ TEST_F(FormTest, OuterSizeStaysWithinItsLimits) {
   form->resize(2000, 2000);
   QApplication::processEvents();
   EXPECT_EQ(form->frameGeometry().size(), QSize(808, 434));
+  // The laid-out lower limit, 600 x 234 with the frame, would cut off the bottom row of buttons:
+  // the client area stops 8 pixels below them.
   form->resize(10, 10);
   QApplication::processEvents();
-  EXPECT_EQ(form->frameGeometry().size(), QSize(600, 234));
+  EXPECT_EQ(form->frameGeometry().width(), 600);
+  EXPECT_EQ(form->height(), 313 + 8);
+  for (const ControlRow& row : kControls) {
+    EXPECT_TRUE(form->rect().contains(Find<QWidget>(row.name)->geometry())) << row.name;
+  }
+  form->hide();
+}
+
+struct FitCase {
+  const char* name;
+  QRect wanted;
+  QSize minimum;
+  QRect available;
+  QRect fit;
+};
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ScreenFit, KeepsTheWindowInsideTheFreeArea) {
+  const FitCase& c = GetParam();
+  EXPECT_EQ(FitToScreen(c.wanted, c.minimum, c.available), c.fit);
+}
+
+// The laid-out window, frame included: 600 x 340 inside a frame of 8 by 30, at 561, 303.
+constexpr QRect kLaidOut{561, 303, 608, 370};
+constexpr QSize kSmallest{608, 351};
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenFit,
+    ::testing::Values(
+        FitCase{"WideScreenKeepsTheLayout", kLaidOut, kSmallest, {0, 0, 1920, 1040}, kLaidOut},
+        FitCase{"JustFits", kLaidOut, kSmallest, {0, 0, 1169, 673}, kLaidOut},
+        FitCase{"NarrowScreenMovesLeftOnly", kLaidOut, kSmallest, {0, 0, 1024, 738}, {416, 303, 608, 370}},
+        FitCase{"SmallScreenMovesUpAndLeft", kLaidOut, kSmallest, {0, 0, 800, 600}, {192, 230, 608, 370}},
+        FitCase{"ScaledScreen", kLaidOut, kSmallest, {0, 0, 640, 512}, {32, 142, 608, 370}},
+        FitCase{"PanelOnTheLeftAndTop", kLaidOut, kSmallest, {60, 40, 700, 560}, {152, 230, 608, 370}},
+        FitCase{"LowScreenShrinksToTheFreeHeight", kLaidOut, kSmallest, {0, 0, 800, 360}, {192, 0, 608, 360}},
+        // Nothing fits: the top-left corner, title bar and all, stays where it can be reached.
+        FitCase{"TooSmallForEvenTheSmallest", kLaidOut, kSmallest, {0, 0, 400, 300}, {0, 0, 608, 351}},
+        FitCase{"SecondScreen", {2481, 303, 608, 370}, kSmallest, {1920, 0, 1280, 984}, {2481, 303, 608, 370}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The offscreen platform's screen is 800 x 600, too small for the laid-out place.
+TEST_F(FormTest, ShownOnASmallScreenTheWindowStaysInsideWhole) {
+  Make();
+  form->show();
+  QApplication::processEvents();
+  const QRect available = form->screen()->availableGeometry();
+  ASSERT_FALSE(available.contains(QRect(QPoint(561, 303), form->frameGeometry().size())));
+  EXPECT_TRUE(available.contains(form->frameGeometry())) << form->frameGeometry().x() << "," << form->frameGeometry().y();
+  EXPECT_EQ(form->size(), QSize(600, 340));  // room enough: nothing shrinks
   form->hide();
 }
 

@@ -5,6 +5,8 @@
 
 #include "support/app_support.h"
 #include "link/qt/qt_serial_device.h"
+#include "ops/notice_details.h"
+#include "ops/notices.h"
 #include "sim/line_device.h"
 #include "sim/pty_server.h"
 #include "support/pty_pair.h"
@@ -36,12 +38,14 @@ TEST_F(PortButtonTest, OpensAndClosesTheNamedPort) {
 }
 
 TEST_F(PortButtonTest, NameThatDoesNotOpenShowsTheErrorBox) {
-  for (const std::string name : {"COM7", ""}) {
+  const std::pair<std::string, OpenErrorKind> cases[] = {{"COM7", OpenErrorKind::NotFound}, {"", OpenErrorKind::NoName}};
+  for (const auto& [name, kind] : cases) {
     SCOPED_TRACE(name);
     Make();
     Press(name);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], (Notice{"串口打开错误", "com error"}));
+    EXPECT_EQ(boxes.shown[0].detail, OpenFailureDetail(name, kind, device.LastOpenError().systemText, NoticeLanguage::Chinese));
     EXPECT_EQ(Button()->text(), "打开串口");
     EXPECT_TRUE(port.Closed);
     boxes.shown.clear();

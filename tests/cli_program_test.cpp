@@ -350,8 +350,21 @@ TEST_F(CliProgramTest, ACodesFileIsCheckedBeforeAnythingIsSent) {
   WriteText(File("codes.ini"), "[Option]\r\nOpen=0x05\r\nClose=02\r\nVideo=03\r\nRgb=04\r\nBaudRate=9600\r\nParity=0\r\n");
   const ProgramResult run = Cli({"codes", File("codes.ini")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ccu-cli: 数据有错，检查开代码\n");
+  // The box's detail below it: where the text goes wrong.
+  EXPECT_EQ(run.err,
+            "ccu-cli: 数据有错，检查开代码\n"
+            "ccu-cli:   第 2 个字符“x”不是十六进制数字：只能用 0-9、A-F 和空格。\n");
   EXPECT_EQ(Requests(), 0u);
+}
+
+TEST_F(CliProgramTest, ASilentUnitNamesThePortAndWhatToCheck) {
+  server->SetFaults(Silent());
+  const ProgramResult run = Cli({"erase", "--yes"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "ccu-cli: 设备未连接\n"
+            "ccu-cli:   串口：" + server->SlavePath() + "\n"
+            "ccu-cli:   中控没有应答：检查串口线是否插好、中控是否通电，以及线是否接在中控的 RS-232 口上。\n");
 }
 
 struct BadImageCase {
@@ -400,7 +413,10 @@ TEST_F(CliProgramTest, AMissingFileOrPortIsAFailure) {
   EXPECT_EQ(run.status, 1);
   run = RunProgram({CliPath(), "--lang", "zh", "--port", File("no-such-port"), "read", File("a.ini")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ccu-cli: 串口打开错误\n");
+  // The box, then the port, the system's reason (in the system's language) and what to check.
+  const std::string head = "ccu-cli: 串口打开错误\nccu-cli:   串口：" + File("no-such-port") + "\nccu-cli:   原因：";
+  EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\nccu-cli:   找不到这个串口：USB 转串口线可能已拔出"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(File("a.ini")));
   EXPECT_EQ(Requests(), 0u);
 }

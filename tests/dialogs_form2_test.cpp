@@ -18,6 +18,7 @@
 #include "support/dialogs_qt_app.h"
 #include "ops/session.h"
 #include "app/form2.h"
+#include "support/fake_confirmer.h"
 #include "support/fake_serial_device.h"
 #include "support/recording_notice_sink.h"
 
@@ -72,8 +73,12 @@ class Form2Test : public ::testing::Test {
   SerialPort& port{session.Port()};
   SendQueue& queue{session.Queue()};
   TForm2 form;
+  // The question before values that were not read are written: yes, unless a test says no.
+  FakeConfirmer question;
 
   void SetUp() override {
+    question.answer = true;
+    form.SetConfirmer(&question);
     form.SetSession(&session);
     port.OpenClose("COM1");
     ASSERT_FALSE(port.Closed);
@@ -287,6 +292,71 @@ TEST_F(Form2Test, StateReadsBackWhatShowOptionsSet) {
   for (std::size_t i = 0; i < kOptionFlagCount; i += 3) s.flags[i] = true;
   form.ShowOptions(s);
   EXPECT_EQ(form.State(), s);
+}
+
+// "设置" before "读取配置信息" would put the dialog's defaults (or another unit's values) over all
+// fifteen of the unit's options.
+TEST_F(Form2Test, SetAsksFirstWhenTheValuesWereNotReadFromTheUnit) {
+  Box("CheckBoxBuzzer")->setChecked(true);
+  question.answer = false;
+  Click("Button1");
+  ASSERT_EQ(question.asked.size(), 1u);
+  EXPECT_EQ(question.asked[0].first, "其他设置");
+  EXPECT_NE(question.asked[0].second.find("替换"), std::string::npos) << question.asked[0].second;
+  EXPECT_TRUE(device.writes.empty());  // "否" sends nothing
+
+  question.answer = true;
+  Click("Button1");
+  EXPECT_EQ(question.asked.size(), 2u);
+  ASSERT_EQ(device.writes.size(), 1u);
+  std::vector<std::uint8_t> flags(14, 0);
+  flags[9] = 1;
+  EXPECT_EQ(device.writes.back(), WriteRequest(1, flags));
+}
+
+TEST_F(Form2Test, SetWritesAtOnceAfterARead) {
+  Answer(ReadReply(4, std::vector<std::uint8_t>(14, 0)));
+  Box("CheckBox2")->setChecked(true);  // the user's change to what was read
+  Click("Button1");
+  EXPECT_TRUE(question.asked.empty());
+  ASSERT_EQ(device.writes.size(), 1u);
+  std::vector<std::uint8_t> flags(14, 0);
+  flags[12] = 1;
+  EXPECT_EQ(device.writes.back(), WriteRequest(4, flags));
+}
+
+TEST_F(Form2Test, PortOpenedAgainMakesTheReadValuesAnotherUnits) {
+  Answer(ReadReply(4, std::vector<std::uint8_t>(14, 1)));
+  port.OpenClose("COM1");
+  device.existing.insert("COM2");
+  port.OpenClose("COM2");  // the cable now goes to another unit
+  ASSERT_FALSE(port.Closed);
+  question.answer = false;
+  Click("Button1");
+  EXPECT_EQ(question.asked.size(), 1u);
+  EXPECT_TRUE(device.writes.empty());
+
+  // The same port closed and opened again may be another unit as well.
+  Answer(ReadReply(4, std::vector<std::uint8_t>(14, 1)));
+  port.OpenClose("COM2");
+  port.OpenClose("COM2");
+  Click("Button1");
+  EXPECT_EQ(question.asked.size(), 2u);
+  EXPECT_TRUE(device.writes.empty());
+
+  Answer(ReadReply(4, std::vector<std::uint8_t>(14, 1)));
+  Click("Button1");
+  EXPECT_EQ(question.asked.size(), 2u);
+  ASSERT_EQ(device.writes.size(), 1u);
+  EXPECT_EQ(device.writes.back(), WriteRequest(4, std::vector<std::uint8_t>(14, 1)));
+}
+
+TEST_F(Form2Test, SetOnAClosedPortAsksNothingAndSendsNothing) {
+  port.OpenClose("COM1");
+  ASSERT_TRUE(port.Closed);
+  Click("Button1");
+  EXPECT_TRUE(question.asked.empty());
+  EXPECT_TRUE(device.writes.empty());
 }
 
 }  // namespace

@@ -191,7 +191,8 @@ TEST_P(NetworkPortTest, ServerGoneFailsTheOpenAndNamesTheHost) {
   const ProgramResult read = RunProgram({CliPath(), "--lang", "zh", "--port", name, "read", File("a.ini")});
   EXPECT_EQ(read.status, 1);
   const std::string hostPort = name.substr(name.find("://") + 3);
-  EXPECT_EQ(read.err, "ccu-cli: 串口打开错误\nccu-cli: cannot connect to " + hostPort + ": Connection refused\n");
+  EXPECT_EQ(read.err, "ccu-cli: 串口打开错误\nccu-cli:   串口：" + name + "\nccu-cli: cannot connect to " + hostPort +
+                          ": Connection refused\n");
   EXPECT_FALSE(fs::exists(File("a.ini")));
 
   session.PortButton(name);

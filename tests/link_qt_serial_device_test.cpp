@@ -5,9 +5,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ostream>
@@ -110,9 +114,63 @@ TEST_F(QtSerialDeviceTest, SecondOpenOfAnOpenLineFails) {
   EXPECT_TRUE(other.Closed);
   EXPECT_EQ(other.Status, PortStatus::OpenFailed);
 
+  EXPECT_EQ(otherDevice.LastOpenError().kind, OpenErrorKind::Busy);
+
   port.OpenClose(pty.SlaveName());
   other.OpenClose(pty.SlaveName());
   EXPECT_FALSE(other.Closed);
+  EXPECT_EQ(otherDevice.LastOpenError(), OpenError{});
+}
+
+struct OpenErrorCase {
+  const char* name;
+  const char* port;
+  OpenErrorKind kind;
+};
+void PrintTo(const OpenErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class QtSerialDeviceOpenError : public QtSerialDeviceTest, public ::testing::WithParamInterface<OpenErrorCase> {};
+
+TEST_P(QtSerialDeviceOpenError, SaysWhyInTheSystemsWords) {
+  const OpenErrorCase& c = GetParam();
+  EXPECT_FALSE(device.Open(c.port));
+  EXPECT_EQ(device.LastOpenError().kind, c.kind);
+  EXPECT_EQ(device.LastOpenError().systemText.empty(), c.kind == OpenErrorKind::NoName)
+      << device.LastOpenError().systemText;
+  Open();
+  EXPECT_EQ(device.LastOpenError(), OpenError{});  // a good open forgets the failure
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, QtSerialDeviceOpenError,
+    ::testing::Values(OpenErrorCase{"Empty", "", OpenErrorKind::NoName},
+                      OpenErrorCase{"NoSuchPath", "/dev/ccu-no-such-port", OpenErrorKind::NotFound},
+                      OpenErrorCase{"NoSuchName", "ccu-no-such-port", OpenErrorKind::NotFound},
+                      OpenErrorCase{"NotATerminal", "/dev/null", OpenErrorKind::NotASerialPort},
+                      OpenErrorCase{"Folder", "/tmp", OpenErrorKind::Other}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A port the user may not open (as a serial port is until the user joins its group). Tried in a
+// child process as an ordinary user: root may open anything.
+TEST(QtSerialDevicePermission, ADeniedOpenSaysSo) {
+  char path[] = "/tmp/ccu-denied-port-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::fchmod(fd, 0);
+  ::close(fd);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    QtSerialDevice denied;
+    const bool opened = denied.Open(path);
+    ::_exit(opened ? 101 : static_cast<int>(denied.LastOpenError().kind));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::unlink(path);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(OpenErrorKind::PermissionDenied));
 }
 
 class QtSerialDeviceLineSettings : public QtSerialDeviceTest, public ::testing::WithParamInterface<bool> {};

@@ -271,6 +271,12 @@ The language changes at the next start.</translation>
         <source>9分钟</source>
         <translation>9分钟</translation>
     </message>
+    <message>
+        <source>这些数值不是从当前中控读出的，设置将替换它的全部设置。
+仍要设置吗？（选“否”后可先点“读取配置信息”）</source>
+        <translation>这些数值不是从当前中控读出的，设置将替换它的全部设置。
+仍要设置吗？（选“否”后可先点“读取配置信息”）</translation>
+    </message>
 </context>
 <context>
     <name>TMemoryWindow</name>

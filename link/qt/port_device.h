@@ -28,6 +28,8 @@ class PortDevice final : public SerialDevice {
   void Write(const std::uint8_t* data, long n) override;
   void DiscardInput() override;
   std::string FailureText() const override;
+  // The local port's reason; a network port's is in FailureText, which names the host.
+  OpenError LastOpenError() const override { return active_ == &local_ ? local_.LastOpenError() : OpenError{}; }
   bool Opening() const override { return network_ && network_->Opening(); }
 
  private:

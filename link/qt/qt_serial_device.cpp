@@ -3,6 +3,9 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
+#include <cerrno>
+#include <cstring>
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +26,7 @@ constexpr short kLineGone = 0x2;      // the far side vanished (hang-up, error, 
 // Windows opens a COM port for one handle at a time, so a probe beside QSerialPort would make its
 // open fail; and the last close there does not drop DTR. Flow control stays off, as Windows sets
 // up a port. Returns 0: nothing to keep open.
-int ProbeFlowControl(const QString&, QSerialPort::FlowControl& flow) {
+int ProbeFlowControl(const QString&, QSerialPort::FlowControl& flow, OpenError&) {
   flow = QSerialPort::NoFlowControl;
   return 0;
 }
@@ -38,10 +41,27 @@ QString SystemLocation(const QString& name) { return name; }  // COM3; Qt adds t
 // hardware flow control stays as found. Software flow control stays off whatever was found: the
 // replies are binary and would lose their 0x11 and 0x13 bytes (QSerialPort's raw mode drops it too).
 // Returns the descriptor to keep open until QSerialPort has the device, so that closing it is not
-// the device's last close (which could drop DTR), or -1 when the device cannot be opened at all.
-int ProbeFlowControl(const QString& systemLocation, QSerialPort::FlowControl& flow) {
+// the device's last close (which could drop DTR), or -1 when the device cannot be opened at all;
+// why is in error then. The system's own code tells a refused permission from a busy device,
+// which QSerialPort reports as one.
+int ProbeFlowControl(const QString& systemLocation, QSerialPort::FlowControl& flow, OpenError& error) {
   const int fd = ::open(systemLocation.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    const int code = errno;
+    switch (code) {
+      case ENOENT:
+      case ENODEV:
+      case ENXIO:
+      case ENOTDIR: error.kind = OpenErrorKind::NotFound; break;
+      case EACCES:
+      case EPERM:
+      case EROFS: error.kind = OpenErrorKind::PermissionDenied; break;
+      case EBUSY: error.kind = OpenErrorKind::Busy; break;
+      default: error.kind = OpenErrorKind::Other; break;
+    }
+    error.systemText = QString::fromLocal8Bit(std::strerror(code)).toStdString();
+    return -1;
+  }
   termios tio{};
   flow = QSerialPort::NoFlowControl;
   if (::tcgetattr(fd, &tio) == 0 && (tio.c_cflag & CRTSCTS)) flow = QSerialPort::HardwareControl;
@@ -57,6 +77,22 @@ QString SystemLocation(const QString& name) {
 void CloseProbe(int fd) { ::close(fd); }
 
 #endif
+
+// After a failed QSerialPort::open. Its permission error comes from a device someone else holds:
+// on Windows that is what a denied open of a COM port means, and elsewhere the probe above has
+// already opened the device (the lock file of another program is what stops QSerialPort then).
+OpenError OpenErrorOf(const QSerialPort& port) {
+  OpenError error;
+  switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError: error.kind = OpenErrorKind::NotFound; break;
+    case QSerialPort::PermissionError: error.kind = OpenErrorKind::Busy; break;
+    case QSerialPort::UnsupportedOperationError:
+    case QSerialPort::UnknownError: error.kind = OpenErrorKind::NotASerialPort; break;
+    default: error.kind = OpenErrorKind::Other; break;
+  }
+  error.systemText = port.errorString().toStdString();
+  return error;
+}
 
 }  // namespace
 
@@ -91,11 +127,15 @@ QtSerialDevice::~QtSerialDevice() { Close(); }
 
 bool QtSerialDevice::Open(const std::string& name) {
   Close();
-  if (name.empty()) return false;
+  openError_ = {};
+  if (name.empty()) {
+    openError_.kind = OpenErrorKind::NoName;
+    return false;
+  }
 
   const QString portName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
-  const int probe = ProbeFlowControl(SystemLocation(portName), flow);
+  const int probe = ProbeFlowControl(SystemLocation(portName), flow, openError_);
   if (probe < 0) return false;
 
   port_.setPortName(portName);
@@ -109,6 +149,7 @@ bool QtSerialDevice::Open(const std::string& name) {
   // (not a terminal, say) fails the open and leaves the port closed. No modem-line call is made:
   // on a pseudo-terminal they fail, and the line works without them.
   const bool opened = port_.open(QIODevice::ReadWrite);
+  if (!opened) openError_ = OpenErrorOf(port_);
   CloseProbe(probe);
   port_.clearError();
   return opened;

@@ -27,6 +27,7 @@ class QtSerialDevice final : public SerialDevice {
   // The name goes to QSerialPort as it is: "ttyUSB0" means /dev/ttyUSB0, a full path such as
   // /dev/pts/5 is used unchanged. Hardware flow control stays as the device had it.
   bool Open(const std::string& name) override;
+  OpenError LastOpenError() const override { return openError_; }
   // Harmless when already closed, also after the far side vanished.
   void Close() override;
   long BytesWaiting() override;
@@ -44,6 +45,7 @@ class QtSerialDevice final : public SerialDevice {
   void CloseIfGone();
 
   QSerialPort port_;
+  OpenError openError_;
   bool closeQueued_ = false;
   bool bytesReadyQueued_ = false;
 };

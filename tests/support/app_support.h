@@ -25,6 +25,7 @@
 #include "app/form1.h"
 #include "notice/notice.h"
 #include "ops/session.h"
+#include "support/fake_confirmer.h"
 #include "support/fake_serial_device.h"
 #include "support/file_bytes.h"
 #include "support/frame_bytes.h"
@@ -53,16 +54,6 @@ class FakeFileChooser : public FileChooser {
   }
 };
 
-// Answers the questions before an erase or a load, and notes them.
-class FakeConfirmer : public Confirmer {
- public:
-  bool answer = false;
-  std::vector<std::pair<std::string, std::string>> asked;  // title, text
-  bool Confirm(const std::string& title, const std::string& text) override {
-    asked.emplace_back(title, text);
-    return answer;
-  }
-};
 
 inline QMessageBox* ActiveBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 

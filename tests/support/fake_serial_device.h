@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ class FakeSerialDevice : public SerialDevice {
  public:
   std::set<std::string> existing{"COM1"};  // names that open
   bool refuseSettings = false;              // open succeeds but the line settings are refused
+  std::optional<OpenError> refuseWith;      // every open fails so (a busy port, a denied one)
+  OpenError openError;                      // of the last Open
   bool isOpen = false;
   std::string openedName;
   int bytesWaitingCalls = 0;
@@ -25,11 +28,24 @@ class FakeSerialDevice : public SerialDevice {
   std::vector<std::vector<std::uint8_t>> writes;  // one entry per Write call
 
   bool Open(const std::string& name) override {
-    if (!existing.count(name) || refuseSettings) return false;
-    isOpen = true;
-    openedName = name;
-    return true;
+    // In the words a Linux system gives.
+    if (name.empty()) {
+      openError = {OpenErrorKind::NoName, ""};
+    } else if (refuseWith) {
+      openError = *refuseWith;
+    } else if (!existing.count(name)) {
+      openError = {OpenErrorKind::NotFound, "No such file or directory"};
+    } else if (refuseSettings) {
+      openError = {OpenErrorKind::NotASerialPort, "Inappropriate ioctl for device"};
+    } else {
+      openError = {};
+      isOpen = true;
+      openedName = name;
+      return true;
+    }
+    return false;
   }
+  OpenError LastOpenError() const override { return openError; }
   void Close() override { isOpen = false; }
   long BytesWaiting() override {
     ++bytesWaitingCalls;
