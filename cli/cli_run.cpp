@@ -86,6 +86,15 @@ class Unit {
       : err_(err), bar_(err, showBar && !request.json), session_(OpenDevice(request), std::nullopt, nullptr, &bar_) {
     session_.SetObserver(&recorder_);
     session_.SetVerifyAfterDownload(request.verify);
+    // A stop asked for by a signal is seen as the next reply comes in, before it can release the
+    // next request, and not only at the next tick.
+    device_->SetBytesReady([this] {
+      if (StopSignal() != 0 && session_.IsBusy()) {
+        session_.Abort();
+        return;
+      }
+      session_.BytesArrived();
+    });
   }
   ~Unit() { session_.SetObserver(nullptr); }
 
