@@ -131,6 +131,12 @@ class BatchUnit {
     if (!session_.PortButton(row_.port)) {
       StepResult open{"open", false, recorder_.outcomes.empty() ? std::nullopt : std::optional(recorder_.outcomes.back()),
                       recorder_.notices, {}, {}};
+      // The box's text with the system's or the host's own words: why.
+      std::string why = device_.FailureText();
+      if (why.empty()) why = device_.LastOpenError().systemText;
+      open.message = open.notices.empty() || why.empty()
+                         ? why
+                         : open.notices.front().text + L(" (", "（") + why + L(")", "）");
       results_.push_back(open);
       Close();
       return;
