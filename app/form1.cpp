@@ -27,6 +27,7 @@
 #include "app/text_fit.h"
 #include "config/code_set_file.h"
 #include "config/platform/utf8_path.h"
+#include "ops/notices.h"
 #include "app/form2.h"
 #include "app/cjk_fonts.h"
 #include "ui_form1.h"
@@ -303,9 +304,9 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    sink_->Show(ccu::PlatformError(e.what()));
+    sink_->Show(ccu::PlatformError(ccu::ExceptionText(e, ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English)));
   } catch (...) {
-    sink_->Show(ccu::PlatformError(""));
+    sink_->Show(ccu::PlatformError(ccu::InternalErrorText(ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English)));
   }
 }
 
@@ -348,7 +349,13 @@ void TForm1::Button1Click() {
     const std::string cwd = ccu::platform::Utf8FromPath(std::filesystem::current_path(ec));
     const auto chosen = chooser_->ChooseOpenFile(ccu::kCodeSetFilter, ec ? std::string() : cwd);
     if (!chosen) return;
-    ShowCodes(ccu::ReadInfoFromIniFile(*chosen));
+    std::optional<ccu::Notice> unread;
+    const ccu::CodeSet codes = ccu::ReadInfoFromIniFile(*chosen, &unread);
+    if (unread) {
+      ShowNotice(unread);
+      return;
+    }
+    ShowCodes(codes);
     ShowNotice(session_.Config().SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
                                       ui_->BuadList->currentText().toStdString(),
                                       StoredValue(ui_->ParityCheckList).toStdString(), *chosen));

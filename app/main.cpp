@@ -40,6 +40,7 @@
 #include "app/translation.h"
 #include "config/language.h"
 #include "config/app_paths.h"
+#include "config/backup_store.h"
 #include "app/projecter_set.h"
 #include "ccu_version.h"
 #include "link/qt/port_device.h"
@@ -258,6 +259,8 @@ int main(int argc, char** argv) {
     // Where a read keeps its backup when the folder beside Config.ini takes none.
     const QString ownData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!ownData.isEmpty()) session->SetBackupFallbackDir((ownData + "/backups").toStdString());
+    // What a killed backup write left; another copy's write in progress is left alone.
+    for (const std::string& dir : session->BackupDirs()) ccu::BackupStore(dir).RemoveStaleStaging();
     form1 = std::make_unique<TForm1>(exeDir, *session);
     // Hidden until asked for, owned by the main window, never destroyed before it.
     form2 = new TForm2(form1.get());
@@ -265,10 +268,10 @@ int main(int argc, char** argv) {
     projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get(), configPath);
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
-    ShowStartupError(e.what(), interactive);
+    ShowStartupError(ccu::ExceptionText(e, ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English), interactive);
     return 1;
   } catch (...) {
-    ShowStartupError("", interactive);  // an error without a text of its own
+    ShowStartupError(ccu::InternalErrorText(ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English), interactive);
     return 1;
   }
   if (!simPort.empty()) form1->AddSimulatedPort(simPort);

@@ -17,6 +17,7 @@
 #include "app/file_chooser.h"
 #include "config/backup_store.h"
 #include "ops/mcu_image.h"
+#include "ops/notices.h"
 
 namespace {
 
@@ -189,7 +190,9 @@ void TMemoryWindow::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    host_.notices().Show(ccu::PlatformError(e.what()));
+    host_.notices().Show(ccu::PlatformError(ccu::ExceptionText(e, ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English)));
+  } catch (...) {
+    host_.notices().Show(ccu::PlatformError(ccu::InternalErrorText(ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English)));
   }
 }
 

@@ -163,8 +163,14 @@ void TProjecterSet::ListBoxPrjSeriesClick() {
 
 void TProjecterSet::ListBoxPrjModelClick() {
   if (SelectedRow(ui_->ListBoxPrjModel) < 0 || SelectedRow(ui_->ListBoxPrjSeries) < 0) return;
-  SetFields(ccu::ReadModelFile(
-      ccu::ModelPath(exeDir_, SelectedName(ui_->ListBoxPrjSeries), SelectedName(ui_->ListBoxPrjModel))));
+  std::optional<ccu::Notice> unread;
+  const ccu::PresetFields fields = ccu::ReadModelFile(
+      ccu::ModelPath(exeDir_, SelectedName(ui_->ListBoxPrjSeries), SelectedName(ui_->ListBoxPrjModel)), &unread);
+  if (unread) {
+    errors_.Show(*unread);
+    return;
+  }
+  SetFields(fields);
 }
 
 void TProjecterSet::Button4Click() {

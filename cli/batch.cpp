@@ -131,6 +131,12 @@ class BatchUnit {
     if (!session_.PortButton(row_.port)) {
       StepResult open{"open", false, recorder_.outcomes.empty() ? std::nullopt : std::optional(recorder_.outcomes.back()),
                       recorder_.notices, {}, {}};
+      // The box's text with the system's or the host's own words: why.
+      std::string why = device_.FailureText();
+      if (why.empty()) why = device_.LastOpenError().systemText;
+      open.message = open.notices.empty() || why.empty()
+                         ? why
+                         : open.notices.front().text + L(" (", "（") + why + L(")", "）");
       results_.push_back(open);
       Close();
       return;
@@ -215,7 +221,10 @@ class BatchUnit {
       Await({Operation::Download, Operation::ReadBack});
     } else if (step_ == "codes") {
       if (!Readable(row_.codes)) return Fail(L("cannot read ", "无法读取 ") + row_.codes);
-      session_.StartCodeTransfer(ReadInfoFromIniFile(row_.codes));
+      std::optional<Notice> unread;
+      const CodeSet codes = ReadInfoFromIniFile(row_.codes, &unread);
+      if (unread) return Fail(unread->text);
+      session_.StartCodeTransfer(codes);
       Await({Operation::CodeTransfer});
     } else {
       session_.ReadOptions();

@@ -88,6 +88,15 @@ class Unit {
       : err_(err), bar_(err, showBar && !request.json), session_(OpenDevice(request), std::nullopt, nullptr, &bar_) {
     session_.SetObserver(&recorder_);
     session_.SetVerifyAfterDownload(request.verify);
+    // A stop asked for by a signal is seen as the next reply comes in, before it can release the
+    // next request, and not only at the next tick.
+    device_->SetBytesReady([this] {
+      if (StopSignal() != 0 && session_.IsBusy()) {
+        session_.Abort();
+        return;
+      }
+      session_.BytesArrived();
+    });
   }
   ~Unit() { session_.SetObserver(nullptr); }
 
@@ -326,7 +335,13 @@ std::optional<StoredImage> ImageOf(const Request& request, std::FILE* err, QJson
     status = Refuse(report, err, "file_error", L("cannot read ", "无法读取 ") + request.file);
     return std::nullopt;
   }
-  return CheckStoredImage(ConfigIni(request.file).ReadMcuData(kChunkCount));
+  std::optional<Notice> unread;
+  const auto values = ConfigIni(request.file).ReadMcuData(kChunkCount, &unread);
+  if (unread) {
+    status = Refuse(report, err, "file_error", unread->text);
+    return std::nullopt;
+  }
+  return CheckStoredImage(values);
 }
 
 int RunDownload(const Request& request, std::FILE* err, QJsonObject* report) {
@@ -364,9 +379,12 @@ int RunCompare(const Request& request, std::FILE* err, QJsonObject* report) {
 
 int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
   if (!Readable(request.file)) return Refuse(report, err, "file_error", L("cannot read ", "无法读取 ") + request.file);
+  std::optional<Notice> unread;
+  const CodeSet codes = ReadInfoFromIniFile(request.file, &unread);
+  if (unread) return Refuse(report, err, "file_error", unread->text);
   Unit unit(request, err, false);
   if (!unit.Open()) return unit.Exit(std::nullopt, report);
-  unit.session().StartCodeTransfer(ReadInfoFromIniFile(request.file));
+  unit.session().StartCodeTransfer(codes);
   return unit.Exit(unit.Await({Operation::CodeTransfer}), report);
 }
 

@@ -1,12 +1,17 @@
 #include "config/backup_store.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "config/config_ini.h"
+#include "config/ini_file.h"
+#include "config/platform/file_replace.h"
+#include "config/platform/process.h"
 #include "config/platform/utf8_path.h"
 
 namespace ccu {
@@ -33,6 +38,103 @@ std::string Stamp(std::time_t when) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Hidden files being written, named by the process that writes them so that two programs on one
+// folder never share one: ".pending-<pid>-<n>-<name>".
+constexpr std::string_view kStagingPrefix = ".pending-";
+// A staging file lives for milliseconds. One this old is left over whoever made it (a process on
+// another machine sharing the folder, an id taken again since); one of a process that no longer
+// runs is left over at once.
+constexpr auto kStaleStagingAge = std::chrono::hours(1);
+
+std::atomic<unsigned> stagingCounter{0};
+
+std::string StagingName(std::string_view name) {
+  std::string staging(kStagingPrefix);
+  staging.append(std::to_string(platform::CurrentProcessId()))
+      .append("-")
+      .append(std::to_string(stagingCounter.fetch_add(1)))
+      .append("-")
+      .append(name);
+  return staging;
+}
+
+// The process id in a staging name, 0 when the name has none (the older ".<stamp>.pending.ini" and
+// ".<file>.pending" of earlier versions, which shared one name between processes).
+std::uint32_t StagingOwner(std::string_view name) {
+  if (!name.starts_with(kStagingPrefix)) return 0;
+  std::uint64_t pid = 0;
+  std::size_t i = kStagingPrefix.size();
+  for (; i < name.size() && IsDigit(name[i]) && pid <= 0xFFFFFFFFu; ++i) pid = pid * 10 + (name[i] - '0');
+  if (i == kStagingPrefix.size() || i >= name.size() || name[i] != '-' || pid > 0xFFFFFFFFu) return 0;
+  return static_cast<std::uint32_t>(pid);
+}
+
+bool IsStagingName(std::string_view name) {
+  return name.starts_with(kStagingPrefix) ||
+         (name.starts_with('.') && (name.ends_with(".pending.ini") || name.ends_with(".pending")));
+}
+
+// ".ini" in any letter case: Windows names are not case-sensitive, and a copy made there may be ".INI".
+bool HasIniExtension(const fs::path& path) {
+  const std::string ext = Utf8FromPath(path.extension());
+  if (ext.size() != kExtension.size()) return false;
+  for (std::size_t i = 0; i < ext.size(); ++i) {
+    char c = ext[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kExtension[i]) return false;
+  }
+  return true;
+}
+
+// The file's bytes: section McuData alone, as the settings writer makes it.
+std::optional<std::string> ImageFileBytes(const std::vector<std::string>& mcuValues) {
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(mcuValues.size());
+  for (std::size_t i = 0; i < mcuValues.size(); ++i) keyed.emplace_back(std::to_string(i), mcuValues[i]);
+  return IniFile::NewFileBytes("McuData", keyed);
+}
+
+// The image whole under a name of this process's own, made for this write alone; its path, or
+// nothing when it could not be written (nothing is left behind then).
+std::optional<std::string> WriteStaging(const std::string& dir, std::string_view name,
+                                        const std::vector<std::string>& mcuValues) {
+  const auto bytes = ImageFileBytes(mcuValues);
+  if (!bytes) return std::nullopt;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string staging = JoinPath(dir, StagingName(name));
+    switch (platform::WriteNewFile(staging, *bytes, nullptr)) {
+      case platform::CreateOutcome::Created:
+        return staging;
+      case platform::CreateOutcome::Exists:
+        continue;  // left by a process of the same id: never written into
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Control characters, the characters that turn the direction of text (a label that reads
+// backwards hides what follows it: "room\u202Eini.exe"), and the line and paragraph separators
+// confuse every listing. The length of the UTF-8 sequence at s[i] that is one of them, else 0.
+std::size_t UnsafeSequenceAt(std::string_view s, std::size_t i) {
+  const auto u = static_cast<unsigned char>(s[i]);
+  if (u < 0x20 || u == 0x7F) return 1;
+  const auto at = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+  // U+0080 to U+009F, the C1 controls.
+  if (u == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F) return 2;
+  // U+061C, the Arabic letter mark.
+  if (u == 0xD8 && at(1) == 0x9C) return 2;
+  if (u == 0xE2 && at(1) == 0x80) {
+    const unsigned c = at(2);
+    // U+200E, U+200F; U+2028, U+2029; U+202A to U+202E.
+    if (c == 0x8E || c == 0x8F || (c >= 0xA8 && c <= 0xAE)) return 3;
+  }
+  // U+2066 to U+2069, the isolates.
+  if (u == 0xE2 && at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9) return 3;
+  return 0;
+}
 
 // "2026-12-24_14-05-09" -> "2026-12-24 14:05:09"; empty when the text is not a stamp.
 std::string WhenFromStamp(std::string_view s) {
@@ -73,11 +175,18 @@ std::string CleanBackupLabel(const std::string& label) {
   // Forbidden on Windows, and '/' everywhere; control characters confuse every listing.
   static constexpr std::string_view kForbidden = "<>:\"/\\|?*";
   const auto notBlank = [](char c) { return c != ' ' && c != '\t'; };
-  std::string clean(std::find_if(label.begin(), label.end(), notBlank), label.end());
-  clean.erase(std::find_if(clean.rbegin(), clean.rend(), notBlank).base(), clean.end());
-  for (char& c : clean) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || kForbidden.find(c) != std::string_view::npos) c = '_';
+  std::string trimmed(std::find_if(label.begin(), label.end(), notBlank), label.end());
+  trimmed.erase(std::find_if(trimmed.rbegin(), trimmed.rend(), notBlank).base(), trimmed.end());
+  std::string clean;
+  clean.reserve(trimmed.size());
+  for (std::size_t i = 0; i < trimmed.size();) {
+    if (const std::size_t n = UnsafeSequenceAt(trimmed, i)) {
+      clean += '_';
+      i += n;
+      continue;
+    }
+    clean += kForbidden.find(trimmed[i]) != std::string_view::npos ? '_' : trimmed[i];
+    ++i;
   }
   if (clean.size() > kMaxLabelBytes) {
     std::size_t cut = kMaxLabelBytes;
@@ -92,19 +201,15 @@ std::string CleanBackupLabel(const std::string& label) {
 
 std::optional<Notice> SaveImageFile(const std::string& path, const std::vector<std::string>& mcuValues) {
   const fs::path target = PathFromUtf8(path);
-  // Written whole under a hidden name first: the INI writer would keep the old file's other lines.
-  std::string stagingName = ".";
-  stagingName.append(Utf8FromPath(target.filename())).append(".pending");
-  const fs::path staging = PathFromUtf8(JoinPath(Utf8FromPath(target.parent_path()), stagingName));
+  // Written whole under a hidden name first, then put in the target's place in one step: the INI
+  // writer would keep the old file's other lines.
+  const std::string dir = Utf8FromPath(target.parent_path());
+  const auto staging = WriteStaging(dir, Utf8FromPath(target.filename()), mcuValues);
+  if (!staging) return PlatformError("Unable to write to " + path);
   std::error_code ec;
-  fs::remove(staging, ec);
-  if (ConfigIni(Utf8FromPath(staging)).SaveMcuData(mcuValues)) {
-    fs::remove(staging, ec);
-    return PlatformError("Unable to write to " + path);
-  }
-  fs::rename(staging, target, ec);
-  if (ec) {
-    fs::remove(staging, ec);
+  const bool exists = fs::exists(target, ec);
+  if (!platform::MoveIntoPlace(*staging, Utf8FromPath(target), exists)) {
+    platform::RemoveFile(*staging);
     return PlatformError("Unable to write to " + path);
   }
   return std::nullopt;
@@ -123,8 +228,9 @@ std::vector<BackupEntry> BackupStore::List() const {
   for (fs::directory_iterator it(PathFromUtf8(dir_), ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& path = it->path();
     const std::string name = Utf8FromPath(path.filename());
-    // Dot files are the store's unfinished writes.
-    if (name.starts_with('.') || path.extension() != kExtension) continue;
+    // Dot files are the store's unfinished writes. Only the entry's name and kind are looked at, so
+    // a huge file costs the listing nothing.
+    if (name.starts_with('.') || !HasIniExtension(path)) continue;
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc)) continue;
     BackupEntry entry;
@@ -181,16 +287,11 @@ std::optional<Notice> BackupStore::WriteFile(const std::vector<std::string>& mcu
     return JoinPath(dir_, name);
   };
 
-  // The file is finished under a hidden name, then linked under its own: linking never replaces a
-  // file, and a reader sees it whole or not at all.
-  std::string stagingName = ".";
-  stagingName.append(stamp).append(".pending").append(kExtension);
-  const fs::path staging = PathFromUtf8(JoinPath(dir_, stagingName));
-  fs::remove(staging, ec);  // left by a write that was killed; the INI writer would merge into it
-  if (ConfigIni(Utf8FromPath(staging)).SaveMcuData(mcuValues)) {
-    fs::remove(staging, ec);
-    return refused(nameFor(1));
-  }
+  // The file is finished under a hidden name of this write's own, then linked under its own:
+  // linking never replaces a file, and a reader sees it whole or not at all.
+  const auto stagingPath = WriteStaging(dir_, stamp + std::string(kExtension), mcuValues);
+  if (!stagingPath) return refused(nameFor(1));
+  const fs::path staging = PathFromUtf8(*stagingPath);
 
   for (int counter = 1; counter <= kMaxCounter; ++counter) {
     const std::string target = nameFor(counter);
@@ -215,6 +316,26 @@ std::optional<Notice> BackupStore::WriteFile(const std::vector<std::string>& mcu
   }
   fs::remove(staging, ec);
   return refused(nameFor(kMaxCounter));
+}
+
+int BackupStore::RemoveStaleStaging() const {
+  int removed = 0;
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  for (fs::directory_iterator it(PathFromUtf8(dir_), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = Utf8FromPath(it->path().filename());
+    if (!IsStagingName(name)) continue;
+    std::error_code entryEc;
+    if (!it->is_regular_file(entryEc)) continue;
+    const std::uint32_t owner = StagingOwner(name);
+    bool stale = owner != 0 && owner != platform::CurrentProcessId() && platform::ProcessGone(owner);
+    if (!stale) {
+      const auto written = it->last_write_time(entryEc);
+      stale = !entryEc && now - written > kStaleStagingAge;
+    }
+    if (stale && platform::RemoveFile(JoinPath(dir_, name))) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace ccu

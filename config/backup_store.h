@@ -22,8 +22,9 @@ struct BackupEntry {
 };
 
 
-// A label as it can stand in a file name on any system: characters that no file name may hold
-// become '_', spaces at both ends go, and it is cut to a whole character within kMaxLabelBytes.
+// A label as it can stand in a file name on any system: characters that no file name may hold, and
+// control, direction and line-separator characters, become '_', spaces at both ends go, and it is
+// cut to a whole character within kMaxLabelBytes.
 inline constexpr std::size_t kMaxLabelBytes = 60;
 std::string CleanBackupLabel(const std::string& label);
 
@@ -37,8 +38,8 @@ class BackupStore {
   explicit BackupStore(std::string dir);
   const std::string& Dir() const { return dir_; }
 
-  // The store's files, newest first, then other INI files of the folder by name. A missing folder
-  // is an empty history.
+  // The store's files, newest first, then other INI files (".ini" in any case) of the folder by
+  // name. A missing folder is an empty history. No file is read.
   std::vector<BackupEntry> List() const;
 
   // Writes the values (value i under key i) as section McuData of a new file named by `when` (local
@@ -48,6 +49,11 @@ class BackupStore {
   // (or the folder).
   std::optional<Notice> Write(const std::vector<std::string>& mcuValues, const std::string& label, std::time_t when,
                               std::string* written = nullptr) const;
+
+  // Removes the hidden files that writes killed half way left behind: those of processes that no
+  // longer run, and any older than an hour. A write that another program is making meanwhile is
+  // left alone. Gives the number removed.
+  int RemoveStaleStaging() const;
 
  private:
   std::optional<Notice> WriteFile(const std::vector<std::string>& mcuValues, const std::string& label, std::time_t when,

@@ -1,22 +1,39 @@
 #include "config/config_ini.h"
 
 #include <charconv>
+#include <filesystem>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
 #include "config/app_paths.h"
 #include "config/ini_file.h"
+#include "config/platform/file_lock.h"
+#include "config/platform/utf8_path.h"
 
 namespace ccu {
 namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
+void SetFailure(std::optional<Notice>* failure, const std::string& text) {
+  if (!failure) return;
+  if (text.empty()) {
+    failure->reset();
+  } else {
+    *failure = PlatformError(text);
+  }
+}
+
 // The code-set section as stored, parity verbatim. Keys are read one at a time in the order the
 // main window reads them.
-CodeSet ReadCodeSection(const IniFile& ini, const char* section, const char* parityDefault) {
+CodeSet ReadCodeSection(const IniFile& ini, const char* section, const char* parityDefault,
+                        std::optional<Notice>* failure = nullptr) {
   CodeSet codes;
-  codes.baudRate = ini.ReadString(section, "BaudRate", "9600");
+  std::string unread;
+  codes.baudRate = ini.ReadStrings(section, {"BaudRate"}, "9600", &unread).front();
+  SetFailure(failure, unread);
+  if (!unread.empty()) return {"0", "0", "0", "0", "9600", parityDefault};
   codes.parity = ini.ReadString(section, "Parity", parityDefault);
   codes.open = ini.ReadString(section, "Open", "0");
   codes.close = ini.ReadString(section, "Close", "0");
@@ -37,9 +54,38 @@ Values CodeSectionValues(const CodeSet& codes, const std::optional<std::string>&
 PresetFields AsPresetFields(const CodeSet& c) { return {c.baudRate, c.parity, c.open, c.close, c.video, c.rgb}; }
 CodeSet AsCodeSet(const PresetFields& f) { return {f.open, f.close, f.video, f.rgb, f.baudRate, f.parity}; }
 
+// A save reads the file, changes it and writes it back; two programs saving at once would each
+// write back what the other had not yet saved, and one change would be lost. Saves are a few
+// milliseconds long, so a lock held longer than this is a program that hangs or a disk that does.
+constexpr std::chrono::seconds kLockWait(3);
+
+std::string HeldText(const std::string& path) { return "Unable to write to " + path + ": another program holds it"; }
+
+// Holds the lock beside the file (".Config.ini.lock") for one save. Where no lock can be had (the
+// folder takes no new files, or the file system has no locks) the save goes on without it.
+class SaveLock {
+ public:
+  SaveLock(const std::string& path, bool wanted) {
+    if (!wanted) return;
+    const std::filesystem::path file = platform::PathFromUtf8(path);
+    const std::string name = "." + platform::Utf8FromPath(file.filename()) + ".lock";
+    const std::string lockPath = file.has_parent_path()
+                                     ? platform::JoinPath(platform::Utf8FromPath(file.parent_path()), name)
+                                     : name;
+    busy_ = lock_.Acquire(lockPath, kLockWait) == platform::FileLock::Result::Busy;
+  }
+  bool Busy() const { return busy_; }
+
+ private:
+  platform::FileLock lock_;
+  bool busy_ = false;
+};
+
 // The one place where a failed write becomes the standard error box's notice.
 template <typename Write>
-std::optional<Notice> NoticeOnFailure(Write&& write) {
+std::optional<Notice> NoticeOnFailure(const std::string& path, bool lockSaves, Write&& write) {
+  const SaveLock lock(path, lockSaves);
+  if (lock.Busy()) return PlatformError(HeldText(path));
   try {
     write();
   } catch (const IniWriteError& e) {
@@ -103,15 +149,15 @@ std::optional<std::string> MainParityFromPreset(const std::string& presetParity)
   return row->mainText;
 }
 
-CodeSet ReadInfoFromIniFile(const std::string& path) {
-  CodeSet codes = ReadCodeSection(IniFile(path), "Option", "0");
+CodeSet ReadInfoFromIniFile(const std::string& path, std::optional<Notice>* failure) {
+  CodeSet codes = ReadCodeSection(IniFile(path), "Option", "0", failure);
   codes.parity = ParityFromIniValue(codes.parity);
   return codes;
 }
 
-PresetFields ReadModelFile(const std::string& modelPath) {
+PresetFields ReadModelFile(const std::string& modelPath, std::optional<Notice>* failure) {
   // A vanished file or a folder reads as all defaults.
-  PresetFields f = AsPresetFields(ReadCodeSection(IniFile(modelPath), "Option", kUnknownPresetParity));
+  PresetFields f = AsPresetFields(ReadCodeSection(IniFile(modelPath), "Option", kUnknownPresetParity, failure));
   f.parity = PresetParityFromIniValue(f.parity);
   return f;
 }
@@ -121,16 +167,27 @@ void ExportCodeSet(const std::string& target, const CodeSet& codes) {
   IniFile(target).WriteStrings("Option", CodeSectionValues(codes, ParityToIniDigit(codes.parity)));
 }
 
-ConfigIni ConfigIni::Beside(const std::string& exeDir) { return ConfigIni(ConfigIniPath(exeDir)); }
+ConfigIni ConfigIni::Shared(std::string path) {
+  ConfigIni config(std::move(path));
+  config.lockSaves_ = true;
+  return config;
+}
+
+ConfigIni ConfigIni::Beside(const std::string& exeDir) { return Shared(ConfigIniPath(exeDir)); }
 
 StartupSettings ConfigIni::LoadStartupSettings() const {
   StartupSettings settings;
   {
     IniFile ini(path_);
-    settings.comName = ini.ReadString("COM", "COM", "COM1");
+    std::string unread;
+    settings.comName = ini.ReadStrings("COM", {"COM"}, "COM1", &unread).front();
+    // Defaults in place of settings that are there would be saved over them by the next write.
+    if (!unread.empty()) throw IniWriteError(path_, unread);
     settings.caption = ini.ReadString("Opt", "Caption", "0");
     if (settings.caption == "0") {
       settings.caption = kDefaultCaption;
+      const SaveLock lock(path_, lockSaves_);
+      if (lock.Busy()) throw IniWriteError(path_, HeldText(path_));
       ini.WriteString("Opt", "Caption", kDefaultCaption);  // on a first start this creates the file
     }
   }
@@ -141,7 +198,7 @@ StartupSettings ConfigIni::LoadStartupSettings() const {
 std::optional<Notice> ConfigIni::SaveInfoToIniFile(const std::string& comText, const std::string& baudText,
                                                    const std::string& parityText,
                                                    const std::string& preFile) const {
-  return NoticeOnFailure([&] {
+  return NoticeOnFailure(path_, lockSaves_, [&] {
     // One replacement of the file: either the keys are stored or none.
     IniFile ini(path_);
     try {
@@ -157,21 +214,24 @@ std::optional<Notice> ConfigIni::SaveInfoToIniFile(const std::string& comText, c
 
 std::optional<Notice> ConfigIni::SaveCodeSet(const CodeSet& codes) const {
   // Config.ini keeps the box's text as it stands (see ParityRow).
-  return NoticeOnFailure([&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
+  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
 }
 
-std::vector<std::string> ConfigIni::ReadMcuData(std::size_t count) const {
+std::vector<std::string> ConfigIni::ReadMcuData(std::size_t count, std::optional<Notice>* failure) const {
   std::vector<std::string> keys;
   keys.reserve(count);
   for (std::size_t i = 0; i < count; ++i) keys.push_back(std::to_string(i));
-  return IniFile(path_).ReadStrings("McuData", keys, "0");
+  std::string unread;
+  auto values = IniFile(path_).ReadStrings("McuData", keys, "0", &unread);
+  SetFailure(failure, unread);
+  return values;
 }
 
 std::optional<Notice> ConfigIni::SaveMcuData(const std::vector<std::string>& values) const {
   Values keyed;
   keyed.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) keyed.emplace_back(std::to_string(i), values[i]);
-  return NoticeOnFailure([&] { IniFile(path_).WriteStrings("McuData", keyed); });
+  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteStrings("McuData", keyed); });
 }
 
 bool ConfigIni::ReadVerifyAfterDownload() const {
@@ -179,7 +239,7 @@ bool ConfigIni::ReadVerifyAfterDownload() const {
 }
 
 std::optional<Notice> ConfigIni::SaveVerifyAfterDownload(bool on) const {
-  return NoticeOnFailure([&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
+  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
 }
 
 LanguageChoice ConfigIni::ReadLanguage() const {
@@ -187,7 +247,7 @@ LanguageChoice ConfigIni::ReadLanguage() const {
 }
 
 std::optional<Notice> ConfigIni::SaveLanguage(LanguageChoice choice) const {
-  return NoticeOnFailure([&] { IniFile(path_).WriteString("Opt", "Language", LanguageChoiceValue(choice)); });
+  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "Language", LanguageChoiceValue(choice)); });
 }
 
 std::string ConfigIni::BackupDir() const { return BackupDirFor(path_); }
@@ -212,7 +272,7 @@ StoredSelection ConfigIni::ReadStoredSelection(std::size_t seriesCount) const {
 }
 
 std::optional<Notice> ConfigIni::SavePresetChoice(const PresetFields& fields, int seriesPos, int modelPos) const {
-  return NoticeOnFailure([&] {
+  return NoticeOnFailure(path_, lockSaves_, [&] {
     IniFile ini(path_);
     ini.WriteStrings("SendToPrj", CodeSectionValues(AsCodeSet(fields), fields.parity));
     ini.WriteStrings("SelPrjType",

@@ -70,11 +70,15 @@ std::optional<std::string> MainParityFromPreset(const std::string& presetParity)
 
 inline constexpr const char* kDefaultCaption = "中控";
 
+// Where a reader below is given failure: a file that is there but could not be read, or is over the
+// size bound, reads as all defaults and *failure becomes the error box's notice
+// "cannot read <path>: <reason>"; otherwise *failure is left empty.
+
 // Section Option of any INI file (Config.ini, an imported file), with the defaults ("9600", "无校验",
 // "0" for each code). ReadInfoFromIniFile of the main window.
-CodeSet ReadInfoFromIniFile(const std::string& path);
+CodeSet ReadInfoFromIniFile(const std::string& path, std::optional<Notice>* failure = nullptr);
 // Section Option of a preset model file, its Parity digit as the preset dialog names it.
-PresetFields ReadModelFile(const std::string& modelPath);
+PresetFields ReadModelFile(const std::string& modelPath, std::optional<Notice>* failure = nullptr);
 // Writes Open, Close, Video, Rgb, BaudRate and, for one of the three parity names, Parity as its
 // digit, into section Option of target; other content of target stays. Throws IniWriteError.
 void ExportCodeSet(const std::string& target, const CodeSet& codes);
@@ -96,12 +100,19 @@ struct StoredSelection {
 class ConfigIni {
  public:
   explicit ConfigIni(std::string path) : path_(std::move(path)) {}
-  // exeDir ends in '/'.
+  // The Config.ini that other copies of the tool may save at the same time (a shared install
+  // folder): each save holds the lock ".Config.ini.lock" beside it, waits up to a few seconds for
+  // another holder, and is refused with "Unable to write to <path>: another program holds it"
+  // when the other keeps it longer. A plain ConfigIni (a file of the user's, a scratch one) takes
+  // no lock and leaves no lock file.
+  static ConfigIni Shared(std::string path);
+  // Shared, beside the executable; exeDir ends in '/'.
   static ConfigIni Beside(const std::string& exeDir);
   const std::string& Path() const { return path_; }
 
   // Steps 1 and 4 of the start-up load; writes Caption=中控 when the stored caption is "0".
-  // Throws IniWriteError (the start then ends).
+  // Throws IniWriteError (the start then ends), also for a Config.ini that cannot be read or is
+  // over the size bound ("cannot read ...").
   StartupSettings LoadStartupSettings() const;
   // Section COM: COM, BaudRate, Parity, PreFile, in this order (the import). A PreFile the file
   // cannot hold (a character its encoding lacks) is left as it was.
@@ -110,7 +121,7 @@ class ConfigIni {
   // Section Option: the code set last sent, in one replacement of the file.
   std::optional<Notice> SaveCodeSet(const CodeSet& codes) const;
   // Section McuData: keys "0" to count - 1, "0" for each one missing.
-  std::vector<std::string> ReadMcuData(std::size_t count) const;
+  std::vector<std::string> ReadMcuData(std::size_t count, std::optional<Notice>* failure = nullptr) const;
   // Section McuData: value i under key i, in one replacement of the file.
   std::optional<Notice> SaveMcuData(const std::vector<std::string>& values) const;
   // Section Opt, key VerifyAfterDownload: the pop-up item "写入后校验", on unless the value is "0".
@@ -131,6 +142,7 @@ class ConfigIni {
 
  private:
   std::string path_;
+  bool lockSaves_ = false;
 };
 
 }  // namespace ccu

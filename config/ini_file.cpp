@@ -26,14 +26,16 @@
 //   starts with ';' is a comment; other lines, and keys before the first section, belong to no key;
 // - of sections with the same name only the first is read or written, and of keys with the same
 //   name in it only the first;
-// - a value loses the spaces and tabs after '=', then one pair of matching quotes (" or ')
-//   around the whole of it, as the profile functions read it.
-// Unlike them, the spaces that end a value are kept: in a code text a trailing space is part of
-// the code ("1 2 3 " is valid, "1 2 3" is not), and our own writes end codes that way. Of the
-// blanks that end an unquoted value, the spaces before the first tab stay and the rest goes
-// ("CC\t" reads as CC, "1 2 3 \t" as "1 2 3 "). A quoted value ends at its closing quote, so blanks
-// after it are dropped: "CC"  reads as CC, and '1 2 3 ' as 1 2 3 with its space. A value that would not read back as
-// written (blanks in front, a tab at the end, quotes around it) is written inside double quotes.
+// - a value loses the spaces and tabs around it, then one pair of matching quotes (" or ') around
+//   the whole of it, as the profile functions read it ("0 " reads as 0).
+// Unlike them, the spaces that end a code text are kept (keys Open, Close, Video and Rgb of the
+// code-set sections Option and SendToPrj): there a trailing space is part of the code ("1 2 3 " is
+// valid, "1 2 3" is not), and our own writes end codes that way. Of the blanks that end such an
+// unquoted value, the spaces before the first tab stay and the rest goes ("CC\t" reads as CC,
+// "1 2 3 \t" as "1 2 3 "). A quoted value ends at its closing quote, so blanks after it are
+// dropped: "CC"  reads as CC, and '1 2 3 ' as 1 2 3 with its space. A value that would not read back
+// as written (blanks in front, blanks at the end of a value that is no code text, a tab at the end,
+// quotes around it) is written inside double quotes.
 //
 // A new key goes directly after the last key of its section (so before the blank lines and
 // comments that end it), or after the header when the section has no key. A new section goes at
@@ -94,15 +96,17 @@ bool IsQuote(C c) {
   return c == C('"') || c == C('\'');
 }
 
-// The value as read from the units after '=' (the rules above).
+// The value as read from the units after '=' (the rules above); codeText: a value whose trailing
+// spaces belong to it.
 template <typename C>
-View<C> ValueOf(View<C> raw) {
+View<C> ValueOf(View<C> raw, bool codeText) {
   while (!raw.empty() && IsBlank(raw.front())) raw.remove_prefix(1);
   View<C> core = raw;
   while (!core.empty() && IsBlank(core.back())) core.remove_suffix(1);
   if (core.size() >= 2 && IsQuote(core.front()) && core.back() == core.front()) {
     return core.substr(1, core.size() - 2);
   }
+  if (!codeText) return core;
   // The trailing blanks keep their spaces up to the first tab among them.
   const std::size_t firstTab = raw.find(C('\t'), core.size());
   return firstTab == View<C>::npos ? raw : raw.substr(0, firstTab);
@@ -110,8 +114,8 @@ View<C> ValueOf(View<C> raw) {
 
 // The units that read back as value.
 template <typename C>
-Text<C> StoredForm(Text<C> value) {
-  if (ValueOf<C>(value) == View<C>(value)) return value;
+Text<C> StoredForm(Text<C> value, bool codeText) {
+  if (ValueOf<C>(value, codeText) == View<C>(value)) return value;
   return C('"') + value + C('"');
 }
 
@@ -127,6 +131,16 @@ bool NamesEqual(View<C> a, View<C> b) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
+}
+
+// The code texts, whose trailing spaces are part of them.
+bool IsCodeText(std::string_view section, std::string_view key) {
+  const std::string_view s = Trim(section), k = Trim(key);
+  if (!NamesEqual<char>(s, "Option") && !NamesEqual<char>(s, "SendToPrj")) return false;
+  for (const std::string_view code : {"Open", "Close", "Video", "Rgb"}) {
+    if (NamesEqual<char>(k, code)) return true;
+  }
+  return false;
 }
 
 enum class LineKind { Other, Section, Key };
@@ -205,12 +219,12 @@ struct Document {
   }
 };
 
-enum class LoadResult { Ok, Missing, NotAFile, Failed };
+enum class LoadResult { Ok, Missing, NotAFile, Failed, TooLarge };
 
 // Only regular files are read; a folder, a FIFO or a device reads as a missing file and is never
-// replaced.
-LoadResult Load(const std::string& path, Document& doc) {
-  switch (platform::ReadRegularFile(path, doc.bytes)) {
+// replaced. *reason: why a Failed or TooLarge file was not read.
+LoadResult Load(const std::string& path, Document& doc, std::string* reason = nullptr) {
+  switch (platform::ReadRegularFile(path, doc.bytes, reason)) {
     case platform::ReadOutcome::Ok:
       break;
     case platform::ReadOutcome::Missing:
@@ -219,6 +233,8 @@ LoadResult Load(const std::string& path, Document& doc) {
       return LoadResult::NotAFile;
     case platform::ReadOutcome::Failed:
       return LoadResult::Failed;
+    case platform::ReadOutcome::TooLarge:
+      return LoadResult::TooLarge;
   }
   doc.exists = true;
   doc.encoding = DetectEncoding(doc.bytes);
@@ -305,7 +321,9 @@ std::vector<std::string> ReadFrom(const Document& doc, View<C> units, const std:
     const auto keyUnits = ToUnits<C>(Trim(keys[i]), doc);
     const KeyLine<C>* found = keyUnits ? FindKey<C>(scan, *keyUnits) : nullptr;
     if (found == nullptr) continue;
-    values[i] = FromUnits<C>(ValueOf<C>(units.substr(found->valueBegin, found->line.end - found->valueBegin)), doc);
+    values[i] = FromUnits<C>(
+        ValueOf<C>(units.substr(found->valueBegin, found->line.end - found->valueBegin), IsCodeText(section, keys[i])),
+        doc);
   }
   return values;
 }
@@ -330,11 +348,14 @@ std::optional<Text<C>> Edited(const Document& doc, const Text<C>& old, std::stri
     bool merged = false;  // the same key twice in one call: the later value counts
     for (Pending& p : pending) {
       if (NamesEqual<C>(p.key, *keyUnits)) {
-        p.value = StoredForm<C>(std::move(*valueUnits));
+        p.value = StoredForm<C>(std::move(*valueUnits), IsCodeText(sectionName, rawKey));
         merged = true;
       }
     }
-    if (!merged) pending.push_back({std::move(*keyUnits), StoredForm<C>(std::move(*valueUnits))});
+    if (!merged) {
+      Text<C> stored = StoredForm<C>(std::move(*valueUnits), IsCodeText(sectionName, rawKey));
+      pending.push_back({std::move(*keyUnits), std::move(stored)});
+    }
   }
   if (pending.empty()) return old;
 
@@ -387,12 +408,27 @@ std::optional<Text<C>> Edited(const Document& doc, const Text<C>& old, std::stri
   return out;
 }
 
-void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed);
+void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed, std::string_view blankLine);
+
+// A line end in the document's encoding, for padding.
+std::string_view BlankLine(const Document& doc) {
+  using namespace std::string_view_literals;
+  if (doc.encoding == TextEncoding::Utf16Le) return "\n\0"sv;
+  if (doc.encoding == TextEncoding::Utf16Be) return "\0\n"sv;
+  return "\n"sv;
+}
 
 }  // namespace
 
+std::string CannotReadText(const std::string& path, const std::string& reason) {
+  return "cannot read " + path + ": " + reason;
+}
+
 IniWriteError::IniWriteError(const std::string& path)
     : std::runtime_error("Unable to write to " + path), path_(path) {}
+
+IniWriteError::IniWriteError(const std::string& path, const std::string& message)
+    : std::runtime_error(message), path_(path) {}
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
@@ -403,8 +439,19 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 
 std::vector<std::string> IniFile::ReadStrings(const std::string& section, const std::vector<std::string>& keys,
                                               const std::string& def) const {
+  return ReadStrings(section, keys, def, nullptr);
+}
+
+std::vector<std::string> IniFile::ReadStrings(const std::string& section, const std::vector<std::string>& keys,
+                                              const std::string& def, std::string* failure) const {
   Document doc;
-  if (Load(path_, doc) != LoadResult::Ok) return std::vector<std::string>(keys.size(), def);
+  std::string reason;
+  const LoadResult loaded = Load(path_, doc, &reason);
+  if (failure) {
+    failure->clear();
+    if (loaded == LoadResult::Failed || loaded == LoadResult::TooLarge) *failure = CannotReadText(path_, reason);
+  }
+  if (loaded != LoadResult::Ok) return std::vector<std::string>(keys.size(), def);
   if (doc.Wide()) return ReadFrom<char16_t>(doc, doc.units, section, keys, def);
   return ReadFrom<char>(doc, doc.bytes, section, keys, def);
 }
@@ -413,27 +460,45 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
   WriteStrings(section, {{key, value}});
 }
 
-void IniFile::WriteStrings(const std::string& section,
-                           const std::vector<std::pair<std::string, std::string>>& values) {
-  Document doc;
-  const LoadResult loaded = Load(path_, doc);
-  // A file that is there but cannot be read must not be replaced by one without its content.
-  if (loaded == LoadResult::Failed || loaded == LoadResult::NotAFile) throw IniWriteError(path_);
+namespace {
 
-  // Names and values that would break the line structure, or that the file's encoding cannot hold,
-  // are refused: nothing is written rather than something other than what was asked.
-  const std::string_view sectionName = Trim(section);
-  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos)
-    throw IniWriteError(path_);
+// Names and values that would break the line structure are refused: nothing is written rather
+// than something other than what was asked.
+bool Storable(std::string_view sectionName, const std::vector<std::pair<std::string, std::string>>& values) {
+  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos) return false;
   for (const auto& [rawKey, rawValue] : values) {
     const std::string_view keyName = Trim(rawKey);
     if (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
         keyName.front() == ';' || keyName.front() == '[' || HasLineBreak(rawValue)) {
-      throw IniWriteError(path_);
+      return false;
     }
   }
-  if (values.empty()) return;
+  return true;
+}
 
+}  // namespace
+
+std::optional<std::string> IniFile::NewFileBytes(const std::string& section,
+                                                 const std::vector<std::pair<std::string, std::string>>& values) {
+  const std::string_view sectionName = Trim(section);
+  if (!Storable(sectionName, values)) return std::nullopt;
+  const Document empty;
+  return Edited<char>(empty, empty.bytes, sectionName, values);
+}
+
+void IniFile::WriteStrings(const std::string& section,
+                           const std::vector<std::pair<std::string, std::string>>& values) {
+  Document doc;
+  std::string reason;
+  const LoadResult loaded = Load(path_, doc, &reason);
+  // A file that is there but cannot be read must not be replaced by one without its content.
+  if (loaded == LoadResult::Failed || loaded == LoadResult::NotAFile) throw IniWriteError(path_);
+  if (loaded == LoadResult::TooLarge) throw IniWriteError(path_, CannotReadText(path_, reason));
+
+  // The file's encoding may still refuse a character below.
+  const std::string_view sectionName = Trim(section);
+  if (!Storable(sectionName, values)) throw IniWriteError(path_);
+  if (values.empty()) return;
   std::string out;
   if (doc.Wide()) {
     const auto units = Edited<char16_t>(doc, doc.units, sectionName, values);
@@ -448,7 +513,7 @@ void IniFile::WriteStrings(const std::string& section,
     if (DetectEncoding(out) != doc.encoding && !IsAscii(out)) throw IniWriteError(path_);
   }
   if (doc.exists && out == doc.bytes) return;
-  ReplaceAtomically(path_, out, doc.exists);
+  ReplaceAtomically(path_, out, doc.exists, BlankLine(doc));
 }
 
 namespace {
@@ -483,7 +548,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& dir, const std::string&
 
 // Writes a temporary file beside the target, flushes it to disk and puts it in the target's place,
 // so the target is always either the old file or the new one, never a part of either.
-void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed) {
+void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed, std::string_view blankLine) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path target = platform::PathFromUtf8(path);
@@ -514,7 +579,7 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
   }
   if (created == platform::CreateOutcome::Refused && existed) {
     // A shared install folder may refuse new files while Config.ini itself is writable.
-    if (!platform::WriteInPlace(targetPath, bytes)) throw IniWriteError(path);
+    if (!platform::WriteInPlace(targetPath, bytes, blankLine)) throw IniWriteError(path);
     return;
   }
   if (created != platform::CreateOutcome::Created) throw IniWriteError(path);

@@ -5,9 +5,11 @@
 // did not change byte for byte as it was. Where the folder takes no new files but the file itself
 // is writable (a shared install folder), the file is rewritten in place instead.
 // Values are read as the Windows profile functions read them, with one difference: spaces at the
-// end of a value are kept (see ini_file.cpp for the exact rule).
+// end of a code text (Open, Close, Video, Rgb of sections Option and SendToPrj) are kept, since
+// they belong to the code (see ini_file.cpp for the exact rule).
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -15,10 +17,15 @@
 
 namespace ccu {
 
-// Raised by a write that cannot be done; what() is "Unable to write to <path>".
+// "cannot read <path>: <reason>", the words for a file that is there but could not be read.
+std::string CannotReadText(const std::string& path, const std::string& reason);
+
+// Raised by a write that cannot be done; what() is "Unable to write to <path>", or for a file too
+// large to be read, CannotReadText with its size.
 class IniWriteError : public std::runtime_error {
  public:
   explicit IniWriteError(const std::string& path);
+  IniWriteError(const std::string& path, const std::string& message);
   const std::string& path() const { return path_; }
 
  private:
@@ -40,6 +47,12 @@ class IniFile {
   std::vector<std::string> ReadStrings(const std::string& section, const std::vector<std::string>& keys,
                                        const std::string& def) const;
 
+  // As ReadStrings, and *failure (when given) says why a file that is there gave only defaults: it
+  // could not be read, or it is over the size bound (CannotReadText). Empty when the file was read,
+  // is missing, or is no regular file.
+  std::vector<std::string> ReadStrings(const std::string& section, const std::vector<std::string>& keys,
+                                       const std::string& def, std::string* failure) const;
+
   // Sets one key, creating the file and the section when missing. Throws IniWriteError, with the
   // file left as it was, also when the text cannot be stored as given: a line break in a value, or
   // a character the file's encoding (GBK unless the file is UTF-8 or UTF-16) cannot hold.
@@ -47,6 +60,11 @@ class IniFile {
 
   // Sets several keys of one section in a single atomic write, in the given order.
   void WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
+
+  // The bytes of a new GBK file that holds only this section with these keys, as WriteStrings would
+  // make it; nothing when a name or value cannot be stored as given.
+  static std::optional<std::string> NewFileBytes(const std::string& section,
+                                                 const std::vector<std::pair<std::string, std::string>>& values);
 
  private:
   std::string path_;

@@ -2,6 +2,9 @@
 // below the text, what the user can do about it.
 #pragma once
 
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -29,6 +32,25 @@ struct Notice {
 inline constexpr const char* kErrorBoxTitle = "ccu-config";
 
 inline Notice PlatformError(std::string text) { return {std::move(text), kErrorBoxTitle, true}; }
+
+inline constexpr const char* kOutOfMemoryText = "内存不足，操作没有完成";
+inline constexpr const char* kOutOfMemoryTextEn = "Not enough memory; the operation was not completed";
+inline constexpr const char* kInternalErrorText = "程序内部错误，操作没有完成";
+inline constexpr const char* kInternalErrorTextEn = "Internal error; the operation was not completed";
+
+inline const char* InternalErrorText(bool english) { return english ? kInternalErrorTextEn : kInternalErrorText; }
+
+// What a box says for an exception that ended a command. The tool's own errors and the system's
+// (runtime_error, system_error) carry words for the user; the others' what() is the name of a C++
+// type ("std::bad_alloc"), which says nothing to an installer.
+inline std::string ExceptionText(const std::exception& e, bool english = false) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e)) {
+    return english ? kOutOfMemoryTextEn : kOutOfMemoryText;
+  }
+  const auto* ours = dynamic_cast<const std::runtime_error*>(&e);
+  if (ours && ours->what() && *ours->what()) return ours->what();
+  return InternalErrorText(english);
+}
 
 // The main window shows notices in a modal Qt box; tests record them.
 // Show returns only when the user has closed the box. The 10 ms tick keeps running meanwhile.

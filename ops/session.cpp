@@ -17,7 +17,11 @@ std::vector<std::string> ImageValues(const std::vector<ChunkData>& chunks) {
   return values;
 }
 
-StoredImage ImageIn(const ConfigIni& file) { return CheckStoredImage(file.ReadMcuData(kChunkCount)); }
+// *unread: the file is there but could not be read (or is over the size bound); it is named with the
+// reason, never taken for a missing image.
+StoredImage ImageIn(const ConfigIni& file, std::optional<Notice>* unread) {
+  return CheckStoredImage(file.ReadMcuData(kChunkCount, unread));
+}
 
 Outcome Ending(Operation op, OutcomeKind kind) {
   Outcome outcome;
@@ -147,11 +151,22 @@ void Session::StartMemoryDownload() {
     Command(controller_.StartMemoryDownload(StoredImage{}));
     return;
   }
-  Command(controller_.StartMemoryDownload(ImageIn(*config_)));
+  std::optional<Notice> unread;
+  const StoredImage image = ImageIn(*config_, &unread);
+  if (unread) {
+    Finish(FileFailure(Operation::Download, *unread));
+    return;
+  }
+  Command(controller_.StartMemoryDownload(image));
 }
 
 void Session::StartCompareWith(const std::string& imageFile) {
-  const StoredImage image = ImageIn(ConfigIni(imageFile));
+  std::optional<Notice> unread;
+  const StoredImage image = ImageIn(ConfigIni(imageFile), &unread);
+  if (unread) {
+    Finish(FileFailure(Operation::Compare, *unread));
+    return;
+  }
   if (image.badIndex >= 0) {
     Finish(ImageRefusal(Operation::Compare, image));
     return;
@@ -162,7 +177,12 @@ void Session::StartCompareWith(const std::string& imageFile) {
 void Session::LoadImage(const std::string& imageFile, const std::string& name) {
   // A read in progress would overwrite the image just loaded.
   if (queue_.Busy || !config_) return;
-  const StoredImage image = ImageIn(ConfigIni(imageFile));
+  std::optional<Notice> unread;
+  const StoredImage image = ImageIn(ConfigIni(imageFile), &unread);
+  if (unread) {
+    Finish(FileFailure(Operation::LoadImage, *unread));
+    return;
+  }
   if (image.badIndex >= 0) {
     Finish(ImageRefusal(Operation::LoadImage, image));
     return;
@@ -178,7 +198,12 @@ void Session::LoadImage(const std::string& imageFile, const std::string& name) {
 
 void Session::SaveImage(const std::function<std::optional<std::string>()>& choose) {
   if (!config_) return;
-  const StoredImage image = ImageIn(*config_);
+  std::optional<Notice> unread;
+  const StoredImage image = ImageIn(*config_, &unread);
+  if (unread) {
+    Finish(FileFailure(Operation::SaveImage, *unread));
+    return;
+  }
   if (image.badIndex >= 0) {
     Finish(ImageRefusal(Operation::SaveImage, image));
     return;

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth fonts-wqy-microhei qt6-translations-l10n libxcb1-dev
   clang libclang-rt-14-dev
-  ser2net
+  strace ser2net
 )
 if [ "${1:-}" = "--windows" ]; then
   # googletest: its sources are built with the cross compiler. The rest for scripts/build-windows.sh:

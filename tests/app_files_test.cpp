@@ -90,7 +90,8 @@ TEST_F(FilesTest, CancelChangesNothing) {
   form->Button4Click();
   EXPECT_EQ(form->CodesFromControls(), kCodes);
   EXPECT_EQ(ConfigBytes(), before);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(exe.path()), {}), 1);  // Config.ini only
+  // Config.ini and the lock file of its saves only.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(exe.path()), {}), 2);
   EXPECT_TRUE(boxes.shown.empty());
 }
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <fstream>
 
 #include "app/chunk_hex_model.h"
 #include "app/chunk_map.h"
@@ -254,6 +255,32 @@ TEST_F(MemoryWindowTest, SavingTheCurrentImageWritesTheChosenFileAndListsIt) {
   window.findChild<QPushButton*>("SaveImageButton")->click();
   EXPECT_EQ(boxes.shown, (std::vector<Notice>{{"没有可用数据", "ERR"}}));
   EXPECT_FALSE(fs::exists(dir + "/other.ini"));
+}
+
+// A backup that cannot be read is named with the reason, for the load and for the compare, not
+// told as "没有可用数据"; nothing is written or sent.
+TEST_F(MemoryWindowTest, ABackupTooLargeToReadIsNamedWithItsSize) {
+  TMemoryWindow& window = MakeWindow();
+  const std::string dir = BackupDirFor(ConfigFile().string());
+  fs::create_directories(dir);
+  const std::string huge = dir + "/2026-12-24_14-05-09_huge.ini";
+  std::ofstream(huge) << "[McuData]\r\n";
+  std::error_code ec;
+  fs::resize_file(huge, 2ull << 30, ec);
+  if (ec) GTEST_SKIP() << "no 2 GB file here: " << ec.message();
+  StoreImage(MemoryPattern(9));
+  window.RefreshBackups();
+  window.SelectBackup(0);
+  confirmer.answer = true;
+  const std::string before = ConfigBytes();
+  const std::size_t sent = device.written.size();
+  const Notice refused = PlatformError("cannot read " + huge +
+                                       ": 2147483648 bytes, more than the 16 MB a file of this tool can have");
+  window.findChild<QPushButton*>("LoadBackupButton")->click();
+  window.findChild<QPushButton*>("CompareButton")->click();
+  EXPECT_EQ(boxes.shown, (std::vector<Notice>{refused, refused}));
+  EXPECT_EQ(ConfigBytes(), before);
+  EXPECT_EQ(device.written.size(), sent);
 }
 
 // The erase asks first; only Yes sends.

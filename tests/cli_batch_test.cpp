@@ -119,7 +119,8 @@ TEST_F(CliBatchTest, TheTableNamesEachUnitsStepsAndTheBackupFile) {
   sim::PtyServer& silent = AddUnit(2);
   silent.Modify([](sim::SimUnit& u) { u.faults.answerLimit = 0; });
   WriteText(dir / "rooms.csv", "room,port,backup,codes\nA," + good.SlavePath() + "," + (dir / "backups").string() +
-                                   ",\nB," + silent.SlavePath() + ",," + (dir / "codes.ini").string() + "\n");
+                                   ",\nB," + silent.SlavePath() + ",," + (dir / "codes.ini").string() + "\nC," +
+                                   (dir / "no-such-port").string() + ",,\n");
   const ProgramResult run = RunProgram({CliPath(), "--lang", "zh", "batch", (dir / "rooms.csv").string(), "--jobs", "1"});
   EXPECT_EQ(run.status, 1) << run.err;
   std::istringstream lines(run.out);
@@ -131,6 +132,10 @@ TEST_F(CliBatchTest, TheTableNamesEachUnitsStepsAndTheBackupFile) {
   EXPECT_NE(a.find("成功"), std::string::npos) << a;
   EXPECT_NE(a.find((dir / "backups").string()), std::string::npos) << a;
   EXPECT_NE(b.find("失败：设备未连接"), std::string::npos) << b;
+  std::string c;
+  std::getline(lines, c);
+  // Which port could not be opened, and the system's reason.
+  EXPECT_NE(c.find("失败：串口打开错误（No such file or directory）"), std::string::npos) << c;
 }
 
 TEST_F(CliBatchTest, AManifestThatCannotBeRunAsksNoUnit) {

@@ -324,9 +324,8 @@ TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
     EXPECT_EQ(*status, 128 + sig) << output;
     EXPECT_NE(output.find("单片机存储器数据不完整：已确认写入 "), std::string::npos) << output;
     EXPECT_NE(output.find(sig == SIGINT ? "已被中止：SIGINT" : "已被中止：SIGTERM"), std::string::npos) << output;
-    // The request in flight and, on a loaded machine, the few that left before the next tick saw
-    // the signal; then nothing more.
-    EXPECT_LE(Requests(), before + 4);
+    // The request in flight when the signal came, and none after it.
+    EXPECT_LE(Requests(), before + 2);
     EXPECT_LT(Requests(), earlier + 64);
     const std::size_t after = Requests();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -390,6 +389,23 @@ INSTANTIATE_TEST_SUITE_P(File, CliBadImages,
                          ::testing::Values(BadImageCase{"Empty", 0, "没有可用数据"},
                                            BadImageCase{"Key41Missing", 41, "数据格式错误"}),
                          [](const ::testing::TestParamInfo<BadImageCase>& p) { return std::string(p.param.name); });
+
+// A FILE that is there but cannot be read says so with the reason (here its size: sparse, it takes
+// no disk), for the download and for the codes, and nothing is sent.
+TEST_F(CliProgramTest, AFileTooLargeToReadIsNamedWithItsSize) {
+  for (const char* command : {"download", "codes"}) {
+    const std::string file = File("huge.ini");
+    WriteText(file, ImageFile(Pattern()));
+    std::error_code ec;
+    fs::resize_file(file, 1ull << 30, ec);
+    if (ec) GTEST_SKIP() << "no 1 GB file here: " << ec.message();
+    const ProgramResult run = Cli({command, file});
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_EQ(run.err, "ccu-cli: cannot read " + file + ": 1073741824 bytes, more than the 16 MB a file of this tool can have\n")
+        << command;
+  }
+  EXPECT_EQ(Requests(), 0u);
+}
 
 TEST_F(CliProgramTest, AMissingFileOrPortIsAFailure) {
   ProgramResult run = Cli({"download", File("none.ini")});

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "config/backup_store.h"
 #include "config/ini_file.h"
 #include "support/config_support.h"
+#include "support/processes.h"
 
 namespace ccu::test {
 namespace {
@@ -91,10 +93,13 @@ TEST_F(BackupStoreTest, AFileUnderTheNameIsNeverReplaced) {
 
 TEST_F(BackupStoreTest, AnUnfinishedWriteOfAKilledRunIsNotMergedIn) {
   fs::create_directories(Backups());
-  WriteBytes(Backups() + "/.2026-12-24_14-05-09.pending.ini", "[Other]\r\nKey=old\r\n");
+  const std::string leftover = Backups() + "/.2026-12-24_14-05-09.pending.ini";
+  WriteBytes(leftover, "[Other]\r\nKey=old\r\n");
   const std::string path = Written(Store(), Values('C'), "", kWhen);
   EXPECT_EQ(IniFile(path).ReadString("Other", "Key", "none"), "none");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"2026-12-24_14-05-09.ini"}));
+  // Left for the clean-up at the start, which tells whose it is.
+  EXPECT_EQ(Names(), (std::vector<std::string>{".2026-12-24_14-05-09.pending.ini", "2026-12-24_14-05-09.ini"}));
+  EXPECT_EQ(ReadBytes(leftover), "[Other]\r\nKey=old\r\n");
 }
 
 TEST_F(BackupStoreTest, AFolderThatCannotBeMadeIsAWriteError) {
@@ -132,12 +137,82 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{"SpacesAround", "  A楼 3层 \t", "A楼 3层"},
                       LabelCase{"Forbidden", "a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
                       LabelCase{"ControlCharacters", "x\ny\tz", "x_y_z"},
+                      // Each character that turns or isolates the direction of text, or ends a line.
+                      LabelCase{"DirectionOverride", "教室\u202E3.ini", "教室_3.ini"},
+                      LabelCase{"DirectionMarksAndEmbeddings",
+                                "a\u200Eb\u200Fc\u202Ad\u202Be\u202Cf\u202Dg\u061Ch", "a_b_c_d_e_f_g_h"},
+                      LabelCase{"DirectionIsolates", "a\u2066b\u2067c\u2068d\u2069e", "a_b_c_d_e"},
+                      LabelCase{"LineAndParagraphSeparators", "a\u2028b\u2029c\u0085d", "a_b_c_d"},
+                      // Their neighbours in the same blocks stay.
+                      LabelCase{"OtherPunctuationStays", "a\u2014b\u2030c\u00A9d", "a\u2014b\u2030c\u00A9d"},
                       LabelCase{"TrailingDots", "room..", "room"},
                       // 21 characters of 3 bytes: cut to 20 whole ones (60 bytes), none split.
                       LabelCase{"LongCutOnACharacter", "一二三四五六七八九十一二三四五六七八九十一",
                                 "一二三四五六七八九十一二三四五六七八九十"},
                       LabelCase{"LongAscii", std::string(70, 'k'), std::string(60, 'k')}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A copy made on Windows, where names are not case-sensitive, may end in ".INI".
+TEST_F(BackupStoreTest, ListsIniFilesOfAnyCase) {
+  fs::create_directories(Backups());
+  for (const char* name : {"2026-12-24_14-05-09_A.INI", "copied.Ini", "notes.txt", "image.ini.bak"}) {
+    WriteBytes(Backups() + "/" + name, "[McuData]\r\n");
+  }
+  std::vector<std::string> listed;
+  for (const BackupEntry& e : Store().List()) listed.push_back(fs::path(e.path).filename().string());
+  EXPECT_EQ(listed, (std::vector<std::string>{"2026-12-24_14-05-09_A.INI", "copied.Ini"}));
+  EXPECT_EQ(Store().List().front().label, "A");
+}
+
+// The listing looks at names only: an entry of many gigabytes (sparse, so it costs no disk) is
+// listed at once, and loading it says what it is instead of reading it.
+TEST_F(BackupStoreTest, AHugeEntryIsListedWithoutBeingReadAndRefusedWhenLoaded) {
+  fs::create_directories(Backups());
+  const std::string huge = Backups() + "/2026-12-24_14-05-09_huge.ini";
+  WriteBytes(huge, "[McuData]\r\n");
+  std::error_code ec;
+  fs::resize_file(platform::PathFromUtf8(huge), 3ull << 30, ec);
+  if (ec) GTEST_SKIP() << "no 3 GB file here: " << ec.message();
+  const auto listed = Store().List();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].label, "huge");
+  std::optional<Notice> unread;
+  const auto values = ConfigIni(huge).ReadMcuData(64, &unread);
+  EXPECT_EQ(values, std::vector<std::string>(64, "0"));
+  ASSERT_TRUE(unread.has_value());
+  EXPECT_EQ(unread->text, "cannot read " + huge + ": 3221225472 bytes, more than the 16 MB a file of this tool can have");
+}
+
+// Staging files are the store's own, named by the process that writes them. Those of processes
+// that ended, and any more than an hour old, are left over from a kill; one of a running program
+// is its write in progress.
+TEST_F(BackupStoreTest, StaleStagingFilesGoAndALiveWriteStays) {
+  fs::create_directories(Backups());
+  const RunningProcess running;
+  const std::string ended = ".pending-" + std::to_string(EndedProcessId()) + "-0-2026-12-24_14-05-09.ini";
+  const std::string live = ".pending-" + std::to_string(running.Id()) + "-3-2026-12-24_14-05-09.ini";
+  const std::string oldLive = ".pending-" + std::to_string(running.Id()) + "-4-2026-12-24_14-05-09.ini";
+  const std::string oldForm = ".2026-12-24_14-05-09.pending.ini";
+  const std::string recentOldForm = ".room.ini.pending";
+  for (const std::string& name : {ended, live, oldLive, oldForm, recentOldForm, std::string(".hidden-note.ini")}) {
+    WriteBytes(Backups() + "/" + name, "[McuData]\r\n0=half\r\n");
+  }
+  const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(platform::PathFromUtf8(Backups() + "/" + oldLive), twoHoursAgo);
+  fs::last_write_time(platform::PathFromUtf8(Backups() + "/" + oldForm), twoHoursAgo);
+  EXPECT_EQ(Store().RemoveStaleStaging(), 3);
+  EXPECT_EQ(Names(), (std::vector<std::string>{".hidden-note.ini", live, recentOldForm}));
+}
+
+TEST_F(BackupStoreTest, AWriteNeverTouchesAnotherProgramsStagingFile) {
+  fs::create_directories(Backups());
+  const RunningProcess running;
+  const std::string theirs = Backups() + "/.pending-" + std::to_string(running.Id()) + "-0-2026-12-24_14-05-09.ini";
+  WriteBytes(theirs, "[McuData]\r\n0=theirs\r\n");
+  const std::string path = Written(Store(), Values('E'), "", kWhen);
+  EXPECT_EQ(IniFile(path).ReadString("McuData", "0", "-"), std::string(256, 'E'));
+  EXPECT_EQ(ReadBytes(theirs), "[McuData]\r\n0=theirs\r\n");
+}
 
 TEST_F(BackupStoreTest, SavingAnImageFileReplacesTheChosenFileWhole) {
   const std::string target = Path("room7.ini");

@@ -8,9 +8,13 @@
 #endif
 
 #include <chrono>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "config/ini_file.h"
+#include "config/platform/file_replace.h"
 #include "config/text_codec.h"
 #include "support/config_support.h"
 #include "support/processes.h"
@@ -56,6 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LeadingBlanksDroppedTrailingSpacesKept", "[Option]\r\nOpen= \t1 2 3 \r\n", "Option", "Open",
                  "1 2 3 "},
         ReadCase{"TrailingTabDropped", "[Option]\r\nClose=CC\t\r\n", "Option", "Close", "CC"},
+        ReadCase{"PresetCodeTextKeepsTrailingSpaces", "[SendToPrj]\r\nVideo=1 2 3 \r\n", "SendToPrj", "Video",
+                 "1 2 3 "},
+        // Every other value as Windows reads it: the blanks that end it go.
+        ReadCase{"OtherValueLosesTrailingSpaces", "[Opt]\r\nCaption=0 \r\n", "Opt", "Caption", "0"},
+        ReadCase{"OtherValueOfOptionLosesTrailingBlanks", "[Option]\r\nBaudRate=9600 \t \r\n", "Option",
+                 "BaudRate", "9600"},
+        ReadCase{"KeyOpenOfAnotherSectionIsNoCodeText", "[COM]\r\nOpen=1 2 3 \r\n", "COM", "Open", "1 2 3"},
+        ReadCase{"QuotedOtherValueKeepsItsSpaces", "[COM]\r\nCOM=\"COM3 \"\r\n", "COM", "COM", "COM3 "},
         ReadCase{"TrailingSpacesKeptUpToATab", "[Option]\r\nOpen=1 2 3  \t \r\n", "Option", "Open", "1 2 3  "},
         ReadCase{"DoubleQuotesDropped", "[Option]\r\nClose=\"CC\"\r\n", "Option", "Close", "CC"},
         ReadCase{"SingleQuotesKeepSpacesInside", "[Option]\r\nOpen='1 2 3 '\r\n", "Option", "Open", "1 2 3 "},
@@ -126,7 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"KeepsEachLineEnd", "[A]\r\nk=1\nj=2\r[B]\r\n", "A", "j", "3", "[A]\r\nk=1\nj=3\r[B]\r\n"},
         WriteCase{"ReplacesEmptyValue", "[A]\r\nk=\r\n", "A", "k", "v", "[A]\r\nk=v\r\n"},
         WriteCase{"WritesEmptyValue", "[A]\r\nk=v\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
-        WriteCase{"KeepsSpacesOfTheValue", "[A]\r\n", "A", "Open", "1 2 3 ", "[A]\r\nOpen=1 2 3 \r\n"},
+        WriteCase{"KeepsSpacesOfACodeText", "[Option]\r\n", "Option", "Open", "1 2 3 ",
+                  "[Option]\r\nOpen=1 2 3 \r\n"},
+        WriteCase{"KeepsSpacesOfAPresetCodeText", "[SendToPrj]\r\n", "SendToPrj", "Rgb", "0D ",
+                  "[SendToPrj]\r\nRgb=0D \r\n"},
+        // Any other value would lose them when read.
+        WriteCase{"QuotesOtherValueEndingInSpace", "[COM]\r\n", "COM", "COM", "COM3 ", "[COM]\r\nCOM=\"COM3 \"\r\n"},
+        WriteCase{"QuotesKeyOpenOfAnotherSection", "[A]\r\n", "A", "Open", "1 2 3 ", "[A]\r\nOpen=\"1 2 3 \"\r\n"},
         // Values that would not read back bare are written inside quotes.
         WriteCase{"QuotesValueWithLeadingSpace", "[A]\r\n", "A", "Close", " 0B 1 ", "[A]\r\nClose=\" 0B 1 \"\r\n"},
         WriteCase{"QuotesValueEndingInTab", "[A]\r\n", "A", "k", "x\t", "[A]\r\nk=\"x\t\"\r\n"},
@@ -656,6 +674,122 @@ TEST(UserDefinedAreas, PrivateUseCharacterIsNotWritten) {
   // Just above the private-use area the compatibility ideographs have codes of their own.
   EXPECT_EQ(Utf8ToGbk("\uF92C"), "\xFD\x9C");
 }
+
+// A file over the bound is refused before any of it is read: reads give the defaults and say why,
+// writes raise with the file's size and leave it as it was. The bound itself is still read.
+class IniFileBoundTest : public FolderTest {
+ protected:
+  // A file of size bytes that starts with text; sparse where the system allows it.
+  bool MakeFile(const std::string& path, const std::string& text, std::uintmax_t size) {
+    WriteFileBytes(path, text);
+    std::error_code ec;
+    std::filesystem::resize_file(platform::PathFromUtf8(path), size, ec);
+    return !ec;
+  }
+};
+
+TEST_F(IniFileBoundTest, AFileOverTheBoundIsNotReadAndSaysItsSize) {
+  const std::string path = Path("Config.ini");
+  const std::uintmax_t size = platform::kMaxReadBytes + 1;
+  ASSERT_TRUE(MakeFile(path, "[COM]\r\nCOM=COM3\r\n", size));
+  std::string failure;
+  EXPECT_EQ(IniFile(path).ReadStrings("COM", {"COM"}, "COM1", &failure), std::vector<std::string>{"COM1"});
+  EXPECT_EQ(failure, "cannot read " + path + ": 16777217 bytes, more than the 16 MB a file of this tool can have");
+  try {
+    IniFile(path).WriteString("COM", "COM", "COM4");
+    FAIL() << "no error";
+  } catch (const IniWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), failure);
+  }
+  EXPECT_EQ(std::filesystem::file_size(platform::PathFromUtf8(path)), size);
+  // The start-up load ends with the same words.
+  try {
+    ConfigIni(path).LoadStartupSettings();
+    FAIL() << "no error";
+  } catch (const IniWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), failure);
+  }
+}
+
+TEST_F(IniFileBoundTest, AFileAtTheBoundIsRead) {
+  const std::string path = Path("t.ini");
+  ASSERT_TRUE(MakeFile(path, "[COM]\r\nCOM=COM3\r\n", platform::kMaxReadBytes));
+  std::string failure = "unset";
+  EXPECT_EQ(IniFile(path).ReadStrings("COM", {"COM"}, "COM1", &failure), std::vector<std::string>{"COM3"});
+  EXPECT_EQ(failure, "");
+}
+
+// A code-set file, a model file and a stored image say the same through their readers.
+TEST_F(IniFileBoundTest, EveryReaderOfAFileOverTheBoundSaysSo) {
+  const std::string path = Path("codes.ini");
+  ASSERT_TRUE(MakeFile(path, "[Option]\r\nOpen=1\r\n", 5ull << 30));
+  const std::string text = "cannot read " + path + ": 5368709120 bytes, more than the 16 MB a file of this tool can have";
+  std::optional<Notice> codes, model, image;
+  EXPECT_EQ(ReadInfoFromIniFile(path, &codes), (CodeSet{"0", "0", "0", "0", "9600", "无校验"}));
+  ReadModelFile(path, &model);
+  ConfigIni(path).ReadMcuData(64, &image);
+  for (const auto* failure : {&codes, &model, &image}) EXPECT_EQ(*failure, PlatformError(text));
+  // A missing file is no failure.
+  std::optional<Notice> missing = PlatformError("unset");
+  ReadInfoFromIniFile(Path("none.ini"), &missing);
+  EXPECT_EQ(missing, std::nullopt);
+}
+
+#ifndef _WIN32
+// The system's reason, as the unprivileged user meets it (root reads every file).
+TEST_F(IniFileBoundTest, AFileThatCannotBeReadGivesTheSystemsReason) {
+  const std::string path = Path("Config.ini");
+  WriteFileBytes(path, "[Option]\r\nOpen=1\r\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write);
+  OpenToOthers();
+  const int status = RunUnprivileged([&] {
+    std::optional<Notice> failure;
+    ConfigIni(path).ReadMcuData(64, &failure);
+    return failure == PlatformError("cannot read " + path + ": Permission denied") ? 0 : 1;
+  });
+  if (status == kCannotSwitchUser) GTEST_SKIP() << "cannot run as another user";
+  EXPECT_EQ(status, 0);
+}
+#endif
+
+struct ExceptionCase {
+  const char* name;
+  std::function<void()> raise;
+  std::string text;
+};
+void PrintTo(const ExceptionCase& c, std::ostream* os) { *os << c.name; }
+
+class ExceptionWords : public ::testing::TestWithParam<ExceptionCase> {};
+
+// A box never shows the name of a C++ exception: the tool's and the system's errors keep their
+// words, out of memory says so, anything else is an internal error.
+TEST_P(ExceptionWords, SayWhatHappenedInWords) {
+  try {
+    GetParam().raise();
+    FAIL() << "nothing raised";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(ExceptionText(e), GetParam().text);
+  }
+}
+
+TEST(ExceptionWordsInEnglish, SayTheSameInTheOtherLanguage) {
+  EXPECT_EQ(ExceptionText(std::bad_alloc(), true), kOutOfMemoryTextEn);
+  EXPECT_EQ(ExceptionText(std::bad_function_call(), true), kInternalErrorTextEn);
+  EXPECT_EQ(ExceptionText(IniWriteError("/x/Config.ini"), true), "Unable to write to /x/Config.ini");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExceptionWords,
+    ::testing::Values(
+        ExceptionCase{"BadAlloc", [] { throw std::bad_alloc(); }, kOutOfMemoryText},
+        ExceptionCase{"LengthError", [] { std::string().reserve(std::string().max_size() + 1); }, kOutOfMemoryText},
+        ExceptionCase{"OutOfRange", [] { (void)std::string("x").at(3); }, kInternalErrorText},
+        ExceptionCase{"BadFunctionCall", [] { std::function<void()>()(); }, kInternalErrorText},
+        ExceptionCase{"WriteError", [] { throw IniWriteError("/x/Config.ini"); }, "Unable to write to /x/Config.ini"},
+        ExceptionCase{"SystemError",
+                      [] { throw std::filesystem::filesystem_error("cannot copy", std::make_error_code(std::errc::io_error)); },
+                      std::filesystem::filesystem_error("cannot copy", std::make_error_code(std::errc::io_error)).what()}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace ccu::test

@@ -48,8 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptionCase{"EmptyStaysEmpty", "[Opt]\r\nCaption=\r\n", "", "[Opt]\r\nCaption=\r\n"},
                       CaptionCase{"OtherTextUnchanged", "[Opt]\r\nCaption=Room 3\r\n", "Room 3",
                                   "[Opt]\r\nCaption=Room 3\r\n"},
-                      CaptionCase{"ZeroWithSpaceIsNotZero", "[Opt]\r\nCaption=0 \r\n", "0 ",
-                                  "[Opt]\r\nCaption=0 \r\n"},
+                      // Read as Windows reads it, "0 " is "0".
+                      CaptionCase{"ZeroWithTrailingSpaceIsZero", "[Opt]\r\nCaption=0 \r\n", "中控",
+                                  "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n"},
+                      CaptionCase{"TrailingBlanksOfTheTitleDropped", "[Opt]\r\nCaption=Room 3 \t \r\n", "Room 3",
+                                  "[Opt]\r\nCaption=Room 3 \t \r\n"},
                       CaptionCase{"GbkCaption", "[opt]\r\ncaption=" + kZhongKongGbk + "1\r\n", "中控1",
                                   "[opt]\r\ncaption=" + kZhongKongGbk + "1\r\n"},
                       CaptionCase{"OptionIsNotOpt", "[Option]\r\nCaption=x\r\n", "中控",
@@ -82,7 +85,16 @@ class ParityFromIni : public MainSettings, public ::testing::WithParamInterface<
 TEST_P(ParityFromIni, MapsDigitsOnly) {
   EXPECT_EQ(ParityFromIniValue(GetParam().stored), GetParam().shown);
   WriteFileBytes(Config(), "[Option]\r\nParity=" + *Utf8ToGbk(GetParam().stored) + "\r\n");
-  EXPECT_EQ(ReadInfoFromIniFile(Config()).parity, GetParam().shown);
+  // Read from the file, blanks around the value go first.
+  EXPECT_EQ(ReadInfoFromIniFile(Config()).parity, ParityFromIniValue(std::string(TrimBlanks(GetParam().stored))));
+}
+
+// The file's value is read as Windows reads it: "3 " is the text 3.
+TEST_F(MainSettings, ParityWithTrailingSpaceReadsWithout) {
+  WriteFileBytes(Config(), "[Option]\r\nParity=3 \r\nOpen=1 2 3 \r\n");
+  const CodeSet codes = ReadInfoFromIniFile(Config());
+  EXPECT_EQ(codes.parity, "3");
+  EXPECT_EQ(codes.open, "1 2 3 ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParityFromIni,
@@ -91,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParityFromIni,
                                            ParityCase{"Three", "3", "3"},
                                            ParityCase{"NameKept", "奇校验", "奇校验"},
                                            ParityCase{"Empty", "", ""}, ParityCase{"SpacedDigit", " 1\t", "奇校验"},
-                                           ParityCase{"SpacedOtherKeptAsIs", "3 ", "3 "},
+                                           ParityCase{"SpacedOther", " 3", " 3"},
                                            ParityCase{"PresetText", "Odd(奇)", "Odd(奇)"}),
                          CaseName());
 

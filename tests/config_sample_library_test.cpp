@@ -35,14 +35,21 @@ TEST(SampleLibrary, EveryModelHoldsValidCodesAndNamesItsSource) {
       EXPECT_EQ(DetectEncoding(bytes), TextEncoding::Gbk);
       EXPECT_TRUE(bytes.starts_with("; ")) << "the first line names the source document";
       const IniFile ini(path);
-      int present = 0;
+      int given = 0;
+      // Every code is there: a missing one would show the default "0", which cannot be sent. A code
+      // the maker's documents do not give is empty, and a comment line says why.
       for (const char* key : {"Open", "Close", "Video", "Rgb"}) {
         const std::string value = ini.ReadString("Option", key, "<absent>");
-        if (value == "<absent>") continue;
-        ++present;
+        ASSERT_NE(value, "<absent>") << key;
+        if (value.empty()) {
+          const std::regex why(std::string("(^|\\n);[^\\n]*\\b") + key + "\\b[^\\n]*empty");
+          EXPECT_TRUE(std::regex_search(bytes, why)) << "no comment says why " << key << " is empty";
+          continue;
+        }
+        ++given;
         EXPECT_TRUE(std::regex_match(value, code)) << key << "=" << value;
       }
-      EXPECT_GE(present, 2);
+      EXPECT_GE(given, 2);
       const std::string baud = ini.ReadString("Option", "BaudRate", "<absent>");
       if (baud != "<absent>") {
         EXPECT_NE(std::find(bauds.begin(), bauds.end(), baud), bauds.end()) << baud;

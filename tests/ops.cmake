@@ -14,3 +14,4 @@ ccu_add_test(ops_tests
     ops_notice_details_test.cpp
     ops_notices_test.cpp
   LIBS ccu_ops ccu_sim)
+target_compile_definitions(ops_tests PRIVATE CCU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -1,4 +1,5 @@
 // The memory image read, download and erase, through the real port, queue and tick.
+#include <filesystem>
 #include <ostream>
 
 #include "support/ops_fixture.h"
@@ -266,6 +267,18 @@ TEST_P(BadStoredImage, IsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(Sent(), 0u);
   EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(gauge.values, (std::vector<int>{0}));
+}
+
+// A Config.ini that cannot be read is no empty image: the download names it with the reason.
+TEST_F(DownloadTest, AConfigIniTooLargeToReadIsNamedNotTakenForNoData) {
+  StoreImage(0);
+  std::filesystem::resize_file(configPath, 17u << 20);
+  OpenPort();
+  session.StartMemoryDownload();
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{PlatformError(
+                            "cannot read " + configPath + ": 17825792 bytes, more than the 16 MB a file of this tool can have")}));
+  EXPECT_EQ(Sent(), 0u);
+  EXPECT_FALSE(queue.Busy);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,6 @@
 // The projector code transfer and the options requests, through the real port, queue and tick.
+#include "config/config_ini.h"
+#include "config/preset_library.h"
 #include "support/ops_fixture.h"
 
 namespace ccu::test {
@@ -264,6 +266,30 @@ TEST_F(TransferTest, OptionWrittenReplySaysOk) {
   OpenPort();
   Answer(Reply(0xE1, {0x00, 0x01}));
   EXPECT_EQ(sink.shown, (std::vector<Notice>{{"设置成功", "OK"}}));
+}
+
+// Every model of the sample library can be sent as it stands: from the preset dialog into the
+// main window's boxes, and as ccu-cli codes reads the file.
+TEST_F(TransferTest, EverySampleModelPassesTheCodeTextCheck) {
+  const std::string library = CCU_SOURCE_DIR "/";
+  OpenPort();
+  std::size_t models = 0;
+  for (const std::string& series : ListSeries(library)) {
+    for (const std::string& model : ListModels(library, series)) {
+      const std::string path = ModelPath(library, series, model);
+      const PresetFields fields = ReadModelFile(path);
+      const CodeSet fromDialog{fields.open, fields.close, fields.video, fields.rgb, fields.baudRate,
+                               MainParityFromPreset(fields.parity).value_or(fields.parity)};
+      for (const CodeSet& codes : {fromDialog, ReadInfoFromIniFile(path)}) {
+        const std::size_t before = Sent();
+        EXPECT_EQ(controller.StartCodeTransfer(codes), std::nullopt) << path;
+        EXPECT_EQ(Sent(), before + 1) << path;
+        queue.Clear();
+      }
+      ++models;
+    }
+  }
+  EXPECT_GE(models, 6u);
 }
 
 }  // namespace

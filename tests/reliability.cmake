@@ -17,6 +17,12 @@ ccu_add_test(reliability_crash_tests
   LIBS ccu_ops ccu_link_qt ccu_sim ccu_faulty_line)
 add_dependencies(reliability_crash_tests ccu-drive ccu-config ccu-sim)
 
+# Two ccu-drive programs on one folder.
+ccu_add_test(reliability_two_programs_tests
+  SOURCES ${_rel}/reliability_two_programs_test.cpp
+  LIBS ccu_ops ccu_link_qt ccu_sim)
+add_dependencies(reliability_two_programs_tests ccu-drive)
+
 # Runs copies of $CCU_BUILD_DIR/ccu-drive and ccu-config.
 ccu_add_test(reliability_disk_tests
   SOURCES ${_rel}/reliability_disk_test.cpp

@@ -21,6 +21,7 @@
 #include "config/text_codec.h"
 #include "support/file_bytes.h"
 #include "support/memory_images.h"
+#include "support/processes.h"
 #include "support/reliability_process.h"
 #include "support/temp_dir.h"
 
@@ -253,6 +254,55 @@ TEST(BadFileFolder, ConfigIniThatIsAFolderEndsTheStartWithTheError) {
   EXPECT_TRUE(fs::is_directory(dir / "Config.ini"));
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// A Config.ini far larger than any real one (sparse: 20 GB that take no disk) is refused before it
+// is read, so the start neither freezes nor runs out of memory: it says which file and how large,
+// and ends with 1. The file stays as it was.
+TEST(BadFileHuge, AHugeConfigIniEndsTheStartWithItsNameAndSize) {
+  const TempDir folder("ccu-badfile");
+  const fs::path& dir = folder.path();
+  const fs::path config = dir / "Config.ini";
+  std::ofstream(config, std::ios::binary) << "[Opt]\r\nCaption=x\r\n";
+  std::error_code ec;
+  fs::resize_file(config, 20ull << 30, ec);
+  if (ec) GTEST_SKIP() << "no 20 GB file here: " << ec.message();
+  fs::copy_file(BuildDir() / "ccu-config", dir / "ccu-config");
+  const auto started = std::chrono::steady_clock::now();
+  ChildProcess run({(dir / "ccu-config").string(), "--screenshot", (dir / "shot.png").string()},
+                   {"QT_QPA_PLATFORM=offscreen"}, true);
+  const std::string output = run.Output(std::chrono::seconds(60));
+  EXPECT_EQ(run.WaitAtMost(std::chrono::seconds(60)), 1) << output;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "it read the file";
+  EXPECT_NE(output.find("cannot read " + config.string() +
+                        ": 21474836480 bytes, more than the 16 MB a file of this tool can have"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(fs::file_size(config), 20ull << 30);
+  EXPECT_FALSE(fs::exists(dir / "shot.png"));
+}
+
+// What a kill left in backups/ goes at the next start; a staging file of a program that still runs
+// (another copy writing its backup) stays.
+TEST(StartCleanUp, StagingFilesOfEndedProgramsGoThoseOfRunningOnesStay) {
+  const TempDir folder("ccu-badfile");
+  const fs::path& dir = folder.path();
+  std::ofstream(dir / "Config.ini", std::ios::binary) << "[Opt]\r\nCaption=x\r\n";
+  fs::create_directories(dir / "backups");
+  const RunningProcess running;
+  const std::string ended = ".pending-" + std::to_string(EndedProcessId()) + "-0-2026-12-24_14-05-09.ini";
+  const std::string live = ".pending-" + std::to_string(running.Id()) + "-0-2026-12-24_14-05-09.ini";
+  for (const std::string& name : {ended, live, std::string("2026-12-24_14-05-09_kept.ini")}) {
+    std::ofstream(dir / "backups" / name, std::ios::binary) << "[McuData]\r\n0=x\r\n";
+  }
+  fs::copy_file(BuildDir() / "ccu-config", dir / "ccu-config");
+  ChildProcess run({(dir / "ccu-config").string(), "--screenshot", (dir / "shot.png").string()},
+                   {"QT_QPA_PLATFORM=offscreen"}, true);
+  const std::string output = run.Output(std::chrono::seconds(60));
+  EXPECT_EQ(run.WaitAtMost(std::chrono::seconds(60)), 0) << output;
+  EXPECT_FALSE(fs::exists(dir / "backups" / ended));
+  EXPECT_TRUE(fs::exists(dir / "backups" / live));
+  EXPECT_TRUE(fs::exists(dir / "backups" / "2026-12-24_14-05-09_kept.ini"));
 }
 
 }  // namespace

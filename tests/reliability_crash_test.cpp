@@ -6,12 +6,12 @@
 // simulated unit on a thread of this process) says where it is on stdout, so the kills can follow
 // the exchange reply by reply; it also runs the code transfer with codes of the test's choosing.
 // The real ccu-config (a copy beside its Config.ini, under the offscreen platform, pressing its
-// port and read buttons, against a ccu-sim program) is killed at times spread over its read and at
-// points spread over its save, which the test sees come and go through inotify.
+// port and read buttons) is killed at points fixed by the unit's request count during the read and
+// by the system call it is about to make during the save.
 //
 // CCU_CRASH_KILLS sets the number of kill points spread over each write window (default 24).
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -243,62 +243,30 @@ TEST_F(CrashTest, KilledDuringACodeTransferLeavesTheOldOrTheNewCodeSet) {
   EXPECT_GE(outcomes[Outcome::New], 1);
 }
 
-// Saves of Config.ini in a folder as they happen: the temporary file appears, then is renamed over
-// Config.ini.
-class SaveWatch {
- public:
-  explicit SaveWatch(const fs::path& dir) {
-    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO);
-  }
-  ~SaveWatch() { ::close(fd_); }
-  enum Event { kNone, kTempCreated, kReplaced };
-  // The next event, or kNone when the time is up.
-  Event Next(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (true) {
-      if (!events_.empty()) {
-        const Event e = events_.front();
-        events_.erase(events_.begin());
-        return e;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return kNone;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      alignas(inotify_event) char buf[4096];
-      const ssize_t n = ::read(fd_, buf, sizeof buf);
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-        const std::string name = e->len ? e->name : "";
-        if ((e->mask & IN_CREATE) && name.rfind(".Config.ini.tmp", 0) == 0) events_.push_back(kTempCreated);
-        if ((e->mask & IN_MOVED_TO) && name == "Config.ini") events_.push_back(kReplaced);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      }
-    }
-  }
+// Whether strace can stop a child of this process at a system call of its choosing.
+bool StraceCanKill() {
+  if (!fs::exists("/usr/bin/strace")) return false;
+  ChildProcess probe({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "inject=getpid:retval=1", "/bin/true"}, {},
+                     true);
+  probe.Output(std::chrono::seconds(20));
+  return probe.Wait() == 0;
+}
 
- private:
-  int fd_ = -1;
-  std::vector<Event> events_;
-};
-
+// The real program, killed at points fixed by what has happened, never by the clock: during the
+// exchange by the unit's request count (the unit stops answering after n requests and the program
+// is killed once it has sent the next one, waiting for its answer), during the save by the system
+// call it is about to make (strace stops it with SIGKILL there).
 class ProgramCrashTest : public CrashTest {
  protected:
   void SetUp() override {
     CrashTest::SetUp();
     tool = dir / "ccu-config";
     fs::copy_file(BuildDir() / "ccu-config", tool);
-    sim = (BuildDir() / "ccu-sim").string();
-    ASSERT_TRUE(fs::exists(sim));
-    // The unit's memory for ccu-sim --memory.
-    std::ofstream(dir / "unit.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(newImage.data()), static_cast<std::streamsize>(newImage.size()));
     oldFile = OldFile(oldImage);
   }
 
   struct Run {
-    std::unique_ptr<ChildProcess> unit, program;
+    std::unique_ptr<ChildProcess> program;
     std::string port;
     // What a SIGKILL leaves of the program besides Config.ini: its serial lock file.
     void Kill() {
@@ -307,21 +275,39 @@ class ProgramCrashTest : public CrashTest {
       RemoveStaleSerialLock(port, program->pid());
     }
   };
-  Run Start() {
+  // The old Config.ini, a fresh unit that answers `answered` requests (all when not given), and
+  // the program started (behind prefix, a tracer) pressing its port and read buttons.
+  Run Start(std::optional<std::size_t> answered, const std::vector<std::string>& prefix = {}) {
     WriteOld();
-    fs::copy_file(dir / "unit.bin", dir / "unit-run.bin", fs::copy_options::overwrite_existing);
+    std::error_code ec;
+    fs::remove_all(dir / "backups", ec);
+    if (server) server->Stop();
+    sim::SimUnit unit;
+    unit.SetMemory(newImage);
+    unit.faults.answerLimit = answered;
+    sim::PtyServerOptions options;
+    options.pacing = false;
+    server = std::make_unique<sim::PtyServer>(std::move(unit), std::move(options));
+    server->Start();
     Run run;
-    run.unit = std::make_unique<ChildProcess>(
-        std::vector<std::string>{sim, "--no-pacing", "--memory", (dir / "unit-run.bin").string()});
-    const auto path = run.unit->ReadLine(std::chrono::seconds(10));
-    if (!path) throw std::runtime_error("ccu-sim gave no port");
-    run.port = *path;
-    run.program = std::make_unique<ChildProcess>(
-        std::vector<std::string>{tool.string(), "--port", *path, "--click", "Button2", "--click", "Button6"},
-        std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, true);
+    run.port = server->SlavePath();
+    std::vector<std::string> argv = prefix;
+    for (const std::string& a : {tool.string(), std::string("--port"), run.port, std::string("--click"),
+                                 std::string("Button2"), std::string("--click"), std::string("Button6")}) {
+      argv.push_back(a);
+    }
+    run.program = std::make_unique<ChildProcess>(argv, std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, true);
     return run;
   }
-  // WriteOld() leaves only Config.ini; the program and the unit's files stay too.
+  // Waits until the unit has received at least n requests; false when the program never sent them.
+  bool WaitForRequests(std::size_t n) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline) {
+      if (server->Snapshot().RequestCount() >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
   int LeftoverTemps() {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().rfind(".Config.ini.tmp", 0) == 0;
@@ -329,73 +315,63 @@ class ProgramCrashTest : public CrashTest {
   }
 
   fs::path tool;
-  std::string sim;
   const sim::Memory oldImage = CleanPattern(53);
   const sim::Memory newImage = CleanPattern(54);
 };
 
 TEST_F(ProgramCrashTest, KilledDuringItsMemoryReadLeavesTheWholeOldOrTheWholeNewImage) {
-  // How long the read takes from the start, and how long the save, as inotify sees them.
-  SaveWatch calibration(dir);
-  Run first = Start();
-  const auto t0 = Clock::now();
-  ASSERT_EQ(calibration.Next(std::chrono::seconds(30)), SaveWatch::kTempCreated) << first.program->Output(std::chrono::seconds(1));
-  const auto tTemp = Clock::now();
-  ASSERT_EQ(calibration.Next(std::chrono::seconds(10)), SaveWatch::kReplaced);
-  const auto tDone = Clock::now();
-  first.Kill();
-  ASSERT_EQ(ImageOutcome(oldImage, newImage), Outcome::New);
-  const auto total = std::chrono::duration_cast<microseconds>(tDone - t0);
-  const auto save = std::chrono::duration_cast<microseconds>(tDone - tTemp);
-
   std::map<Outcome, int> outcomes;
   int leftovers = 0;
-  int kills = 0;
-  const auto check = [&](const std::string& label) {
+  const auto check = [&](const std::string& label, Outcome expected) {
     const Outcome o = ImageOutcome(oldImage, newImage);
     ++outcomes[o];
-    ++kills;
-    EXPECT_NE(o, Outcome::Torn) << label;
+    EXPECT_EQ(o, expected) << label;
     ExpectUntouchedSections();
     leftovers += LeftoverTemps();
   };
-  // Each run starts the whole program: half as many points as for ccu-drive.
-  const int spread = std::max(2, KillPoints() / 2);
-  // Spread over the whole run: start-up, opening the port, the replies.
-  for (int j = 0; j < spread / 2; ++j) {
-    const microseconds d(total.count() * j / (spread / 2));
-    Run run = Start();
-    std::this_thread::sleep_for(d);
-    run.Kill();
-    check("killed " + std::to_string(d.count()) + " us after the start");
-  }
-  // Spread over the save, from the moment its temporary file appears. A busy machine can see both
-  // events of the calibration at once; the spread covers a few milliseconds whatever it measured.
-  const microseconds saveSpread(std::max<long long>(2 * save.count(), 3000));
-  for (int j = 0; j <= spread; ++j) {
-    const microseconds d(saveSpread.count() * j / spread);
-    SaveWatch watch(dir);
-    Run run = Start();
-    ASSERT_EQ(watch.Next(std::chrono::seconds(30)), SaveWatch::kTempCreated);
-    std::this_thread::sleep_for(d);
-    run.Kill();
-    check("killed " + std::to_string(d.count()) + " us into the save");
-  }
-  // Once the file has been replaced: the new image, whole.
+
+  // Killed at once, before the window is up.
   {
-    SaveWatch watch(dir);
-    Run run = Start();
-    ASSERT_EQ(watch.Next(std::chrono::seconds(30)), SaveWatch::kTempCreated);
-    ASSERT_EQ(watch.Next(std::chrono::seconds(10)), SaveWatch::kReplaced);
+    Run run = Start(std::nullopt);
     run.Kill();
-    check("killed after the save");
+    check("killed at the start", Outcome::Old);
   }
-  std::printf("[ kills    ] ccu-config: %d kill points (read %lld us, save %lld us): %d old, %d new, %d torn; "
-              "%d temporary files left\n",
-              kills, static_cast<long long>(total.count()), static_cast<long long>(save.count()), outcomes[Outcome::Old],
+  // Killed waiting for the answer to request n + 1, n answered: the image is saved only whole, at
+  // the end, so the old one stays. n = 0 is the read's first request, right after the port opened.
+  for (const std::size_t n : {0u, 1u, 16u, 32u, 48u, 63u}) {
+    Run run = Start(n);
+    ASSERT_TRUE(WaitForRequests(n + 1)) << n << " answered\n" << run.program->Output(std::chrono::seconds(1));
+    run.Kill();
+    check("killed waiting for the answer to request " + std::to_string(n + 1), Outcome::Old);
+  }
+
+  // The end of the read keeps the backup first, then Config.ini: the backup written (its flush is
+  // the program's first fsync), Config.ini's temporary file written (the second), flushed (the
+  // rename is the program's first), and in place (the folder's flush, the third fsync).
+  if (!StraceCanKill()) {
+    std::printf("[ kills    ] strace cannot trace here: the save's kill points are left out\n");
+  } else {
+    struct SavePoint {
+      const char* label;
+      const char* inject;
+      Outcome expected;
+    };
+    for (const SavePoint& p : {SavePoint{"the backup written", "inject=fsync:signal=KILL:when=1", Outcome::Old},
+                               SavePoint{"the temporary file written", "inject=fsync:signal=KILL:when=2", Outcome::Old},
+                               SavePoint{"the temporary file flushed", "inject=rename:signal=KILL:when=1", Outcome::Old},
+                               SavePoint{"the file replaced", "inject=fsync:signal=KILL:when=3", Outcome::New}}) {
+      Run run = Start(std::nullopt, {"/usr/bin/strace", "-qq", "-f", "-o", "/dev/null", "-e", "trace=fsync,rename",
+                                     "-e", p.inject});
+      const std::string output = run.program->Output(std::chrono::seconds(60));
+      EXPECT_EQ(run.program->WaitAtMost(std::chrono::seconds(30)), 128 + SIGKILL) << p.label << "\n" << output;
+      RemoveStaleSerialLock(run.port, 0);
+      EXPECT_GE(server->Snapshot().RequestCount(), 64u) << p.label;
+      check(std::string("killed with ") + p.label, p.expected);
+    }
+  }
+  std::printf("[ kills    ] ccu-config: %d kill points: %d old, %d new, %d torn; %d temporary files left\n",
+              outcomes[Outcome::Old] + outcomes[Outcome::New] + outcomes[Outcome::Torn], outcomes[Outcome::Old],
               outcomes[Outcome::New], outcomes[Outcome::Torn], leftovers);
-  EXPECT_GE(outcomes[Outcome::Old], 1);
-  EXPECT_GE(outcomes[Outcome::New], 1);
 }
 
 }  // namespace

@@ -143,6 +143,8 @@ class DiskTest : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
+    // No temporary file; the lock file of the saves, where the folder took it, stays.
+    std::erase(names, ".Config.ini.lock");
     EXPECT_EQ(names, (std::vector<std::string>{"Config.ini", "ccu-config"}));
   }
 
@@ -265,6 +267,78 @@ TEST_F(SharedFolderTest, TheProgramStartsAndSavesIntoTheWritableFile) {
   EXPECT_GE(server->Snapshot().RequestCount(), 64u) << "the read did not run";
 }
 
+// The in-place save killed at each of its steps: after the new content is written, after it is
+// flushed, and after the cut. strace stops the real program (run as nobody) with SIGKILL as it
+// enters the system call on Config.ini, so the kill lands at that step every time. Whatever the
+// step, the file reads as the new one: the new content, then blank lines at most, and nothing of
+// the old file's tail (which the save made shorter).
+struct InPlaceKill {
+  const char* name;
+  const char* inject;  // strace's -e inject= argument
+};
+void PrintTo(const InPlaceKill& k, std::ostream* os) { *os << k.name; }
+
+bool StraceCanKill() {
+  static const bool can = RunQuietly({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "inject=getpid:retval=1",
+                                      "/bin/true"}) == 0;
+  return can;
+}
+
+class InPlaceKillTest : public SharedFolderTest, public ::testing::WithParamInterface<InPlaceKill> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/bin/strace") || !StraceCanKill()) GTEST_SKIP() << "strace cannot trace here";
+    SharedFolderTest::SetUp();
+  }
+  // Every McuData value two digits too long: the read's save makes the file shorter.
+  static std::string LongerOldFile() {
+    std::string s = "[Opt]\r\nCaption=" + kGbkCaption + "\r\n[COM]\r\nCOM=COM3\r\n[McuData]\r\n";
+    const sim::Memory old = CleanPattern(61);
+    for (int i = 0; i < 64; ++i) s += std::to_string(i) + "=" + HexOf(old, i) + "00\r\n";
+    s += "[SelPrjType]\r\nSeries=1\r\nModel=2\r\n";
+    return s;
+  }
+  std::string RunTool(const std::vector<std::string>& prefix) {
+    const std::string old = LongerOldFile();
+    WriteOld(old, config);
+    fs::permissions(config, fs::perms(0666));
+    std::vector<std::string> argv = prefix;
+    const auto tool = ReadOnlyFolder(ReadOnly::AsNobody, Tool());
+    argv.insert(argv.end(), tool.begin(), tool.end());
+    ChildProcess run(argv, {"QT_QPA_PLATFORM=offscreen"}, true);
+    const std::string output = run.Output(std::chrono::seconds(30));
+    run.WaitAtMost(std::chrono::seconds(30));
+    fs::permissions(folder, fs::perms(0755));
+    return ReadFileBytes(config);
+  }
+};
+
+TEST_P(InPlaceKillTest, TheFileReadsAsTheNewOneWithNoOldTail) {
+  const std::string old = LongerOldFile();
+  const std::string finished = RunTool({});
+  ASSERT_LT(finished.size(), old.size()) << "the save did not run, or did not make the file shorter";
+
+  const std::string killed = RunTool({"/usr/bin/strace", "-qq", "-f", "-o", "/dev/null", "-P", config, "-e",
+                                      "trace=fsync,fdatasync,ftruncate", "-e", GetParam().inject});
+  ASSERT_NE(killed, old) << "killed before the save began";
+  ASSERT_GE(killed.size(), finished.size());
+  EXPECT_EQ(killed.substr(0, finished.size()), finished);
+  EXPECT_EQ(killed.find_first_not_of('\n', finished.size()), std::string::npos) << "more than blank lines after it";
+  const IniFile was(config);
+  for (int i = 0; i < 64; ++i) {
+    const std::string key = std::to_string(i);
+    ASSERT_EQ(was.ReadString("McuData", key, "?").size(), 256u) << key;
+  }
+  EXPECT_EQ(was.ReadString("SelPrjType", "Model", "?"), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, InPlaceKillTest,
+    ::testing::Values(InPlaceKill{"AfterTheWrite", "inject=fsync,fdatasync:signal=KILL:when=1"},
+                      InPlaceKill{"AfterTheFlush", "inject=ftruncate:signal=KILL:when=1"},
+                      InPlaceKill{"AfterTheCut", "inject=fsync,fdatasync:signal=KILL:when=2"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 class FullDiskTest : public DiskTest, public ::testing::WithParamInterface<Full> {
  protected:
   void SetUp() override {
@@ -304,7 +378,8 @@ class FullDiskTest : public DiskTest, public ::testing::WithParamInterface<Full>
       return;
     }
     EXPECT_EQ(ReadFileBytes((root / "after.ini").string()), old);
-    EXPECT_EQ(ReadFileBytes((root / "listing").string()), "Config.ini\nccu-config\n");
+    // The saves' lock file stays (removing it would let two programs lock two files of one name).
+    EXPECT_EQ(ReadFileBytes((root / "listing").string()), ".Config.ini.lock\nConfig.ini\nccu-config\n");
   }
 };
 

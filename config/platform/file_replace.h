@@ -2,16 +2,28 @@
 // device, new files flushed to disk, and replacing a file in one step.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace ccu::platform {
 
-enum class ReadOutcome { Ok, Missing, NotAFile, Failed };
+enum class ReadOutcome { Ok, Missing, NotAFile, Failed, TooLarge };
+
+// Far over any file the tool writes or reads (Config.ini with a full image is about 17 KB): a file
+// beyond it is refused before any of it is read, so a stray huge file cannot freeze or kill the tool.
+inline constexpr std::uint64_t kMaxReadBytes = 16u * 1024 * 1024;
 
 // Reads a regular file whole into bytes. A folder, a FIFO or a device is NotAFile and is neither
-// waited on nor read.
-ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes);
+// waited on nor read; a file over kMaxReadBytes is TooLarge and is not read. For Failed and
+// TooLarge, *reason says why in words: the system's reason, or the file's size.
+ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason = nullptr);
+
+// The reason given for a file over the bound.
+inline std::string TooLargeReason(std::uint64_t size) {
+  return std::to_string(size) + " bytes, more than the " + std::to_string(kMaxReadBytes / (1024 * 1024)) +
+         " MB a file of this tool can have";
+}
 
 // True when path is a file that a write must leave alone: its read-only flag (Windows) or no write
 // permission for this process, or none for anybody (root passes the permission check).
@@ -26,9 +38,21 @@ enum class CreateOutcome { Created, Exists, Refused, Failed };
 CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, const std::string* like);
 
 // Overwrites the regular file path with bytes where no new file can be made beside it. The space
-// is reserved first, so a full disk refuses the write before the old content is touched; then the
-// new content, flushed, and the file cut to it. False when any step fails.
-bool WriteInPlace(const std::string& path, std::string_view bytes);
+// is reserved first, so a full disk refuses the write before the old content is touched. The new
+// content goes over the old one padded to at least its length with blank lines (blankLine: one
+// line end in the file's encoding), is flushed, and only then is the file cut to it: a program
+// killed before the cut leaves the new content and blank lines, never a tail of the old one.
+// False when any step fails.
+bool WriteInPlace(const std::string& path, std::string_view bytes, std::string_view blankLine);
+
+// bytes followed by as many blank lines as reach oldSize (one more unit of padding at most, when
+// the difference is no whole number of them); bytes alone when they are not shorter.
+inline std::string PaddedToLength(std::string_view bytes, std::size_t oldSize, std::string_view blankLine) {
+  std::string padded(bytes);
+  if (blankLine.empty()) return padded;
+  while (padded.size() < oldSize) padded.append(blankLine);
+  return padded;
+}
 
 // Puts the file replacement in the place of target in one step: whoever reads target sees the old
 // file or the new one, never a part. An existing target's attributes stay. False when it cannot be

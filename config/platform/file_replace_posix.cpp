@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "config/platform/file_replace.h"
 
@@ -31,14 +32,25 @@ std::string ParentFolder(const std::string& path) {
 }  // namespace
 
 // The non-blocking open keeps a FIFO from hanging the program.
-ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes) {
+ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason) {
+  const auto failed = [&](int error) {
+    if (reason) *reason = std::strerror(error);
+    return ReadOutcome::Failed;
+  };
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? ReadOutcome::Missing : ReadOutcome::Failed;
+  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? ReadOutcome::Missing : failed(errno);
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return ReadOutcome::NotAFile;
   }
+  const auto tooLarge = [&](std::uint64_t size) {
+    close(fd);
+    bytes.clear();
+    if (reason) *reason = TooLargeReason(size);
+    return ReadOutcome::TooLarge;
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) return tooLarge(static_cast<std::uint64_t>(st.st_size));
   bytes.clear();
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
@@ -47,10 +59,16 @@ ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
       close(fd);
-      return ReadOutcome::Failed;
+      return failed(error);
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
+    // Grown since it was looked at: never more than the bound in memory.
+    if (bytes.size() > kMaxReadBytes) {
+      struct stat now {};
+      return tooLarge(fstat(fd, &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : bytes.size());
+    }
   }
   close(fd);
   return ReadOutcome::Ok;
@@ -88,16 +106,17 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
   return CreateOutcome::Created;
 }
 
-bool WriteInPlace(const std::string& path, std::string_view bytes) {
+bool WriteInPlace(const std::string& path, std::string_view bytes, std::string_view blankLine) {
   const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok && !bytes.empty()) {
-    const int r = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+  const std::string padded = PaddedToLength(bytes, ok ? static_cast<std::size_t>(st.st_size) : 0, blankLine);
+  if (ok && !padded.empty()) {
+    const int r = posix_fallocate(fd, 0, static_cast<off_t>(padded.size()));
     ok = r == 0 || r == EOPNOTSUPP || r == EINVAL;
   }
-  ok = ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes);
+  ok = ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, padded);
   ok = ok && fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
   return ok;

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "config/platform/file_replace.h"
 #include "config/platform/wide_text_windows.h"
@@ -48,7 +50,16 @@ bool SetSize(HANDLE file, std::size_t size) {
 
 }  // namespace
 
-ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes) {
+ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason) {
+  const auto failed = [&](DWORD error) {
+    if (reason) *reason = SystemReason(error);
+    return ReadOutcome::Failed;
+  };
+  const auto tooLarge = [&](std::uint64_t size) {
+    bytes.clear();
+    if (reason) *reason = TooLargeReason(size);
+    return ReadOutcome::TooLarge;
+  };
   const std::wstring wide = Widen(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -57,18 +68,29 @@ ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes) {
   // Others may go on reading, writing and replacing the file meanwhile, as with the profile calls.
   Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.ok()) return Missing(GetLastError()) ? ReadOutcome::Missing : ReadOutcome::Failed;
+  if (!file.ok()) {
+    const DWORD error = GetLastError();
+    return Missing(error) ? ReadOutcome::Missing : failed(error);
+  }
   // A name such as COM1 or NUL, or a pipe, opens a device: never read, never replaced.
   if (GetFileType(file.get()) != FILE_TYPE_DISK) return ReadOutcome::NotAFile;
   LARGE_INTEGER size{};
   bytes.clear();
-  if (GetFileSizeEx(file.get(), &size)) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  if (GetFileSizeEx(file.get(), &size)) {
+    if (static_cast<std::uint64_t>(size.QuadPart) > kMaxReadBytes) return tooLarge(static_cast<std::uint64_t>(size.QuadPart));
+    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
   char buffer[65536];
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) return ReadOutcome::Failed;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) return failed(GetLastError());
     if (n == 0) break;
     bytes.append(buffer, n);
+    // Grown since it was looked at: never more than the bound in memory.
+    if (bytes.size() > kMaxReadBytes) {
+      LARGE_INTEGER now{};
+      return tooLarge(GetFileSizeEx(file.get(), &now) ? static_cast<std::uint64_t>(now.QuadPart) : bytes.size());
+    }
   }
   return ReadOutcome::Ok;
 }
@@ -104,15 +126,16 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
   return CreateOutcome::Created;
 }
 
-bool WriteInPlace(const std::string& path, std::string_view bytes) {
+bool WriteInPlace(const std::string& path, std::string_view bytes, std::string_view blankLine) {
   Handle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok() || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
   LARGE_INTEGER old{};
   bool ok = GetFileSizeEx(file.get(), &old) != 0;
+  const std::string padded = PaddedToLength(bytes, ok ? static_cast<std::size_t>(old.QuadPart) : 0, blankLine);
   // Growing the file first is what reserves the space.
-  if (ok && static_cast<LONGLONG>(bytes.size()) > old.QuadPart) ok = SetSize(file.get(), bytes.size());
-  ok = ok && SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) && WriteAll(file.get(), bytes);
+  if (ok && static_cast<LONGLONG>(padded.size()) > old.QuadPart) ok = SetSize(file.get(), padded.size());
+  ok = ok && SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) && WriteAll(file.get(), padded);
   ok = ok && FlushFileBuffers(file.get()) && SetSize(file.get(), bytes.size()) && FlushFileBuffers(file.get());
   ok = file.Close() && ok;
   return ok;

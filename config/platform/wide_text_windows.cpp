@@ -21,4 +21,20 @@ std::string Narrow(std::wstring_view wide) {
   return out;
 }
 
+// The system's own words for an error, without the line end FormatMessage adds.
+std::string SystemReason(unsigned long error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ' ||
+                              message.back() == L'.')) {
+    message.pop_back();
+  }
+  if (message.empty()) return "error " + std::to_string(error);
+  return Narrow(message);
+}
+
 }  // namespace ccu::platform

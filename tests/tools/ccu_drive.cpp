@@ -10,12 +10,21 @@
 //
 //   ccu-drive --port /dev/pts/7 --config DIR/Config.ini read
 //   ccu-drive --port P --config C transfer "A5 01|B6||0D|9600|无校验" download erase
+//   ccu-drive --port P --config C --label 教室1 read read     (the backups' label)
+//   ccu-drive --port P --config C save-codes 200
+// save-codes N saves N code sets into Config.ini one after the other, as N transfers would, with
+// Open the number of the save; save-image N saves N images as N reads would, chunk 0 holding the
+// number of the save. Before each save they read back what the previous one stored, and print
+//   lost N             when it is no longer there (another program wrote over it)
+// save-backups N writes N backups with the label as N reads would, as fast as it can, of an image
+// whose every digit is the label's first character (a hex digit).
 //
 // Exit status: 0 when every command ended, 1 on bad arguments, 2 when the port does not open,
 // 3 when a command did not end within its limit.
 #include <QCoreApplication>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -24,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/backup_store.h"
 #include "config/config_ini.h"
 #include "link/qt/qt_serial_device.h"
 #include "ops/session.h"
@@ -74,8 +84,9 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 int Usage() {
-  std::fputs("usage: ccu-drive --port PATH --config FILE [--tick-ms N] COMMAND...\n"
-             "commands: read, download, erase, options, transfer \"OPEN|CLOSE|VIDEO|RGB|BAUD|PARITY\"\n",
+  std::fputs("usage: ccu-drive --port PATH --config FILE [--tick-ms N] [--label TEXT] COMMAND...\n"
+             "commands: read, download, erase, options, transfer \"OPEN|CLOSE|VIDEO|RGB|BAUD|PARITY\", save-codes N,\n"
+             "  save-image N, save-backups N\n",
              stderr);
   return 1;
 }
@@ -84,7 +95,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  std::string portName, configPath;
+  std::string portName, configPath, label;
   int tickMs = kTickMs;
   std::vector<std::pair<std::string, std::string>> commands;
   for (int i = 1; i < argc; ++i) {
@@ -95,7 +106,9 @@ int main(int argc, char** argv) {
       configPath = argv[++i];
     } else if (a == "--tick-ms" && i + 1 < argc) {
       tickMs = std::atoi(argv[++i]);
-    } else if (a == "transfer" && i + 1 < argc) {
+    } else if (a == "--label" && i + 1 < argc) {
+      label = argv[++i];
+    } else if ((a == "transfer" || a == "save-codes" || a == "save-image" || a == "save-backups") && i + 1 < argc) {
       commands.emplace_back(a, argv[++i]);
     } else if (a == "read" || a == "download" || a == "erase" || a == "options") {
       commands.emplace_back(a, "");
@@ -109,8 +122,10 @@ int main(int argc, char** argv) {
   PrintingSink sink;
   PrintingGauge gauge;
   PrintingOptions options;
-  ccu::Session session(device, ccu::ConfigIni(configPath), &sink, &gauge);
+  // The tool's own Config.ini, which other copies may share.
+  ccu::Session session(device, ccu::ConfigIni::Shared(configPath), &sink, &gauge);
   session.SetOptionsView(&options);
+  session.SetBackupLabel(label);
 
   if (!session.PortButton(portName)) return 2;  // its box said so
   const auto tick = [&] {
@@ -122,6 +137,40 @@ int main(int argc, char** argv) {
     Say("start " + name);
     const int shownBefore = sink.shown;
     const int optionsBefore = options.shown;
+    if (name == "save-codes") {
+      const int count = std::atoi(argument.c_str());
+      for (int n = 1; n <= count; ++n) {
+        if (n > 1 && ccu::ReadInfoFromIniFile(configPath).open != std::to_string(n - 1)) Say("lost " + std::to_string(n - 1));
+        const ccu::CodeSet codes{std::to_string(n), "0", "0", "0", "9600", "无校验"};
+        if (const auto failed = session.Config().SaveCodeSet(codes)) Say("box " + failed->title + "|" + failed->text);
+      }
+      Say("end " + name);
+      continue;
+    }
+    if (name == "save-backups") {
+      const std::vector<std::string> values(64, std::string(256, label.empty() ? '0' : label.front()));
+      const ccu::BackupStore store(session.Config().BackupDir());
+      for (int n = std::atoi(argument.c_str()); n > 0; --n) {
+        if (const auto failed = store.Write(values, label, std::time(nullptr))) Say("box " + failed->title + "|" + failed->text);
+      }
+      Say("end " + name);
+      continue;
+    }
+    if (name == "save-image") {
+      const auto imageOf = [](int n) {
+        std::vector<std::string> values(64, std::string(256, '0'));
+        const std::string digits = std::to_string(n);
+        values[0].replace(0, digits.size(), digits);
+        return values;
+      };
+      const int count = std::atoi(argument.c_str());
+      for (int n = 1; n <= count; ++n) {
+        if (n > 1 && session.Config().ReadMcuData(1).front() != imageOf(n - 1).front()) Say("lost " + std::to_string(n - 1));
+        if (const auto failed = session.Config().SaveMcuData(imageOf(n))) Say("box " + failed->title + "|" + failed->text);
+      }
+      Say("end " + name);
+      continue;
+    }
     const bool queued = name == "read" || name == "download" || name == "transfer";
     // As the window does: a refusal or a platform error is shown in its box, and the program goes on.
     if (name == "read") {
