@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
   try {
     const std::string exeDir = ccu::ExecutableDir();
     if (configPath.empty()) configPath = ccu::ConfigIniPath(exeDir);
-    session = std::make_unique<ccu::Session>(device, ccu::ConfigIni(configPath));
+    session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Shared(configPath));
     // Where a read keeps its backup when the folder beside Config.ini takes none.
     const QString ownData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!ownData.isEmpty()) session->SetBackupFallbackDir((ownData + "/backups").toStdString());

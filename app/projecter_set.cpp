@@ -69,7 +69,7 @@ TProjecterSet::TProjecterSet(std::string exeDir, PresetTarget& target, ccu::Noti
     : QDialog(parent),
       ui_(std::make_unique<Ui::TProjecterSet>()),
       exeDir_(std::move(exeDir)),
-      config_(configPath.empty() ? ccu::ConfigIni::Beside(exeDir_) : ccu::ConfigIni(configPath)),
+      config_(configPath.empty() ? ccu::ConfigIni::Beside(exeDir_) : ccu::ConfigIni::Shared(configPath)),
       target_(target),
       errors_(errors) {
   ui_->setupUi(this);
