@@ -149,6 +149,9 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   // 3. The machine's ports.
   FillPortList(listPorts_ ? listPorts_() : std::vector<std::string>{});
   ui_->COMlist->SetBeforePopup([this] { Guarded([this] { RelistPorts(); }); });
+  // The box is narrow; a network port's name (rfc2217://host:port) is read whole in its tip.
+  connect(ui_->COMlist, &QComboBox::currentTextChanged, ui_->COMlist,
+          [this](const QString& text) { ui_->COMlist->setToolTip(text); });
   // 4. The saved name need not be one of them.
   ui_->COMlist->setCurrentText(Q(settings.comName));
   ShowCodes(settings.codes);
