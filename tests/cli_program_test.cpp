@@ -324,8 +324,9 @@ TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
     EXPECT_EQ(*status, 128 + sig) << output;
     EXPECT_NE(output.find("单片机存储器数据不完整：已确认写入 "), std::string::npos) << output;
     EXPECT_NE(output.find(sig == SIGINT ? "已被中止：SIGINT" : "已被中止：SIGTERM"), std::string::npos) << output;
-    // The request in flight when the signal came, and none after it.
-    EXPECT_LE(Requests(), before + 2);
+    // The request in flight when the signal came (one more may have been taken by the unit between
+    // the count and the signal), and none after it.
+    EXPECT_LE(Requests(), before + 3);
     EXPECT_LT(Requests(), earlier + 64);
     const std::size_t after = Requests();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
