@@ -22,6 +22,7 @@
 #include "cli/stop_signals.h"
 #include "config/backup_store.h"
 #include "config/config_ini.h"
+#include "config/platform/file_replace.h"
 #include "link/qt/port_device.h"
 #include "ops/notices.h"
 #include "ops/session.h"
@@ -33,26 +34,15 @@ namespace {
 constexpr int kTickMs = 10;
 constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
 constexpr int kQuietTicksBeforeClose = 20;
-// Files far larger than any image or code set are not read whole.
-constexpr std::uintmax_t kMaxInputBytes = 16u << 20;
-
+// The manifest, through the config layer's bounded read: a stray huge file is refused by its size.
 std::string ReadWhole(const std::string& path, std::string& why) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    why = L("cannot read ", "无法读取 ") + path + L(": ", "：") + ec.message();
-    return {};
-  }
-  if (size > kMaxInputBytes) {
-    why = L("cannot read ", "无法读取 ") + path + L(": too large (", "：文件过大（") + std::to_string(size) +
-          L(" bytes)", " 字节）");
-    return {};
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (!in && !in.eof()) why = L("cannot read ", "无法读取 ") + path;
-  return s.str();
+  std::string bytes;
+  std::string reason;
+  const auto read = platform::ReadRegularFile(path, bytes, &reason);
+  if (read == platform::ReadOutcome::Ok) return bytes;
+  why = reason.empty() ? Text(TextId::CannotRead, {.name = path})
+                       : Text(TextId::CannotReadBecause, {.name = path, .reason = reason});
+  return {};
 }
 
 bool Readable(const std::string& file) {
@@ -119,9 +109,9 @@ class BatchUnit {
   }
   // "backup 40%", "done", "failed at codes".
   std::string State() const {
-    if (!started_) return L("waiting", "等待");
-    if (finished_) return Ok() ? L("done", "完成") : L("failed at ", "失败于 ") + results_.back().step;
-    if (draining_) return L("finishing", "收尾");
+    if (!started_) return Text(TextId::Waiting);
+    if (finished_) return Ok() ? Text(TextId::Done) : Text(TextId::FailedAt, {.name = results_.back().step});
+    if (draining_) return Text(TextId::Finishing);
     return step_ + " " + std::to_string(percent_.value) + "%";
   }
 
@@ -136,7 +126,7 @@ class BatchUnit {
       if (why.empty()) why = device_.LastOpenError().systemText;
       open.message = open.notices.empty() || why.empty()
                          ? why
-                         : open.notices.front().text + L(" (", "（") + why + L(")", "）");
+                         : Text(TextId::WithReason, {.name = open.notices.front().text, .reason = why});
       results_.push_back(open);
       Close();
       return;
@@ -202,7 +192,7 @@ class BatchUnit {
     awaiting_.clear();
     if (stepIndex_ >= plan_.size() || StopSignal() != 0) {
       if (StopSignal() != 0 && stepIndex_ < plan_.size()) {
-        results_.push_back({plan_[stepIndex_], false, std::nullopt, {}, {}, L("stopped", "已中止")});
+        results_.push_back({plan_[stepIndex_], false, std::nullopt, {}, {}, Text(TextId::Stopped)});
       }
       Close();
       return;
@@ -213,14 +203,14 @@ class BatchUnit {
       session_.StartMemoryRead();
       Await({Operation::Read});
     } else if (step_ == "download") {
-      std::string why;
-      const std::string text = ReadWhole(row_.download, why);
-      if (!why.empty()) return Fail(why);
-      const std::string scratch = row_.download;  // read through the INI accessor, as the window does
-      session_.StartMemoryDownload(CheckStoredImage(ConfigIni(scratch).ReadMcuData(kChunkCount)));
+      if (!Readable(row_.download)) return Fail(Text(TextId::CannotRead, {.name = row_.download}));
+      std::optional<Notice> unread;
+      const auto values = ConfigIni(row_.download).ReadMcuData(kChunkCount, &unread);
+      if (unread) return Fail(unread->text);
+      session_.StartMemoryDownload(CheckStoredImage(values));
       Await({Operation::Download, Operation::ReadBack});
     } else if (step_ == "codes") {
-      if (!Readable(row_.codes)) return Fail(L("cannot read ", "无法读取 ") + row_.codes);
+      if (!Readable(row_.codes)) return Fail(Text(TextId::CannotRead, {.name = row_.codes}));
       std::optional<Notice> unread;
       const CodeSet codes = ReadInfoFromIniFile(row_.codes, &unread);
       if (unread) return Fail(unread->text);
@@ -319,27 +309,30 @@ std::string Pad(const std::string& s, std::size_t width) {
 std::string Cell(const BatchUnit& unit, const std::string& step) {
   for (const StepResult& r : unit.Results()) {
     if (r.step != step) continue;
-    if (r.ok) return L("ok", "成功");
-    const std::string failed = L("failed: ", "失败：");
-    if (!r.message.empty()) return failed + r.message;
-    if (!r.notices.empty()) return failed + r.notices.front().text;
-    return failed + (r.outcome ? OutcomeKindId(r.outcome->kind) : "error");
+    if (r.ok) return Text(TextId::Ok);
+    std::string why = r.outcome ? OutcomeKindId(r.outcome->kind) : "error";
+    if (!r.notices.empty()) why = r.notices.front().text;
+    if (!r.message.empty()) why = r.message;
+    return Text(TextId::Failed, {.reason = why});
   }
   const ManifestRow& row = unit.Row();
   const bool asked = (step == "backup" && !row.backup.empty()) || (step == "download" && !row.download.empty()) ||
                      (step == "codes" && !row.codes.empty()) || (step == "options" && !row.options.empty());
-  return asked ? L("not run", "未执行") : "-";
+  return asked ? Text(TextId::NotRun) : "-";
 }
 
 void PrintTable(const std::vector<std::unique_ptr<BatchUnit>>& units, std::FILE* out) {
-  const std::vector<std::string> heads{L("room", "房间"),    L("port", "串口"),    L("open", "打开"),
-                                       L("backup", "备份"),  L("download", "下载"), L("codes", "代码"),
-                                       L("options", "设置"), L("backup file", "备份文件"), L("time", "用时")};
+  std::vector<std::string> heads;
+  for (const TextId head : {TextId::HeadRoom, TextId::HeadPort, TextId::HeadOpen, TextId::HeadBackup,
+                            TextId::HeadDownload, TextId::HeadCodes, TextId::HeadOptions, TextId::HeadBackupFile,
+                            TextId::HeadTime}) {
+    heads.push_back(Text(head));
+  }
   std::vector<std::vector<std::string>> rows;
   for (const auto& unit : units) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s", unit->Seconds());
-    rows.push_back({unit->Row().room, unit->Row().port, Cell(*unit, "open") == "-" ? L("ok", "成功") : Cell(*unit, "open"),
+    rows.push_back({unit->Row().room, unit->Row().port, Cell(*unit, "open") == "-" ? Text(TextId::Ok) : Cell(*unit, "open"),
                     Cell(*unit, "backup"), Cell(*unit, "download"), Cell(*unit, "codes"), Cell(*unit, "options"),
                     unit->BackupFile().empty() ? "-" : unit->BackupFile(), seconds});
   }

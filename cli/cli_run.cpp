@@ -192,9 +192,9 @@ class Unit {
       *report = json;
     }
     SayNotices();
-    if (outcome && outcome->kind == OutcomeKind::EndedEarly) Say(err_, L("the unit ended the exchange early", "设备提前结束了通讯"));
+    if (outcome && outcome->kind == OutcomeKind::EndedEarly) Say(err_, Text(TextId::EndedEarly));
     if (outcome && outcome->kind == OutcomeKind::Interrupted) {
-      Say(err_, L("stopped by ", "已被中止：") + std::string(StopSignalName()));
+      Say(err_, Text(TextId::StoppedBy, {.name = StopSignalName()}));
     }
     // A network port names the host that refused, stayed silent or went away.
     if (!ok && device_) {
@@ -294,13 +294,13 @@ std::optional<std::string> Unwritable(const std::string& file) {
   const fs::path path(file);
   std::error_code ec;
   if (fs::exists(path, ec)) {
-    if (fs::is_directory(path, ec)) return L("is a folder", "是一个文件夹");
+    if (fs::is_directory(path, ec)) return Text(TextId::IsAFolder);
     std::ofstream probe(path, std::ios::binary | std::ios::app);
     if (!probe) return std::strerror(errno);
     return std::nullopt;
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  if (!fs::is_directory(folder, ec)) return L("no such folder: ", "文件夹不存在：") + folder.string();
+  if (!fs::is_directory(folder, ec)) return Text(TextId::NoSuchFolder, {.name = folder.string()});
   const fs::path probePath = folder / (".ccu-cli-probe-" + std::to_string(static_cast<long>(::getpid())));
   {
     std::ofstream probe(probePath, std::ios::binary | std::ios::app);
@@ -313,7 +313,7 @@ std::optional<std::string> Unwritable(const std::string& file) {
 int RunRead(const Request& request, std::FILE* err, QJsonObject* report) {
   // Nothing is asked of the unit for an image that could not be kept.
   if (const auto why = Unwritable(request.file)) {
-    return Refuse(report, err, "file_error", L("cannot write ", "无法写入 ") + request.file + L(": ", "：") + *why);
+    return Refuse(report, err, "file_error", Text(TextId::CannotWrite, {.name = request.file, .reason = *why}));
   }
   Unit unit(request, err, IsTerminal(err));
   if (!unit.Open()) return unit.Exit(std::nullopt, report);
@@ -332,7 +332,7 @@ int RunRead(const Request& request, std::FILE* err, QJsonObject* report) {
 // The image of FILE, checked before the port is touched.
 std::optional<StoredImage> ImageOf(const Request& request, std::FILE* err, QJsonObject* report, int& status) {
   if (!Readable(request.file)) {
-    status = Refuse(report, err, "file_error", L("cannot read ", "无法读取 ") + request.file);
+    status = Refuse(report, err, "file_error", Text(TextId::CannotRead, {.name = request.file}));
     return std::nullopt;
   }
   std::optional<Notice> unread;
@@ -378,7 +378,7 @@ int RunCompare(const Request& request, std::FILE* err, QJsonObject* report) {
 }
 
 int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
-  if (!Readable(request.file)) return Refuse(report, err, "file_error", L("cannot read ", "无法读取 ") + request.file);
+  if (!Readable(request.file)) return Refuse(report, err, "file_error", Text(TextId::CannotRead, {.name = request.file}));
   std::optional<Notice> unread;
   const CodeSet codes = ReadInfoFromIniFile(request.file, &unread);
   if (unread) return Refuse(report, err, "file_error", unread->text);

@@ -1,5 +1,5 @@
-// ccu-cli's own words in the language chosen for the run (the one the boxes are told in), and the
-// choice itself: --lang zh|en, else the system's UI language (Chinese for any zh* locale).
+// ccu-cli's own words (rows of the text table beside the notices, in the run's language), and the
+// choice of that language: --lang zh|en, else the system's UI language (Chinese for any zh* locale).
 #pragma once
 
 #include <QStringList>
@@ -9,10 +9,8 @@
 
 namespace ccu::cli {
 
-inline std::string L(const char* en, const char* zh) {
-  return CurrentNoticeLanguage() == NoticeLanguage::English ? en : zh;
-}
-inline QString QL(const char* en, const char* zh) { return QString::fromStdString(L(en, zh)); }
+// A row of the text table as Qt's command-line parser takes it.
+inline QString QT(TextId id, const NoticeArgs& args = {}) { return QString::fromStdString(Text(id, args)); }
 
 // From --lang in args (program name first), else from the system. An unknown --lang value leaves
 // the system's choice; the parser refuses it.

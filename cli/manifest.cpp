@@ -10,11 +10,6 @@ namespace ccu::cli {
 
 namespace {
 
-// The run's language; manifest errors are ccu-cli's own words.
-std::string L(const char* en, const char* zh) {
-  return CurrentNoticeLanguage() == NoticeLanguage::English ? en : zh;
-}
-
 constexpr std::array<std::string_view, 6> kColumns{"room", "port", "backup", "codes", "options", "download"};
 
 std::string Trim(std::string_view s) {
@@ -71,7 +66,6 @@ bool Blank(const std::vector<std::string>& cells) {
   return true;
 }
 
-std::string At(int line) { return L("line ", "第 ") + std::to_string(line) + L(": ", " 行："); }
 
 }  // namespace
 
@@ -89,7 +83,7 @@ Manifest ParseManifest(std::string_view text) {
     if (!header || !Blank(*header)) break;
   }
   if (!header || Blank(*header)) {
-    manifest.error = L("no header (room,port,backup,codes,options,download)", "缺少表头（room,port,backup,codes,options,download）");
+    manifest.error = Text(TextId::ManifestNoHeader);
     return manifest;
   }
   std::array<int, kColumns.size()> columnOf{};
@@ -99,17 +93,17 @@ Manifest ParseManifest(std::string_view text) {
     std::size_t k = 0;
     while (k < kColumns.size() && kColumns[k] != name) ++k;
     if (k == kColumns.size()) {
-      manifest.error = At(headerLine) + L("unknown column \"", "未知的列“") + name + L("\"", "”");
+      manifest.error = Text(TextId::ManifestUnknownColumn, {.n = headerLine, .name = name});
       return manifest;
     }
     if (columnOf[k] >= 0) {
-      manifest.error = At(headerLine) + L("column \"", "列“") + name + L("\" given twice", "”重复");
+      manifest.error = Text(TextId::ManifestColumnTwice, {.n = headerLine, .name = name});
       return manifest;
     }
     columnOf[k] = static_cast<int>(i);
   }
   if (columnOf[0] < 0 || columnOf[1] < 0) {
-    manifest.error = At(headerLine) + L("the columns room and port are needed", "需要 room 和 port 两列");
+    manifest.error = Text(TextId::ManifestNeedsRoomAndPort, {.n = headerLine});
     return manifest;
   }
 
@@ -118,12 +112,12 @@ Manifest ParseManifest(std::string_view text) {
     const int rowLine = line;
     const auto cells = ReadRecord(text, pos, line);
     if (!cells) {
-      manifest.error = At(rowLine) + L("a quote is not closed", "引号没有闭合");
+      manifest.error = Text(TextId::ManifestOpenQuote, {.n = rowLine});
       return manifest;
     }
     if (Blank(*cells)) continue;
     if (cells->size() > header->size()) {
-      manifest.error = At(rowLine) + L("more cells than columns", "单元格比列多");
+      manifest.error = Text(TextId::ManifestMoreCells, {.n = rowLine});
       return manifest;
     }
     const auto cell = [&](std::size_t k) -> std::string {
@@ -139,16 +133,16 @@ Manifest ParseManifest(std::string_view text) {
     row.options = cell(4);
     row.download = cell(5);
     if (row.room.empty() || row.port.empty()) {
-      manifest.error = At(rowLine) + L("room and port may not be empty", "room 和 port 不能为空");
+      manifest.error = Text(TextId::ManifestEmptyRoomOrPort, {.n = rowLine});
       return manifest;
     }
     if (!rooms.insert(row.room).second) {
-      manifest.error = At(rowLine) + L("room \"", "房间“") + row.room + L("\" is given twice", "”重复");
+      manifest.error = Text(TextId::ManifestRoomTwice, {.n = rowLine, .name = row.room});
       return manifest;
     }
     // Two units cannot be spoken to on one port at once.
     if (!ports.insert(row.port).second) {
-      manifest.error = At(rowLine) + L("port \"", "串口“") + row.port + L("\" is given twice", "”重复");
+      manifest.error = Text(TextId::ManifestPortTwice, {.n = rowLine, .name = row.port});
       return manifest;
     }
     std::size_t start = 0;
@@ -159,14 +153,14 @@ Manifest ParseManifest(std::string_view text) {
       if (pair.empty()) continue;
       const auto change = ParseOptionChange(pair);
       if (!change) {
-        manifest.error = At(rowLine) + L("not an option value: ", "不是有效的设置值：") + pair;
+        manifest.error = Text(TextId::ManifestNotAnOption, {.n = rowLine, .name = pair});
         return manifest;
       }
       row.changes.push_back(*change);
     }
     manifest.rows.push_back(std::move(row));
   }
-  if (manifest.rows.empty()) manifest.error = L("no unit in the manifest", "清单中没有设备");
+  if (manifest.rows.empty()) manifest.error = Text(TextId::ManifestNoUnit);
   return manifest;
 }
 

@@ -76,6 +76,75 @@ enum class NoticeLanguage { Chinese, English };
 void SetNoticeLanguage(NoticeLanguage language);
 NoticeLanguage CurrentNoticeLanguage();
 
+// The words of the tools' own (ccu-cli's messages, usage text and table), beside the boxes: the
+// same two columns, filled from the same {values}.
+enum class TextId {
+  CannotRead,
+  CannotReadBecause,
+  CannotWrite,
+  IsAFolder,
+  NoSuchFolder,
+  EndedEarly,
+  StoppedBy,
+  Stopped,
+  WithReason,
+  Failed,
+  FailedAt,
+  Waiting,
+  Done,
+  Finishing,
+  NotRun,
+  Ok,
+  HeadRoom,
+  HeadPort,
+  HeadOpen,
+  HeadBackup,
+  HeadDownload,
+  HeadCodes,
+  HeadOptions,
+  HeadBackupFile,
+  HeadTime,
+  ManifestNoHeader,
+  ManifestUnknownColumn,
+  ManifestColumnTwice,
+  ManifestNeedsRoomAndPort,
+  ManifestOpenQuote,
+  ManifestMoreCells,
+  ManifestEmptyRoomOrPort,
+  ManifestRoomTwice,
+  ManifestPortTwice,
+  ManifestNotAnOption,
+  ManifestNoUnit,
+  UsageNoCommand,
+  UsageUnknownCommand,
+  UsageNoVerifyBelongs,
+  UsageYesBelongs,
+  UsageJobsBelongs,
+  UsageBatchOneManifest,
+  UsageBatchPorts,
+  UsageJobsNumber,
+  UsageLangValue,
+  UsagePortsNothingMore,
+  UsagePortOrSim,
+  UsagePortName,
+  UsageTakesOneFile,
+  UsageEraseNoFile,
+  UsageEraseNeedsYes,
+  UsageNotAnOption,
+  UsageTryHelp,
+  UsageMinutes,
+  UsageZeroOrOne,
+  UsageSynopsis,
+  UsageDetails,
+};
+std::string Text(TextId id, const NoticeArgs& args = {});
+struct TextRowTexts {
+  TextId id;
+  const char* text;
+  const char* enText;
+};
+std::vector<TextRowTexts> TextTable();
+
 // Every row, for the tests that hold the columns to each other.
 struct NoticeRowTexts {
   NoticeId id;
