@@ -304,13 +304,7 @@ void TForm1::ShowNotice(const std::optional<ccu::Notice>& notice) {
 
 void TForm1::Guarded(const std::function<void()>& command) {
   // Nothing may leave a handler into Qt's event loop.
-  try {
-    command();
-  } catch (const std::exception& e) {
-    sink_->Show(ccu::PlatformError(ccu::ExceptionText(e, ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English)));
-  } catch (...) {
-    sink_->Show(ccu::PlatformError(ccu::InternalErrorText(ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English)));
-  }
+  ccu::RunGuarded(*sink_, command);
 }
 
 void TForm1::Button2Click() {

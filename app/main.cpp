@@ -268,10 +268,10 @@ int main(int argc, char** argv) {
     projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get(), configPath);
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
-    ShowStartupError(ccu::ExceptionText(e, ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English), interactive);
+    ShowStartupError(ccu::ExceptionNotice(&e).text, interactive);
     return 1;
   } catch (...) {
-    ShowStartupError(ccu::InternalErrorText(ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English), interactive);
+    ShowStartupError(ccu::ExceptionNotice(nullptr).text, interactive);
     return 1;
   }
   if (!simPort.empty()) form1->AddSimulatedPort(simPort);

@@ -187,13 +187,7 @@ void TMemoryWindow::showEvent(QShowEvent* event) {
 }
 
 void TMemoryWindow::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    host_.notices().Show(ccu::PlatformError(ccu::ExceptionText(e, ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English)));
-  } catch (...) {
-    host_.notices().Show(ccu::PlatformError(ccu::InternalErrorText(ccu::CurrentNoticeLanguage() == ccu::NoticeLanguage::English)));
-  }
+  ccu::RunGuarded(host_.notices(), command);
 }
 
 void TMemoryWindow::RefreshBackups() {

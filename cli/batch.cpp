@@ -19,6 +19,7 @@
 #include "cli/manifest.h"
 #include "cli/outcome_json.h"
 #include "cli/progress_bar.h"
+#include "cli/run_recorder.h"
 #include "cli/stop_signals.h"
 #include "config/backup_store.h"
 #include "config/config_ini.h"
@@ -45,11 +46,6 @@ std::string ReadWhole(const std::string& path, std::string& why) {
   return {};
 }
 
-bool Readable(const std::string& file) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(file, ec);
-}
-
 struct StepResult {
   std::string step;  // backup, download, codes, options, open
   bool ok = false;
@@ -65,22 +61,11 @@ class Percent final : public ProgressGauge {
   void SetProgress(int percent) override { value = percent; }
 };
 
-class Recorder final : public SessionObserver {
- public:
-  std::vector<Outcome> outcomes;
-  std::vector<Notice> notices;
-  int lastByteTick = 0;
-  int* ticks = nullptr;
-  void OnOutcome(const Outcome& outcome) override { outcomes.push_back(outcome); }
-  void OnNotice(const Notice& notice) override { notices.push_back(notice); }
-  void OnReceived(std::span<const std::uint8_t>) override { lastByteTick = *ticks; }
-};
 
 // One unit of the manifest and the steps it still has to run.
 class BatchUnit {
  public:
   explicit BatchUnit(ManifestRow row) : row_(std::move(row)), session_(device_, std::nullopt, nullptr, &percent_) {
-    recorder_.ticks = &ticks_;
     session_.SetObserver(&recorder_);
     session_.SetVerifyAfterDownload(true);
     if (!row_.backup.empty()) plan_.push_back("backup");
@@ -138,10 +123,10 @@ class BatchUnit {
 
   void Tick() {
     if (!started_ || finished_) return;
-    ++ticks_;
+    ++recorder_.ticks;
     if (draining_) {
       session_.Tick();
-      if (ticks_ - recorder_.lastByteTick >= kQuietTicksBeforeClose || ticks_ - drainStart_ >= kDirectReplyTicks) {
+      if (recorder_.ticks - recorder_.lastByteTick >= kQuietTicksBeforeClose || recorder_.ticks - drainStart_ >= kDirectReplyTicks) {
         Close();
       }
       return;
@@ -239,8 +224,7 @@ class BatchUnit {
     }
     StepResult result{step_, outcome.Ok(), outcome, NewNotices(), {}, {}};
     if (result.ok && step_ == "backup") {
-      std::vector<std::string> values;
-      for (const ChunkData& chunk : outcome.image) values.push_back(ChunkToText(chunk));
+      const std::vector<std::string> values = ImageTexts(outcome.image);
       // Named by the time and the room; whole or not at all, never over another file.
       if (auto failed = BackupStore(row_.backup).Write(values, row_.room, std::time(nullptr), &result.file)) {
         result.ok = false;
@@ -251,8 +235,8 @@ class BatchUnit {
     if (!result.ok) {
       // The request in flight is answered here, not on the next run on this port.
       draining_ = true;
-      drainStart_ = ticks_;
-      recorder_.lastByteTick = ticks_;
+      drainStart_ = recorder_.ticks;
+      recorder_.lastByteTick = recorder_.ticks;
       return;
     }
     NextStep();
@@ -268,7 +252,7 @@ class BatchUnit {
   ManifestRow row_;
   PortDevice device_;
   Percent percent_;
-  Recorder recorder_;
+  RunRecorder recorder_;
   Session session_;
   std::vector<std::string> plan_;
   std::size_t stepIndex_ = 0;
@@ -276,7 +260,6 @@ class BatchUnit {
   std::vector<Operation> awaiting_;
   int limit_ = 0;
   int waited_ = 0;
-  int ticks_ = 0;
   int drainStart_ = 0;
   bool draining_ = false;
   bool optionsWritten_ = false;

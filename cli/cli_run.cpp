@@ -23,6 +23,7 @@
 #include "cli/cli_texts.h"
 #include "cli/outcome_json.h"
 #include "cli/progress_bar.h"
+#include "cli/run_recorder.h"
 #include "cli/stop_signals.h"
 #include "config/backup_store.h"
 #include "config/config_ini.h"
@@ -64,22 +65,7 @@ void Say(std::FILE* err, const Notice& box) {
   }
 }
 
-bool Readable(const std::string& file) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(file, ec);
-}
-
 // Every ending and every box, in order.
-class Recorder final : public SessionObserver {
- public:
-  std::vector<Outcome> outcomes;
-  std::vector<Notice> notices;
-  int ticks = 0;
-  int lastByteTick = 0;
-  void OnOutcome(const Outcome& outcome) override { outcomes.push_back(outcome); }
-  void OnNotice(const Notice& notice) override { notices.push_back(notice); }
-  void OnReceived(std::span<const std::uint8_t>) override { lastByteTick = ticks; }
-};
 
 // One unit on one port: the session wired as the window wires it, without a Config.ini.
 class Unit {
@@ -239,18 +225,11 @@ class Unit {
   std::unique_ptr<sim::LineDevice> simLine_;
   SerialDevice* device_ = nullptr;  // the one the session uses
   ProgressBar bar_;
-  Recorder recorder_;
+  RunRecorder recorder_;
   Session session_;
   std::size_t said_ = 0;
   std::size_t consumed_ = 0;
 };
-
-std::vector<std::string> ImageValues(const std::vector<ChunkData>& chunks) {
-  std::vector<std::string> values;
-  values.reserve(chunks.size());
-  for (const auto& chunk : chunks) values.push_back(ChunkToText(chunk));
-  return values;
-}
 
 // The report of a run that never reached the unit.
 int Refuse(QJsonObject* report, std::FILE* err, const char* outcomeId, const std::string& message) {
@@ -322,7 +301,7 @@ int RunRead(const Request& request, std::FILE* err, QJsonObject* report) {
   if (!outcome || !outcome->Ok()) return unit.Exit(outcome, report);
   // The whole image is in: now FILE gets it, in one replacement of the file, and only then is the
   // read said to have succeeded.
-  if (const auto failed = ConfigIni(request.file).SaveMcuData(ImageValues(outcome->image))) {
+  if (const auto failed = ConfigIni(request.file).SaveMcuData(ImageTexts(outcome->image))) {
     return Refuse(report, err, "file_error", failed->text);
   }
   if (report) (*report)["file"] = QString::fromStdString(request.file);

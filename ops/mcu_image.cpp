@@ -67,4 +67,11 @@ StoredImage CheckStoredImage(const std::vector<std::string>& values) {
   return image;
 }
 
+std::vector<std::string> ImageTexts(const std::vector<ChunkData>& chunks) {
+  std::vector<std::string> values;
+  values.reserve(chunks.size());
+  for (const auto& chunk : chunks) values.push_back(ChunkToText(chunk));
+  return values;
+}
+
 }  // namespace ccu

@@ -27,6 +27,8 @@ std::vector<std::uint8_t> BuildWriteChunkRequest(std::uint16_t index, const Chun
 
 // 256 uppercase hex digits.
 std::string ChunkToText(const ChunkData& data);
+// The 64 chunks as the values of section McuData (value i under key i).
+std::vector<std::string> ImageTexts(const std::vector<ChunkData>& chunks);
 // A stored value back to bytes: exactly 256 hex digits, either case; nothing otherwise.
 std::optional<ChunkData> ChunkFromText(const std::string& text);
 

@@ -427,6 +427,21 @@ Notice MakeNotice(NoticeId id, const NoticeArgs& args) {
 
 const char* NoticeIdName(NoticeId id) { return RowOf(id).name; }
 
+Notice ExceptionNotice(const std::exception* e) {
+  const bool english = g_language == NoticeLanguage::English;
+  return PlatformError(e ? ExceptionText(*e, english) : InternalErrorText(english));
+}
+
+void RunGuarded(NoticeSink& sink, const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    sink.Show(ExceptionNotice(&e));
+  } catch (...) {
+    sink.Show(ExceptionNotice(nullptr));
+  }
+}
+
 void SetNoticeLanguage(NoticeLanguage language) { g_language = language; }
 NoticeLanguage CurrentNoticeLanguage() { return g_language; }
 

@@ -3,6 +3,8 @@
 // language is one more column.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,13 @@ class NoticeEndings final : public Endings {
 
 // The notice id's stable name ("read_done"), for scripts.
 const char* NoticeIdName(NoticeId id);
+
+// The standard error box for an exception that ended a command, in the boxes' language; nullptr
+// for one that is no std::exception.
+Notice ExceptionNotice(const std::exception* e);
+// Runs a command of a window; whatever it throws is shown in the standard error box through sink,
+// and the program goes on: nothing may leave a handler into the event loop.
+void RunGuarded(NoticeSink& sink, const std::function<void()>& command);
 
 // The language boxes are told in; the process chooses it once at start. The tool's own words
 // (Chinese) are the source, English a column beside them. What is stored never depends on it.

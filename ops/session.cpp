@@ -10,13 +10,6 @@ namespace ccu {
 
 namespace {
 
-std::vector<std::string> ImageValues(const std::vector<ChunkData>& chunks) {
-  std::vector<std::string> values;
-  values.reserve(chunks.size());
-  for (const auto& chunk : chunks) values.push_back(ChunkToText(chunk));
-  return values;
-}
-
 // *unread: the file is there but could not be read (or is over the size bound); it is named with the
 // reason, never taken for a missing image.
 StoredImage ImageIn(const ConfigIni& file, std::optional<Notice>* unread) {
@@ -94,7 +87,7 @@ bool Session::Finish(Outcome outcome) {
 
 void Session::Keep(Outcome& outcome) {
   if (outcome.op != Operation::Read || !outcome.Ok() || !config_) return;
-  const std::vector<std::string> values = ImageValues(outcome.image);
+  const std::vector<std::string> values = ImageTexts(outcome.image);
   // The backup first: a Config.ini that cannot be written must not cost the image just read.
   std::string backup;
   const std::time_t now = clock_();
@@ -187,7 +180,7 @@ void Session::LoadImage(const std::string& imageFile, const std::string& name) {
     Finish(ImageRefusal(Operation::LoadImage, image));
     return;
   }
-  if (auto failed = config_->SaveMcuData(ImageValues(image.chunks))) {
+  if (auto failed = config_->SaveMcuData(ImageTexts(image.chunks))) {
     Finish(FileFailure(Operation::LoadImage, *failed));
     return;
   }
@@ -210,7 +203,7 @@ void Session::SaveImage(const std::function<std::optional<std::string>()>& choos
   }
   const auto path = choose();
   if (!path || path->empty()) return;
-  if (auto failed = SaveImageFile(*path, ImageValues(image.chunks))) {
+  if (auto failed = SaveImageFile(*path, ImageTexts(image.chunks))) {
     Finish(FileFailure(Operation::SaveImage, *failed));
     return;
   }
