@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,7 +24,9 @@
 #include "cli/progress_bar.h"
 #include "cli/run_recorder.h"
 #include "cli/stop_signals.h"
+#include "config/app_paths.h"
 #include "config/backup_store.h"
+#include "config/platform/file_replace.h"
 #include "config/config_ini.h"
 #include "link/qt/port_names.h"
 #include "link/qt/port_device.h"
@@ -33,11 +34,7 @@
 #include "ops/notices.h"
 #include "ops/session.h"
 #include "sim/line_device.h"
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-
+#ifndef _WIN32
 #include "sim/pty_server.h"
 #endif
 
@@ -274,18 +271,13 @@ std::optional<std::string> Unwritable(const std::string& file) {
   std::error_code ec;
   if (fs::exists(path, ec)) {
     if (fs::is_directory(path, ec)) return Text(TextId::IsAFolder);
-    std::ofstream probe(path, std::ios::binary | std::ios::app);
-    if (!probe) return std::strerror(errno);
+    if (platform::IsReadOnlyFile(file)) return std::strerror(EACCES);
     return std::nullopt;
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   if (!fs::is_directory(folder, ec)) return Text(TextId::NoSuchFolder, {.name = folder.string()});
-  const fs::path probePath = folder / (".ccu-cli-probe-" + std::to_string(static_cast<long>(::getpid())));
-  {
-    std::ofstream probe(probePath, std::ios::binary | std::ios::app);
-    if (!probe) return std::strerror(errno);
-  }
-  fs::remove(probePath, ec);
+  // The same test the window makes of its own folder.
+  if (!FolderTakesNewFiles(folder.string() + "/")) return std::strerror(EACCES);
   return std::nullopt;
 }
 

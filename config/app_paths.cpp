@@ -25,16 +25,12 @@ std::string BackupDirFor(const std::string& configPath) {
 
 std::string ConfigIniPath(const std::string& exeDir) { return exeDir + "Config.ini"; }
 
-namespace {
-
 bool FolderTakesNewFiles(const std::string& dir) {
   const std::string probe = dir + ".Config.ini.probe-" + std::to_string(platform::CurrentProcessId());
   if (platform::WriteNewFile(probe, {}, nullptr) != platform::CreateOutcome::Created) return false;
   platform::RemoveFile(probe);
   return true;
 }
-
-}  // namespace
 
 ConfigIniLocation ChooseConfigIni(const std::string& exeDir, const std::string& userDir) {
   const std::string beside = ConfigIniPath(exeDir);

@@ -11,6 +11,8 @@ namespace ccu {
 std::string ExecutableDir();
 // Full path of the running executable. Throws std::runtime_error when the system does not tell.
 std::string ExecutablePath();
+// Whether a new file can be made in dir (ending in '/'), tried with a probe file that goes again.
+bool FolderTakesNewFiles(const std::string& dir);
 // Folder `backups` beside the given Config.ini (backup_store.h).
 std::string BackupDirFor(const std::string& configPath);
 // dir + "Config.ini"; dir ends in '/'.
