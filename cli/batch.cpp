@@ -107,8 +107,7 @@ class BatchUnit {
       StepResult open{"open", false, recorder_.outcomes.empty() ? std::nullopt : std::optional(recorder_.outcomes.back()),
                       recorder_.notices, {}, {}};
       // The box's text with the system's or the host's own words: why.
-      std::string why = device_.FailureText();
-      if (why.empty()) why = device_.LastOpenError().systemText;
+      const std::string why = device_.LastFailure().systemText;
       open.message = open.notices.empty() || why.empty()
                          ? why
                          : Text(TextId::WithReason, {.name = open.notices.front().text, .reason = why});
@@ -189,16 +188,16 @@ class BatchUnit {
       Await({Operation::Read});
     } else if (step_ == "download") {
       if (!Readable(row_.download)) return Fail(Text(TextId::CannotRead, {.name = row_.download}));
-      std::optional<Notice> unread;
+      FileFailure unread;
       const auto values = ConfigIni(row_.download).ReadMcuData(kChunkCount, &unread);
-      if (unread) return Fail(unread->text);
+      if (unread.Failed()) return Fail(FileFailureText(unread));
       session_.StartMemoryDownload(CheckStoredImage(values));
       Await({Operation::Download, Operation::ReadBack});
     } else if (step_ == "codes") {
       if (!Readable(row_.codes)) return Fail(Text(TextId::CannotRead, {.name = row_.codes}));
-      std::optional<Notice> unread;
+      FileFailure unread;
       const CodeSet codes = ReadInfoFromIniFile(row_.codes, &unread);
-      if (unread) return Fail(unread->text);
+      if (unread.Failed()) return Fail(FileFailureText(unread));
       session_.StartCodeTransfer(codes);
       Await({Operation::CodeTransfer});
     } else {
@@ -228,7 +227,7 @@ class BatchUnit {
       // Named by the time and the room; whole or not at all, never over another file.
       if (auto failed = BackupStore(row_.backup).Write(values, row_.room, std::time(nullptr), &result.file)) {
         result.ok = false;
-        result.message = failed->text;
+        result.message = FileFailureText(*failed);
       }
     }
     results_.push_back(result);

@@ -31,6 +31,7 @@
 #include "link/qt/port_names.h"
 #include "link/qt/port_device.h"
 #include "ops/mcu_image.h"
+#include "ops/notice_details.h"
 #include "ops/notices.h"
 #include "ops/session.h"
 #include "sim/line_device.h"
@@ -179,9 +180,9 @@ class Unit {
     if (outcome && outcome->kind == OutcomeKind::Interrupted) {
       Say(err_, Text(TextId::StoppedBy, {.name = StopSignalName()}));
     }
-    // A network port names the host that refused, stayed silent or went away.
-    if (!ok && device_) {
-      if (const std::string why = device_->FailureText(); !why.empty()) Say(err_, why);
+    // A line lost on the way: the host or port that went away. A failed open says why in its box.
+    if (!ok && outcome && outcome->portFailure.Failed() && outcome->kind != OutcomeKind::PortOpenFailed) {
+      Say(err_, PortFailureText(outcome->portFailure));
     }
     return ok ? kExitDone : kExitFailed;
   }
@@ -294,7 +295,7 @@ int RunRead(const Request& request, std::FILE* err, QJsonObject* report) {
   // The whole image is in: now FILE gets it, in one replacement of the file, and only then is the
   // read said to have succeeded.
   if (const auto failed = ConfigIni(request.file).SaveMcuData(ImageTexts(outcome->image))) {
-    return Refuse(report, err, "file_error", failed->text);
+    return Refuse(report, err, "file_error", FileFailureText(*failed));
   }
   if (report) (*report)["file"] = QString::fromStdString(request.file);
   return unit.Exit(outcome, report);
@@ -306,10 +307,10 @@ std::optional<StoredImage> ImageOf(const Request& request, std::FILE* err, QJson
     status = Refuse(report, err, "file_error", Text(TextId::CannotRead, {.name = request.file}));
     return std::nullopt;
   }
-  std::optional<Notice> unread;
+  FileFailure unread;
   const auto values = ConfigIni(request.file).ReadMcuData(kChunkCount, &unread);
-  if (unread) {
-    status = Refuse(report, err, "file_error", unread->text);
+  if (unread.Failed()) {
+    status = Refuse(report, err, "file_error", FileFailureText(unread));
     return std::nullopt;
   }
   return CheckStoredImage(values);
@@ -350,9 +351,9 @@ int RunCompare(const Request& request, std::FILE* err, QJsonObject* report) {
 
 int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
   if (!Readable(request.file)) return Refuse(report, err, "file_error", Text(TextId::CannotRead, {.name = request.file}));
-  std::optional<Notice> unread;
+  FileFailure unread;
   const CodeSet codes = ReadInfoFromIniFile(request.file, &unread);
-  if (unread) return Refuse(report, err, "file_error", unread->text);
+  if (unread.Failed()) return Refuse(report, err, "file_error", FileFailureText(unread));
   Unit unit(request, err, false);
   if (!unit.Open()) return unit.Exit(std::nullopt, report);
   unit.session().StartCodeTransfer(codes);

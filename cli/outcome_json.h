@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <vector>
 
-#include "notice/notice.h"
+#include "ops/notice.h"
 #include "ops/option_block.h"
 #include "ops/outcome.h"
 

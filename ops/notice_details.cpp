@@ -35,6 +35,14 @@ constexpr Words kPermission{"没有使用这个串口的权限：把当前用户
 constexpr Words kBusy{"串口正被其他程序占用：关闭占用它的程序（串口调试工具、另一个配置程序等）后再试。",
                       "Another program holds the port: close it (a serial terminal, another copy of this tool) "
                       "and try again."};
+constexpr Words kRefused{"设备服务器拒绝了连接：检查服务器是否开启，以及地址和端口号是否正确。",
+                         "The device server refused the connection: check that the server is running and that "
+                         "its address and port number are right."};
+constexpr Words kTimedOut{"设备服务器没有及时应答：检查网络连接、服务器地址和端口号。",
+                          "The device server did not answer in time: check the network, the server's address "
+                          "and its port number."};
+constexpr Words kDropped{"连接已断开：检查串口线或网络，然后重新打开串口。",
+                         "The line was lost: check the cable or the network, then open the port again."};
 constexpr Words kNotASerialPort{"这个设备不接受 38400 8N1 的串口设置，可能不是串口。",
                                 "The device refuses the 38400 8N1 line settings; it may not be a serial port."};
 constexpr Words kNoAnswer{"中控没有应答：检查串口线是否插好、中控是否通电，以及线是否接在中控的 RS-232 口上。",
@@ -75,20 +83,29 @@ std::string CharacterAt(std::string_view text, std::size_t at, NoticeLanguage la
 
 }  // namespace
 
-std::string OpenFailureHint(OpenErrorKind kind, NoticeLanguage language) {
+std::string PortFailureText(const PortFailure& failure) {
+  if (failure.where.empty()) return failure.systemText;
+  if (failure.systemText.empty()) return failure.where;
+  return failure.where + ": " + failure.systemText;
+}
+
+std::string OpenFailureHint(PortFailureKind kind, NoticeLanguage language) {
   switch (kind) {
-    case OpenErrorKind::NoName: return In(language, kNoName);
-    case OpenErrorKind::NotFound: return In(language, kNotFound);
-    case OpenErrorKind::PermissionDenied: return In(language, kPermission);
-    case OpenErrorKind::Busy: return In(language, kBusy);
-    case OpenErrorKind::NotASerialPort: return In(language, kNotASerialPort);
-    case OpenErrorKind::None:
-    case OpenErrorKind::Other: break;
+    case PortFailureKind::NoName: return In(language, kNoName);
+    case PortFailureKind::NotFound: return In(language, kNotFound);
+    case PortFailureKind::PermissionDenied: return In(language, kPermission);
+    case PortFailureKind::Busy: return In(language, kBusy);
+    case PortFailureKind::Refused: return In(language, kRefused);
+    case PortFailureKind::TimedOut: return In(language, kTimedOut);
+    case PortFailureKind::Dropped: return In(language, kDropped);
+    case PortFailureKind::BadSettings: return In(language, kNotASerialPort);
+    case PortFailureKind::None:
+    case PortFailureKind::Other: break;
   }
   return "";
 }
 
-std::string OpenFailureDetail(const std::string& portName, OpenErrorKind kind, const std::string& systemText,
+std::string OpenFailureDetail(const std::string& portName, PortFailureKind kind, const std::string& systemText,
                               NoticeLanguage language) {
   std::string detail;
   AddLine(detail, PortLine(portName, language));

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "config/platform/file_replace.h"
 #include "ops/notice_details.h"
 
 namespace ccu {
@@ -349,7 +350,9 @@ std::optional<Notice> MainNotice(const Outcome& o) {
         case Operation::Erase:
           return MakeNotice(NoticeId::Erased);
         case Operation::Read:
-          if (!o.backupError.empty()) return MakeNotice(NoticeId::ReadDoneNoBackup, {.reason = o.backupError});
+          if (o.backupFailure.Failed()) {
+            return MakeNotice(NoticeId::ReadDoneNoBackup, {.reason = FileFailureText(o.backupFailure)});
+          }
           return MakeNotice(NoticeId::ReadDone);
         case Operation::Download:
         case Operation::ReadBack:
@@ -371,7 +374,7 @@ std::optional<Notice> MainNotice(const Outcome& o) {
       return MakeNotice(NoticeId::PortNotOpen);
     case OutcomeKind::PortOpenFailed: {
       Notice failed = MakeNotice(NoticeId::PortOpenFailed);
-      failed.detail = OpenFailureDetail(o.port, o.openError.kind, o.openError.systemText, g_language);
+      failed.detail = OpenFailureDetail(o.port, o.portFailure.kind, o.portFailure.systemText, g_language);
       return failed;
     }
     case OutcomeKind::BadCodeText: {
@@ -393,9 +396,10 @@ std::optional<Notice> MainNotice(const Outcome& o) {
     case OutcomeKind::FileError:
       // A read whose image could not be kept in Config.ini still has its backup.
       if (o.op == Operation::Read && !o.path.empty()) {
-        return PlatformError(o.message + "\n" + MakeNotice(NoticeId::ReadKeptInBackup, {.name = o.path}).text);
+        return PlatformError(FileFailureText(o.fileFailure) + "\n" +
+                             MakeNotice(NoticeId::ReadKeptInBackup, {.name = o.path}).text);
       }
-      return PlatformError(o.message);
+      return FileFailureNotice(o.fileFailure);
     case OutcomeKind::EndedEarly:
     case OutcomeKind::Interrupted:
       return std::nullopt;
@@ -426,6 +430,24 @@ Notice MakeNotice(NoticeId id, const NoticeArgs& args) {
 }
 
 const char* NoticeIdName(NoticeId id) { return RowOf(id).name; }
+
+std::string FileFailureText(const FileFailure& failure) {
+  if (failure.access == FileAccess::Write) {
+    if (failure.kind == FileFailureKind::Locked) return "Unable to write to " + failure.path + ": another program holds it";
+    return "Unable to write to " + failure.path;
+  }
+  std::string reason =
+      failure.kind == FileFailureKind::TooLarge ? platform::TooLargeReason(failure.size) : failure.systemText;
+  if (reason.empty() && failure.kind == FileFailureKind::IsFolder) reason = "is a folder";
+  return "cannot read " + failure.path + ": " + reason;
+}
+
+Notice FileFailureNotice(const FileFailure& failure) { return PlatformError(FileFailureText(failure)); }
+
+std::optional<Notice> FileFailureNotice(const std::optional<FileFailure>& failure) {
+  if (!failure) return std::nullopt;
+  return FileFailureNotice(*failure);
+}
 
 Notice ExceptionNotice(const std::exception* e) {
   const bool english = g_language == NoticeLanguage::English;

@@ -87,7 +87,7 @@ TEST_F(NetworkDeviceTest, Rfc2217SetsTheLineAndEscapesBothWays) {
     ScriptedServer::ReadFor(fd, 1, 2000);  // until the client goes
   });
   port.OpenClose("rfc2217://127.0.0.1:" + std::to_string(server.Port()));
-  ASSERT_FALSE(port.Closed) << device.FailureText();
+  ASSERT_FALSE(port.Closed) << device.LastFailure().systemText;
 
   ASSERT_EQ(WaitUntilWaiting(static_cast<long>(reply.size())), static_cast<long>(reply.size()));
   EXPECT_EQ(ReadAll(16), reply);
@@ -109,13 +109,14 @@ TEST_F(NetworkDeviceTest, RawServerGoneAfterItsLastBytesReadsAsAPulledCable) {
   ScriptedServer server([&](int fd) { ScriptedServer::Send(fd, sent); });  // then closes
   const std::string where = "127.0.0.1:" + std::to_string(server.Port());
   port.OpenClose("socket://" + where);
-  ASSERT_FALSE(port.Closed) << device.FailureText();
-  EXPECT_TRUE(device.FailureText().empty());
+  ASSERT_FALSE(port.Closed) << device.LastFailure().systemText;
+  EXPECT_FALSE(device.LastFailure().Failed());
 
   ASSERT_EQ(WaitUntilWaiting(4), 4);
   EXPECT_EQ(ReadAll(4), sent);
   EXPECT_EQ(WaitUntilWaiting(1), -1);
-  EXPECT_EQ(device.FailureText(), where + " closed the connection");
+  EXPECT_EQ(device.LastFailure(),
+            (PortFailure{PortFailureKind::Dropped, 0, "the server closed the connection", where}));
   port.Poll();
   EXPECT_EQ(port.ReadCount, 0u);
   EXPECT_FALSE(port.Closed);  // the user closes it, as a port whose cable was pulled
@@ -127,8 +128,9 @@ struct FailedOpenCase {
   const char* name;
   const char* scheme;
   enum Server { None, Silent, Full, RefusesComPort, OtherBaud } server;
-  const char* says;  // after HOST:PORT, or the whole start of the text
+  const char* says;  // in the system's (or the server's) words
   bool slow;         // waits the whole connect time-out
+  PortFailureKind kind;
 };
 void PrintTo(const FailedOpenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -199,9 +201,10 @@ TEST_P(NetworkOpenFails, StaysClosedNamesTheHostAndKeepsTheEventLoopRunning) {
 
   EXPECT_TRUE(port.Closed);
   EXPECT_EQ(port.Status, PortStatus::OpenFailed);
-  const std::string text = device.FailureText();
-  EXPECT_NE(text.find(where), std::string::npos) << text;
-  EXPECT_NE(text.find(c.says), std::string::npos) << text;
+  const PortFailure failure = device.LastFailure();
+  EXPECT_EQ(failure.where, where);
+  EXPECT_EQ(failure.kind, c.kind) << PortFailureKindId(failure.kind);
+  EXPECT_NE(failure.systemText.find(c.says), std::string::npos) << failure.systemText;
   std::printf("[ open     ] %s: %lld ms, timer fired %d times, longest gap %lld ms\n", c.name,
               static_cast<long long>(ms), fired, static_cast<long long>(longestGapMs));
   if (c.slow) {
@@ -219,20 +222,28 @@ TEST_P(NetworkOpenFails, StaysClosedNamesTheHostAndKeepsTheEventLoopRunning) {
 INSTANTIATE_TEST_SUITE_P(
     Hosts, NetworkOpenFails,
     ::testing::Values(
-        FailedOpenCase{"refused_rfc2217", "rfc2217://", FailedOpenCase::None, "Connection refused", false},
-        FailedOpenCase{"refused_raw", "socket://", FailedOpenCase::None, "Connection refused", false},
-        FailedOpenCase{"not_answering", "socket://", FailedOpenCase::Full, "did not answer within 3 s", true},
-        FailedOpenCase{"rfc2217_on_a_silent_port", "rfc2217://", FailedOpenCase::Silent, "did not set up the line",
-                       true},
-        FailedOpenCase{"com_port_refused", "rfc2217://", FailedOpenCase::RefusesComPort, "refused", false},
-        FailedOpenCase{"other_baud_kept", "rfc2217://", FailedOpenCase::OtherBaud, "refused", false}),
+        FailedOpenCase{"refused_rfc2217", "rfc2217://", FailedOpenCase::None, "Connection refused", false,
+                       PortFailureKind::Refused},
+        FailedOpenCase{"refused_raw", "socket://", FailedOpenCase::None, "Connection refused", false,
+                       PortFailureKind::Refused},
+        FailedOpenCase{"not_answering", "socket://", FailedOpenCase::Full, "no answer within 3 s", true,
+                       PortFailureKind::TimedOut},
+        FailedOpenCase{"rfc2217_on_a_silent_port", "rfc2217://", FailedOpenCase::Silent, "line was not set up",
+                       true, PortFailureKind::TimedOut},
+        FailedOpenCase{"com_port_refused", "rfc2217://", FailedOpenCase::RefusesComPort, "refused", false,
+                       PortFailureKind::BadSettings},
+        FailedOpenCase{"other_baud_kept", "rfc2217://", FailedOpenCase::OtherBaud, "refused", false,
+                       PortFailureKind::BadSettings}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(NetworkDeviceTest, BadNetworkNameFailsWithoutTouchingALocalPort) {
   port.OpenClose("rfc2217://127.0.0.1");
   EXPECT_TRUE(port.Closed);
   EXPECT_EQ(port.Status, PortStatus::OpenFailed);
-  EXPECT_NE(device.FailureText().find("rfc2217://HOST:PORT"), std::string::npos) << device.FailureText();
+  EXPECT_EQ(device.LastFailure().kind, PortFailureKind::NotFound);
+  EXPECT_EQ(device.LastFailure().where, "rfc2217://127.0.0.1");
+  EXPECT_NE(device.LastFailure().systemText.find("rfc2217://HOST:PORT"), std::string::npos)
+      << device.LastFailure().systemText;
 }
 
 }  // namespace

@@ -48,6 +48,18 @@ void AckAtOnce(qintptr descriptor) {
 #endif
 }
 
+// What a connection that failed before it was made means to the user.
+PortFailureKind SocketFailureKind(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return PortFailureKind::Refused;
+    case QAbstractSocket::HostNotFoundError: return PortFailureKind::NotFound;
+    case QAbstractSocket::SocketTimeoutError: return PortFailureKind::TimedOut;
+    case QAbstractSocket::SocketAccessError: return PortFailureKind::PermissionDenied;
+    case QAbstractSocket::RemoteHostClosedError: return PortFailureKind::Dropped;
+    default: return PortFailureKind::Other;
+  }
+}
+
 }  // namespace
 
 NetworkSerialDevice::NetworkSerialDevice() {
@@ -106,7 +118,7 @@ void NetworkSerialDevice::WaitFor(Done done, int timeoutMs) {
 
 bool NetworkSerialDevice::Open(const std::string& name) {
   if (opening_) {
-    failure_ = "another open of a network port is under way";
+    failure_ = {PortFailureKind::Busy, 0, "another open of a network port is under way", name};
     return false;
   }
   opening_ = true;
@@ -117,14 +129,13 @@ bool NetworkSerialDevice::Open(const std::string& name) {
 
 bool NetworkSerialDevice::Connect(const std::string& name) {
   Close();
-  failure_.clear();
+  failure_ = {};
   port_ = ParseNetworkPort(name);
   if (!port_) {
-    failure_ = "not a network port: " + name + " (rfc2217://HOST:PORT or socket://HOST:PORT)";
+    failure_ = {PortFailureKind::NotFound, 0, "not a network port (rfc2217://HOST:PORT or socket://HOST:PORT)", name};
     return false;
   }
   codec_ = telnet::Codec{};
-  const std::string where = HostAndPort(*port_);
   const QDeadlineTimer deadline(kConnectTimeoutMs);
   const auto left = [&] { return static_cast<int>(std::max<qint64>(0, deadline.remainingTime())); };
 
@@ -132,9 +143,9 @@ bool NetworkSerialDevice::Connect(const std::string& name) {
   WaitFor([this] { return Connected(); }, left());
   if (!Connected()) {
     if (socket_.state() == QAbstractSocket::UnconnectedState) {
-      Fail("cannot connect to " + where + ": " + socket_.errorString().toStdString());
+      Fail(SocketFailureKind(socket_.error()), static_cast<long>(socket_.error()), socket_.errorString().toStdString());
     } else {
-      Fail(where + " did not answer within " + std::to_string(kConnectTimeoutMs / 1000) + " s");
+      Fail(PortFailureKind::TimedOut, 0, "no answer within " + std::to_string(kConnectTimeoutMs / 1000) + " s");
     }
     return false;
   }
@@ -150,12 +161,13 @@ bool NetworkSerialDevice::Connect(const std::string& name) {
     }, left());
     if (!codec_.LineSet()) {
       if (codec_.Refused()) {
-        Fail(where + " refused binary mode or the line settings 38400 8N1 (RFC 2217)");
+        Fail(PortFailureKind::BadSettings, 0, "binary mode or the line settings 38400 8N1 refused (RFC 2217)");
       } else if (!Connected()) {
-        Fail(where + " closed the connection");
+        Fail(PortFailureKind::Dropped, 0, "the server closed the connection");
       } else {
-        Fail(where + " did not set up the line within " + std::to_string(kConnectTimeoutMs / 1000) +
-             " s (not an RFC 2217 port?)");
+        Fail(PortFailureKind::TimedOut, 0,
+             "the line was not set up within " + std::to_string(kConnectTimeoutMs / 1000) +
+                 " s (not an RFC 2217 port?)");
       }
       return false;
     }
@@ -163,8 +175,8 @@ bool NetworkSerialDevice::Connect(const std::string& name) {
   return true;
 }
 
-void NetworkSerialDevice::Fail(const std::string& why) {
-  failure_ = why;
+void NetworkSerialDevice::Fail(PortFailureKind kind, long code, const std::string& why) {
+  failure_ = {kind, code, why, port_ ? HostAndPort(*port_) : std::string()};
   Close();
 }
 
@@ -215,7 +227,9 @@ long NetworkSerialDevice::BytesWaiting() {
   const long pending = static_cast<long>(input_.size() - inputStart_);
   if (pending == 0 && !Connected()) {
     // What the server sent before it went is read first; then the line is gone, as a pulled cable.
-    if (failure_.empty() && port_) failure_ = HostAndPort(*port_) + " closed the connection";
+    if (!failure_.Failed() && port_) {
+      failure_ = {PortFailureKind::Dropped, 0, "the server closed the connection", HostAndPort(*port_)};
+    }
     return -1;
   }
   return pending;

@@ -38,7 +38,7 @@ class NetworkSerialDevice final : public SerialDevice {
   long Read(std::uint8_t* buf, long n) override;
   void Write(const std::uint8_t* data, long n) override;
   void DiscardInput() override;
-  std::string FailureText() const override { return failure_; }
+  PortFailure LastFailure() const override { return failure_; }
 
   // False also once the server dropped the connection; SerialPort still counts as open until the
   // user closes it.
@@ -56,7 +56,7 @@ class NetworkSerialDevice final : public SerialDevice {
   // Hands wire bytes to the socket and waits a bounded time for them to leave.
   void Send(const std::vector<std::uint8_t>& wire);
   bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-  void Fail(const std::string& why);
+  void Fail(PortFailureKind kind, long code, const std::string& why);
 
   QTcpSocket socket_;
   std::optional<NetworkPort> port_;
@@ -65,7 +65,7 @@ class NetworkSerialDevice final : public SerialDevice {
   std::size_t inputStart_ = 0;
   std::vector<std::uint8_t> wire_;   // scratch for what goes out
   std::vector<std::uint8_t> reply_;  // scratch for the codec's answers
-  std::string failure_;
+  PortFailure failure_;
   bool open_ = false;
   bool bytesReadyQueued_ = false;
   bool pulling_ = false;
