@@ -60,7 +60,8 @@ void AddCause(QJsonObject& json, const StepCause& cause) {
 }
 
 QJsonObject StepJson(const StepResult& result, const std::string& port) {
-  QJsonObject json = result.outcome ? OutcomeJson(*result.outcome) : QJsonObject{};
+  QJsonObject json = result.outcome ? OutcomeJson(*result.outcome)
+                                    : QJsonObject{{"operation", OperationId(StepOperation(result.kind))}};
   json["ok"] = result.ok;
   if (result.file) {
     json["outcome"] = "file_error";

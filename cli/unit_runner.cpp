@@ -51,6 +51,19 @@ const char* StepName(StepKind kind) {
   return "read";
 }
 
+Operation StepOperation(StepKind kind) {
+  switch (kind) {
+    case StepKind::Read:
+    case StepKind::Backup: return Operation::Read;
+    case StepKind::Download: return Operation::Download;
+    case StepKind::Compare: return Operation::Compare;
+    case StepKind::Codes: return Operation::CodeTransfer;
+    case StepKind::Options: return Operation::OptionsRead;
+    case StepKind::Erase: return Operation::Erase;
+  }
+  return Operation::Read;
+}
+
 // What the unit hears of its session: the endings it waits for, the boxes since its step began,
 // and when the line last brought a byte.
 struct UnitRun::Hearing final : SessionObserver {

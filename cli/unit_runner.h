@@ -36,6 +36,8 @@ enum class StepKind : std::uint8_t {
 
 // "read", "backup", "download", "compare", "codes", "options", "erase".
 const char* StepName(StepKind kind);
+// The operation a step starts first.
+Operation StepOperation(StepKind kind);
 // The step a failed port open is told as.
 inline constexpr const char* kOpenStep = "open";
 
