@@ -341,14 +341,14 @@ TEST_F(LanguageTest, ChineseKeepsTheLaidOutSizesAndEnglishWidensOnlyWhatItMust) 
   std::map<std::string, QSize> chineseSizes;
   std::map<std::string, QRect> chineseBoxes;
   Run(Language::Chinese, "", [&](Rig& rig) {
-    EXPECT_EQ(rig.form->size(), QSize(600, 340));
+    EXPECT_EQ(rig.form->size(), QSize(600, 340 + MenuBarHeight(*rig.form)));
     EXPECT_EQ(rig.form2->size(), QSize(369, 297));
     EXPECT_EQ(rig.presets->size(), QSize(681, 380));
     for (QCheckBox* box : rig.form2->findChildren<QCheckBox*>()) chineseBoxes[box->objectName().toStdString()] = box->geometry();
   });
   Run(Language::English, "", [&](Rig& rig) {
     EXPECT_GE(rig.form->width(), 600);
-    EXPECT_EQ(rig.form->height(), 340);
+    EXPECT_EQ(rig.form->height(), 340 + MenuBarHeight(*rig.form));
     // The options' English captions are longer than their boxes: the dialog grows, the heights stay.
     EXPECT_GT(rig.form2->width(), 369);
     EXPECT_EQ(rig.form2->height(), 297);
