@@ -21,6 +21,7 @@
 #include <system_error>
 
 #include "app/about_box.h"
+#include "app/accessible_names.h"
 #include "app/traffic_monitor.h"
 #include "config/backup_store.h"
 #include "config/app_paths.h"
@@ -197,6 +198,9 @@ TForm1::~TForm1() {
 void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
   form2_ = form2;
   projecterSet_ = projecterSet;
+  for (QWidget* dialog : {static_cast<QWidget*>(form2), static_cast<QWidget*>(projecterSet)}) {
+    if (dialog) NameControlsByTheirLabels(dialog);
+  }
 }
 
 void TForm1::SetFileChooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &qtChooser_; }
@@ -528,6 +532,7 @@ void TForm1::NameControls() {
   }
   ui_->COMlist->setAccessibleName(tr("串口"));
   ui_->CGauge1->setAccessibleName(tr("进度"));
+  NameControlsByTheirLabels(this);
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

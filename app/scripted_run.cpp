@@ -3,12 +3,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/about_box.h"
 #include "app/form1.h"
@@ -26,6 +31,24 @@ void SaveScreenshot(QWidget* window, const QString& file) {
   QPixmap picture;
   if (window) {
     picture = window->grab();
+    // Open menus are windows of their own: drawn over the window where they stand.
+    QRect whole(QPoint(0, 0), picture.size());
+    std::vector<std::pair<QRect, QPixmap>> menus;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!qobject_cast<QMenu*>(top) || !top->isVisible()) continue;
+      const QRect at(top->pos() - window->mapToGlobal(QPoint(0, 0)), top->size());
+      menus.emplace_back(at, top->grab());
+      whole |= at;
+    }
+    if (!menus.empty()) {
+      QPixmap combined(whole.size());
+      combined.fill(Qt::white);
+      QPainter painter(&combined);
+      painter.drawPixmap(-whole.topLeft(), picture);
+      for (const auto& [at, image] : menus) painter.drawPixmap(at.topLeft() - whole.topLeft(), image);
+      painter.end();
+      picture = combined;
+    }
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     picture = screen->grabWindow(0);
   }
@@ -137,6 +160,16 @@ bool ScriptedRun::Arrange(const StartOptions& options, TForm1& form, QWidget* fo
       return false;
     }
     QTimer::singleShot(0, found, [found, &device] { PressWhenNotOpening(found, device); });
+  }
+  if (options.menu) {
+    auto* bar = form.findChild<QMenuBar*>("MainMenu1");
+    auto* menu = bar ? bar->findChild<QMenu*>(*options.menu) : nullptr;
+    if (!menu) {
+      std::fprintf(stderr, "ccu-config: no menu %s (MenuFile, MenuDevice, MenuTools, MenuHelp)\n",
+                   options.menu->toLocal8Bit().constData());
+      return false;
+    }
+    QTimer::singleShot(0, bar, [bar, menu] { bar->setActiveAction(menu->menuAction()); });
   }
   if (options.screenshot) {
     QWidget* shot = shotWindow_;

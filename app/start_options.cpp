@@ -27,6 +27,9 @@ StartOptionParser::StartOptionParser()
       screenshot_("screenshot", "Save a PNG of the main window after start-up and exit.", "FILE"),
       port_("port", "Put NAME into the port box instead of the saved port.", "NAME"),
       click_("click", "Press the button BUTTON (main or memory window) once running; repeatable.", "BUTTON"),
+      menu_("menu", "Open the menu NAME of the menu bar once running (MenuFile, MenuDevice, MenuTools, MenuHelp); "
+            "a screenshot of the main window shows it.",
+            "NAME"),
       exitAfter_("exit-after-ms", "Quit N ms after the main window's first paint.", "N"),
       window_("window",
               "Also show window NAME (memory: the memory window, monitor: the traffic monitor, options, presets: "
@@ -40,7 +43,7 @@ StartOptionParser::StartOptionParser()
                   "N") {
   parser_.setApplicationDescription("Sets up a classroom central-control unit over RS-232.");
   parser_.addOptions({help_, version_, sim_, simInProcess_, lang_, screenshot_, window_, shotDelay_, port_, click_,
-                      exitAfter_, closeBoxes_});
+                      menu_, exitAfter_, closeBoxes_});
 }
 
 std::optional<int> StartOptionParser::AnswerInfoOptions(const QStringList& arguments) {
@@ -92,5 +95,6 @@ std::optional<StartOptions> StartOptionParser::Parse(const QStringList& argument
   if (parser_.isSet(window_)) o.window = parser_.value(window_);
   if (parser_.isSet(port_)) o.port = parser_.value(port_);
   o.clicks = parser_.values(click_);
+  if (parser_.isSet(menu_)) o.menu = parser_.value(menu_);
   return o;
 }

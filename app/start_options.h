@@ -20,6 +20,7 @@ struct StartOptions {
   QString window = QStringLiteral("main");  // also shown; the one the screenshot takes
   std::optional<QString> port;
   QStringList clicks;
+  std::optional<QString> menu;  // a menu of the menu bar opened once running; in the screenshot
   std::optional<int> exitAfterMs;
   std::optional<int> closeBoxesAfterMs;
 
@@ -42,6 +43,6 @@ class StartOptionParser {
   QCommandLineParser parser_;
   QCommandLineOption help_;
   QCommandLineOption version_;
-  QCommandLineOption sim_, simInProcess_, screenshot_, port_, click_, exitAfter_, window_, shotDelay_, lang_,
+  QCommandLineOption sim_, simInProcess_, screenshot_, port_, click_, menu_, exitAfter_, window_, shotDelay_, lang_,
       closeBoxes_;
 };

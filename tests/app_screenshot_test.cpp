@@ -56,7 +56,9 @@ TEST(Screenshot, SavesAPngOfTheMainWindow) {
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(png.string()), "PNG"));
   // The client area under the menu bar.
-  EXPECT_EQ(image.width(), 600);
+  // 600 wide as laid out; longer texts of the system's language widen it.
+  EXPECT_GE(image.width(), 600);
+  EXPECT_LE(image.width(), 808);
   const int bar = image.height() - 340;
   EXPECT_GT(bar, 10);
   EXPECT_LT(bar, 40);
