@@ -7,3 +7,17 @@ if(DEFINED CCU_MAN_DIR)
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_man_options.cmake)
   endforeach()
 endif()
+
+# One name for each thing in the English texts of the windows, the boxes and ccu-cli
+# (translations/glossary.tsv).
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  file(GLOB _cli_sources ${PROJECT_SOURCE_DIR}/cli/*.cpp)
+  set(_sources ${PROJECT_SOURCE_DIR}/ops/notices.cpp ${PROJECT_SOURCE_DIR}/ops/notice_details.cpp ${_cli_sources})
+  list(TRANSFORM _sources PREPEND "--source=")
+  add_test(NAME glossary_terms
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_glossary.py
+                   ${PROJECT_SOURCE_DIR}/translations/glossary.tsv ${PROJECT_SOURCE_DIR}/translations/ccu_en.ts
+                   ${_sources} "--program=$<TARGET_FILE:ccu-cli> --lang en --help"
+                   "--program=$<TARGET_FILE:ccu-config> --help" "--program=$<TARGET_FILE:ccu-sim> --help")
+endif()
