@@ -223,9 +223,11 @@ unusable (the reason on stderr); 2 for a wrong command line.
      "fault: {name}"},
     {TextId::ReservedName, "这是 Windows 保留给设备的名称",
      "a name Windows keeps for a device"},
+    {TextId::BadFileName, "Windows 不接受这个文件名",
+     "a file name Windows does not take"},
 };
 
-static_assert(std::size(kTexts) == static_cast<std::size_t>(TextId::ReservedName) + 1, "a row for every TextId");
+static_assert(std::size(kTexts) == static_cast<std::size_t>(TextId::kCount), "a row for every TextId");
 
 }  // namespace
 
