@@ -19,6 +19,7 @@
 #include "cli/port_identity.h"
 #include "cli/progress_bar.h"
 #include "cli/step_cause.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_text.h"
 #include "cli/unit_runner.h"
 #include "config/platform/file_replace.h"
@@ -357,6 +358,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
       request.jobs > 0 ? static_cast<std::size_t>(request.jobs) : 0, rooms, err,
       [&](const std::vector<const UnitRun*>& running) { progress.Draw(running, rooms.Ended()); });
 
+  if (StopSignal() != 0) PrintLine(err, "ccu-cli: " + Text(TextId::StoppedBy, {.name = StopSignalName()}));
   if (request.json) {
     rooms.PrintJson(out);
   } else {
