@@ -79,7 +79,7 @@ enum class TextId {
   DetailChunk,
   DetailFault,
   ReservedName,
-  BadFileName,
+  BadName,
   kCount,  // not a row: the number of rows
 };
 

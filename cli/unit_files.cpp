@@ -37,7 +37,7 @@ FileProblem Unwritable(FileFailureKind kind, const std::string& file, const std:
 
 // The words for a name Windows keeps for a device or does not take.
 std::string NameReason(const FileFailure& bad) {
-  return Text(bad.kind == FileFailureKind::ReservedName ? TextId::ReservedName : TextId::BadFileName);
+  return Text(bad.kind == FileFailureKind::ReservedName ? TextId::ReservedName : TextId::BadName);
 }
 
 // A file that is not there, or no regular file: said as before, "cannot read FILE", a folder
