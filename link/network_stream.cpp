@@ -85,7 +85,7 @@ std::size_t NetworkStream::Read(std::uint8_t* buf, std::size_t n) {
 }
 
 void NetworkStream::Write(std::span<const std::uint8_t> bytes) {
-  if (failure_.Failed() || bytes.empty()) return;
+  if (failure_.Failed()) return;
   if (protocol_ == NetworkProtocol::Rfc2217) {
     wire_.clear();
     telnet::Escape(bytes, wire_);
