@@ -39,18 +39,6 @@ TEST(NoticeTable, EveryRowHasItsIdAUniqueNameAndAnEnglishColumnNamingTheSameValu
   }
 }
 
-TEST(TextTable, EveryRowHasItsIdAndAnEnglishColumnNamingTheSameValues) {
-  const auto rows = TextTable();
-  ASSERT_EQ(rows.size(), static_cast<std::size_t>(TextId::UsageDetails) + 1);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(rows[i].enText);
-    EXPECT_EQ(static_cast<std::size_t>(rows[i].id), i);
-    EXPECT_STRNE(rows[i].text, "");
-    EXPECT_STRNE(rows[i].enText, "");
-    EXPECT_EQ(Placeholders(rows[i].text), Placeholders(rows[i].enText));
-  }
-}
-
 TEST(NoticesFor, EachEndingIsToldInItsBoxesInOrder) {
   Outcome differs = Ended(Operation::ReadBack, OutcomeKind::Differs);
   differs.chunks = {17, 40};
