@@ -183,7 +183,7 @@ TEST_P(NetworkPortTest, ServerGoneFailsTheOpenAndNamesTheHost) {
   ser2net->Kill();
   const ProgramResult read = RunProgram({CliPath(), "--lang", "zh", "--port", name, "read", File("a.ini")});
   EXPECT_EQ(read.status, 1);
-  EXPECT_EQ(read.err, "ccu-cli: 串口打开错误\nccu-cli:   串口：" + name + "\nccu-cli:   原因：Connection refused\nccu-cli:   " +
+  EXPECT_EQ(read.err, "ccu-cli: 串口打开错误\nccu-cli:   串口：" + name + "\nccu-cli:   原因：设备服务器拒绝了连接（Connection refused）\nccu-cli:   " +
                           OpenFailureHint(PortFailureKind::Refused, NoticeLanguage::Chinese) + "\n");
   EXPECT_NE(OpenFailureHint(PortFailureKind::Refused, NoticeLanguage::Chinese).find("端口号"), std::string::npos);
   EXPECT_FALSE(fs::exists(File("a.ini")));
