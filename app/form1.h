@@ -81,6 +81,7 @@ class TForm1 : public QWidget, public PresetTarget {
 
   // "选择" of the preset dialog.
   void ApplyPreset(const ccu::PresetFields& fields, const std::optional<std::string>& mainParity) override;
+  ccu::CodeSet CurrentCodes() const override { return CodesFromControls(); }
 
 
  public slots:

@@ -53,6 +53,7 @@ bool MakeLibrary(const fs::path& exeDir) {
 class NoTarget final : public PresetTarget {
  public:
   void ApplyPreset(const PresetFields&, const std::optional<std::string>&) override {}
+  CodeSet CurrentCodes() const override { return {}; }
 };
 
 class NoSink final : public NoticeSink {
