@@ -18,6 +18,7 @@
 #include "cli/cli_texts.h"
 #include "cli/manifest.h"
 #include "cli/outcome_json.h"
+#include "cli/preset_source.h"
 #include "cli/progress_bar.h"
 #include "cli/run_recorder.h"
 #include "cli/stop_signals.h"
@@ -195,9 +196,12 @@ class BatchUnit {
       session_.StartMemoryDownload(CheckStoredImage(values));
       Await({Operation::Download, Operation::ReadBack});
     } else if (step_ == "codes") {
-      if (!Readable(row_.codes)) return Fail(Text(TextId::CannotRead, {.name = row_.codes}));
+      std::string unknown;
+      const std::string file = CodesFileOfCell(row_.codes, &unknown);
+      if (!unknown.empty()) return Fail(unknown);
+      if (!Readable(file)) return Fail(Text(TextId::CannotRead, {.name = file}));
       std::optional<Notice> unread;
-      const CodeSet codes = ReadInfoFromIniFile(row_.codes, &unread);
+      const CodeSet codes = ReadInfoFromIniFile(file, &unread);
       if (unread) return Fail(unread->text);
       session_.StartCodeTransfer(codes);
       Await({Operation::CodeTransfer});

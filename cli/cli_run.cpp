@@ -21,6 +21,7 @@
 #include "cli/batch.h"
 #include "cli/cli_texts.h"
 #include "cli/outcome_json.h"
+#include "cli/preset_source.h"
 #include "cli/progress_bar.h"
 #include "cli/run_recorder.h"
 #include "cli/stop_signals.h"
@@ -349,9 +350,12 @@ int RunCompare(const Request& request, std::FILE* err, QJsonObject* report) {
 }
 
 int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
-  if (!Readable(request.file)) return Refuse(report, err, "file_error", Text(TextId::CannotRead, {.name = request.file}));
+  std::string unknown;
+  const std::string file = request.preset.empty() ? request.file : PresetFile(request.preset, &unknown);
+  if (!unknown.empty()) return Refuse(report, err, "unknown_preset", unknown);
+  if (!Readable(file)) return Refuse(report, err, "file_error", Text(TextId::CannotRead, {.name = file}));
   std::optional<Notice> unread;
-  const CodeSet codes = ReadInfoFromIniFile(request.file, &unread);
+  const CodeSet codes = ReadInfoFromIniFile(file, &unread);
   if (unread) return Refuse(report, err, "file_error", unread->text);
   Unit unit(request, err, false);
   if (!unit.Open()) return unit.Exit(std::nullopt, report);
@@ -416,6 +420,8 @@ int RunCommand(const Request& request, std::FILE* out, std::FILE* err, QJsonObje
       return RunCompare(request, err, report);
     case Command::Batch:
       return RunBatch(request, out, err);
+    case Command::Presets:
+      return RunPresets(out, report);
   }
   return kExitUsage;
 }

@@ -410,6 +410,14 @@ std::string ParityWord(const std::optional<std::string>& digit) {
 
 }  // namespace
 
+std::string UserLibraryFor(const std::string& exeDir, const std::string& userConfigDir) {
+  const std::string beside = ConfigIniPath(exeDir);
+  std::error_code ec;
+  const bool there = fs::exists(platform::PathFromUtf8(beside), ec);
+  if ((there && !platform::IsReadOnlyFile(beside)) || FolderTakesNewFiles(exeDir)) return UserLibraryDir(beside);
+  return UserLibraryDir(ConfigIniPath(userConfigDir));
+}
+
 std::vector<PresetListing> ListAllPresets(const std::string& exeDir, const std::string& userLibraryDir) {
   std::vector<PresetListing> all;
   const auto add = [&](const std::string& library, bool user) {

@@ -109,6 +109,13 @@ struct PresetLookup {
 };
 PresetLookup ResolvePreset(const std::string& exeDir, const std::string& userLibraryDir, const std::string& name);
 
+// The user's library of the Config.ini that ccu-config uses (beside the executable while that can
+// be written, else in userConfigDir, as ChooseConfigIni decides), found without creating anything.
+std::string UserLibraryFor(const std::string& exeDir, const std::string& userConfigDir);
+
+// A manifest's codes cell names a preset with this prefix ("preset:NEC/P474W"), a file without it.
+inline constexpr std::string_view kPresetCellPrefix = "preset:";
+
 // Every preset of both libraries for a listing: maker, model, link and source.
 struct PresetListing {
   std::string maker, model;  // model without ".ini"

@@ -145,6 +145,11 @@ enum class TextId {
   UsageZeroOrOne,
   UsageSynopsis,
   UsageDetails,
+  UnknownPreset,
+  NearestPresets,
+  UsageCodesFileOrPreset,
+  UsagePresetBelongs,
+  UsagePresetsNothingMore,
 };
 std::string Text(TextId id, const NoticeArgs& args = {});
 struct TextRowTexts {
