@@ -36,7 +36,7 @@ TEST(NoticeTable, EveryRowHasItsIdAUniqueNameAndAnEnglishColumnNamingTheSameValu
 
 TEST(TextTable, EveryRowHasItsIdAndAnEnglishColumnNamingTheSameValues) {
   const auto rows = TextTable();
-  ASSERT_EQ(rows.size(), static_cast<std::size_t>(TextId::UsageDetails) + 1);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(TextId::UsagePresetsNothingMore) + 1);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].enText);
     EXPECT_EQ(static_cast<std::size_t>(rows[i].id), i);
