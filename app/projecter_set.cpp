@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include "config/app_paths.h"
 #include "config/ini_file.h"
@@ -272,6 +273,22 @@ void TProjecterSet::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ui_->EditPrjSearch->setFocus(Qt::OtherFocusReason);
   ui_->EditPrjSearch->selectAll();
+  // Indexed once the dialog is on screen, before a first keystroke needs it: on a very large
+  // library that keystroke would otherwise wait for the whole listing.
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible()) BuildIndex();
+  });
+}
+
+void TProjecterSet::BuildIndex() {
+  if (index_) return;
+  QListWidget* series = ui_->ListBoxPrjSeries;
+  index_.emplace();
+  for (int row = 0; row < series->count(); ++row) {
+    const bool user = series->item(row)->data(kUserRole).toBool();
+    const std::string name = RawName(series->item(row));
+    index_->AddSeries(row, name, ccu::ListModelsIn(user ? userLibrary_ : ccu::ShippedLibraryDir(exeDir_), name));
+  }
 }
 
 void TProjecterSet::hideEvent(QHideEvent* event) {
@@ -292,14 +309,7 @@ void TProjecterSet::Search() {
     ShowNotes();
     return;
   }
-  if (!index_) {
-    index_.emplace();
-    for (int row = 0; row < series->count(); ++row) {
-      const bool user = series->item(row)->data(kUserRole).toBool();
-      const std::string name = RawName(series->item(row));
-      index_->AddSeries(row, name, ccu::ListModelsIn(user ? userLibrary_ : ccu::ShippedLibraryDir(exeDir_), name));
-    }
-  }
+  BuildIndex();
   const auto hits = index_->Find(S(ui_->EditPrjSearch->text()));
   std::vector<bool> shown(static_cast<std::size_t>(series->count()), false);
   for (const auto& hit : hits) shown[static_cast<std::size_t>(hit.series)] = true;

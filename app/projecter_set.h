@@ -75,6 +75,7 @@ class TProjecterSet : public QDialog {
   std::string SelectedModelPath() const;
   void ShowNotes();
   void Search();
+  void BuildIndex();
   void FilterModels();
   void StepModel(int direction);
   bool SearchActive() const;
