@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "config/app_paths.h"
+#include "config/file_names.h"
 #include "config/ini_file.h"
 #include "config/platform/file_attributes.h"
 #include "config/platform/file_replace.h"
@@ -318,21 +319,12 @@ std::optional<NameCheck> WindowsNameProblem(const std::string& name) {
   }
   if (name.back() == '.' || name.back() == ' ') return NameCheck{NameProblem::TrailingDotOrSpace, {}};
   if (name.size() > 200) return NameCheck{NameProblem::TooLong, {}};
-  // The device names are reserved with any extension and with blanks before it ("nul .txt").
-  std::string base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  const std::string upper = [&] {
-    std::string u = base;
-    for (char& c : u) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
-    return u;
-  }();
-  static constexpr const char* kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  bool reserved = std::find(std::begin(kDevices), std::end(kDevices), upper) != std::end(kDevices);
-  if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
-      upper[3] <= '9') {
-    reserved = true;
+  // The device names are the file-name rules' own (also with an extension or blanks before it).
+  if (const auto f = FileNameFailureOn(name, FileAccess::Write, true); f && f->kind == FileFailureKind::ReservedName) {
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    return NameCheck{NameProblem::Reserved, base};
   }
-  if (reserved) return NameCheck{NameProblem::Reserved, base};
   return std::nullopt;
 }
 

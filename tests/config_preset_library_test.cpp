@@ -360,7 +360,7 @@ TEST(WindowsNames, RefusesWhatWindowsRefusesAndTakesTheRest) {
       {"a.b", std::nullopt, ""},         {"", NameProblem::Empty, ""},     {"   ", NameProblem::Empty, ""},
       {"CON", NameProblem::Reserved, "CON"},   {"nul", NameProblem::Reserved, "nul"},
       {"Com1", NameProblem::Reserved, "Com1"}, {"LPT9.ini", NameProblem::Reserved, "LPT9"},
-      {"aux .txt", NameProblem::Reserved, "aux"},
+      {"aux .txt", NameProblem::Reserved, "aux"}, {"COM\xC2\xB9", NameProblem::Reserved, "COM\xC2\xB9"},
       {"a<b", NameProblem::BadCharacter, "<"}, {"a>b", NameProblem::BadCharacter, ">"},
       {"a:b", NameProblem::BadCharacter, ":"}, {"a\"b", NameProblem::BadCharacter, "\""},
       {"a/b", NameProblem::BadCharacter, "/"}, {"a\\b", NameProblem::BadCharacter, "\\"},
