@@ -22,6 +22,9 @@
 #include "config/text_codec.h"
 #include "app/cjk_fonts.h"
 #include "app/confirmer.h"
+#include "ops/code_text.h"
+#include "ops/notices.h"
+#include "ops/outcome.h"
 #include "app/stored_combo.h"
 #include "app/text_fit.h"
 #include "ui_projecter_set.h"
@@ -489,6 +492,20 @@ void TProjecterSet::Button4Click() {
 
 void TProjecterSet::ButtonPrjSaveAsClick() {
   const ccu::CodeSet codes = target_.CurrentCodes();
+  // A preset that "传送" would refuse is no preset: the transfer's own check and box, first.
+  const std::string* const texts[] = {&codes.open, &codes.close, &codes.video, &codes.rgb};
+  for (int slot = 0; slot < 4; ++slot) {
+    std::vector<std::uint8_t> bytes;
+    if (ccu::ParseCodeText(*texts[slot], bytes) != ccu::ParseResult::Ok || bytes.size() > ccu::kMaxCodeBytes) {
+      ccu::Outcome refused;
+      refused.op = ccu::Operation::CodeTransfer;
+      refused.kind = ccu::OutcomeKind::BadCodeText;
+      refused.codeSlot = slot;
+      refused.codeText = *texts[slot];
+      errors_.Show(ccu::NoticesFor(refused).front());
+      return;
+    }
+  }
   QListWidget* series = ui_->ListBoxPrjSeries;
   QStringList makers;
   for (int row = 0; row < series->count(); ++row) {

@@ -821,6 +821,24 @@ TEST_F(SaveAsPresetTest, AnExistingNameIsReplacedOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(ReadModelFile((User() / "Mine" / "A.ini").string()).open, "01 02");
 }
 
+// A preset "传送" would refuse is not kept: the transfer's own box names the code, nothing is asked.
+TEST_F(SaveAsPresetTest, CodesTheTransferRefusesAreNotSaved) {
+  Open();
+  Prompts();
+  target.current.close = "0x01";
+  names.answers = {{"Mine", "A"}};
+  Save();
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].text, "数据有错，检查关代码");
+  EXPECT_TRUE(names.asked.empty());
+  EXPECT_FALSE(fs::exists(User()));
+  target.current.close = std::string(497 * 2, 'A');  // a code over what one queue slot holds
+  errors.shown.clear();
+  Save();
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].text, "数据有错，检查关代码");
+}
+
 TEST_F(SaveAsPresetTest, NamesWindowsRefusesAreRefusedWithTheReason) {
   struct Case {
     PresetNamePrompt::Name name;
