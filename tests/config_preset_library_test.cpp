@@ -428,7 +428,7 @@ TEST_F(PresetLibrary, AUsersPresetIsAModelFileOfTheShippedFormat) {
   std::string reason;
   ASSERT_EQ(SaveUserPreset(user, "明基", "教室 1", codes, false, &reason), SavePresetResult::Saved) << reason;
   const std::string path = user + "明基/教室 1.ini";
-  const std::string bytes = ReadFileBytes(path);
+  const std::string bytes = ReadFileBytes(platform::PathFromUtf8(path));
   EXPECT_EQ(DetectEncoding(bytes), TextEncoding::Gbk);
   EXPECT_TRUE(bytes.starts_with("; \xC3\xF7\xBB\xF9 \xBD\xCC\xCA\xD2 1: saved from the main window")) << bytes;
   EXPECT_NE(bytes.find("\r\n[Option]\r\nOpen=50 57 52 20 4F 4E 0D\r\nClose=1 2 \r\nVideo=\r\nRgb=0A\r\nBaudRate=19200\r\n"
@@ -442,7 +442,7 @@ TEST_F(PresetLibrary, AUsersPresetIsAModelFileOfTheShippedFormat) {
   // There already: nothing written unless replacing; a parity the box does not name stays out.
   const CodeSet other{"AA", "BB", "", "", "9600", "Mark"};
   EXPECT_EQ(SaveUserPreset(user, "明基", "教室 1", other, false, &reason), SavePresetResult::Exists);
-  EXPECT_EQ(ReadFileBytes(path), bytes);
+  EXPECT_EQ(ReadFileBytes(platform::PathFromUtf8(path)), bytes);
   EXPECT_EQ(SaveUserPreset(user, "明基", "教室 1", other, true, &reason), SavePresetResult::Saved);
   EXPECT_EQ(ReadModelFile(path), (PresetFields{"9600", "None", "AA", "BB", "", ""}));
   EXPECT_EQ(Entries(user + "明基"), (std::vector<std::string>{"教室 1.ini"}));  // no temporary file left
