@@ -4,9 +4,10 @@
 #include <QStandardPaths>
 
 #include "cli/cli_args.h"
+#include "cli/cli_texts.h"
+#include "cli/console_out.h"
 #include "config/app_paths.h"
 #include "config/preset_library.h"
-#include "ops/notices.h"
 
 namespace ccu::cli {
 namespace {
@@ -52,10 +53,9 @@ int RunPresets(std::FILE* out, QJsonObject* report) {
                                {"file", q(p.path)}});
     if (report) continue;
     const std::string link = (p.baudRate.empty() ? "-" : p.baudRate) + " " + (p.parity.empty() ? "-" : p.parity);
-    std::fprintf(out, "%s/%s\t%s\t%s\t%s\n", p.maker.c_str(), p.model.c_str(), link.c_str(),
-                 p.user ? "user" : "shipped", p.source.c_str());
+    PrintLine(out, p.maker + "/" + p.model + "\t" + link + "\t" + (p.user ? "user" : "shipped") + "\t" + p.source);
   }
-  if (report) *report = QJsonObject{{"ok", true}, {"outcome", "done"}, {"presets", presets}, {"notices", QJsonArray{}}};
+  if (report) *report = QJsonObject{{"ok", true}, {"operation", "presets"}, {"outcome", "done"}, {"presets", presets}, {"notices", QJsonArray{}}};
   return kExitDone;
 }
 

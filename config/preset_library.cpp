@@ -443,7 +443,6 @@ PresetLookup ResolvePreset(const std::string& exeDir, const std::string& userLib
   std::vector<std::string> libraries;
   if (!userLibraryDir.empty()) libraries.push_back(userLibraryDir);
   libraries.push_back(ShippedLibraryDir(exeDir));
-  const std::string wanted = maker + "/" + model;
   for (const std::string& library : libraries) {
     for (const std::string& series : ListSeriesIn(library)) {
       const std::string s = FoldForSearch(series);
@@ -457,10 +456,13 @@ PresetLookup ResolvePreset(const std::string& exeDir, const std::string& userLib
           found.nearest.clear();
           return found;
         }
-        // Nearest by spelling, and a name that holds what was typed counts as very near.
-        std::size_t d = EditDistance(wanted, s + "/" + m);
-        if (!model.empty() && m.find(model) != std::string::npos) d = std::min<std::size_t>(d, 1);
-        near.emplace_back(d, series + "/" + ModelStem(file));
+        // Nearest by spelling, the maker's counting double; a model that holds what was typed is as
+        // near as can be. A name without a maker is a model of any maker.
+        const std::size_t makerDistance = makerMatches || slash == std::string::npos ? 0 : EditDistance(maker, s);
+        const std::string& typed = slash == std::string::npos ? maker : model;
+        const std::size_t modelDistance =
+            typed.size() >= 2 && m.find(typed) != std::string::npos ? 0 : EditDistance(typed, m);
+        near.emplace_back(2 * makerDistance + modelDistance, series + "/" + ModelStem(file));
       }
     }
   }

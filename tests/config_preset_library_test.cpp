@@ -480,6 +480,10 @@ TEST_F(PresetLibrary, ResolvesMakerSlashModelInTheUsersLibraryFirst) {
   EXPECT_TRUE(unknown.path.empty());
   EXPECT_EQ(unknown.nearest, (std::vector<std::string>{"NEC/P474W", "NEC/P554W", "Epson/EMP-54"}));
   EXPECT_EQ(ResolvePreset(Dir(), user, "Epsn/EMP54").nearest.front(), "Epson/EMP-54");
+  // The maker typed right keeps its models first, however short the model typed.
+  EXPECT_EQ(ResolvePreset(Dir(), user, "NEC/X").nearest,
+            (std::vector<std::string>{"NEC/P474W", "NEC/P554W", "Epson/EMP-54"}));
+  EXPECT_EQ(ResolvePreset(Dir(), user, "P554").nearest.front(), "NEC/P554W");  // no maker: any maker's
   EXPECT_EQ(ResolvePreset(Dir(), "", "NEC").path, "");  // a maker alone names no model
 }
 
