@@ -1,4 +1,5 @@
 #include "cli/batch.h"
+#include "cli/console_out.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -188,14 +189,14 @@ class BatchUnit {
       session_.StartMemoryRead();
       Await({Operation::Read});
     } else if (step_ == "download") {
-      if (!Readable(row_.download)) return Fail(Text(TextId::CannotRead, {.name = row_.download}));
+      if (const auto why = WhyUnreadable(row_.download)) return Fail(*why);
       std::optional<Notice> unread;
       const auto values = ConfigIni(row_.download).ReadMcuData(kChunkCount, &unread);
       if (unread) return Fail(unread->text);
       session_.StartMemoryDownload(CheckStoredImage(values));
       Await({Operation::Download, Operation::ReadBack});
     } else if (step_ == "codes") {
-      if (!Readable(row_.codes)) return Fail(Text(TextId::CannotRead, {.name = row_.codes}));
+      if (const auto why = WhyUnreadable(row_.codes)) return Fail(*why);
       std::optional<Notice> unread;
       const CodeSet codes = ReadInfoFromIniFile(row_.codes, &unread);
       if (unread) return Fail(unread->text);
@@ -327,7 +328,7 @@ void PrintTable(const std::vector<std::unique_ptr<BatchUnit>>& units, std::FILE*
   const auto line = [&](const std::vector<std::string>& cells) {
     std::string text;
     for (std::size_t i = 0; i < cells.size(); ++i) text += i + 1 < cells.size() ? Pad(cells[i], widths[i] + 2) : cells[i];
-    std::fprintf(out, "%s\n", text.c_str());
+    PrintLine(out, text);
   };
   line(heads);
   for (const auto& row : rows) line(row);
@@ -360,10 +361,9 @@ class ProgressLines {
   ProgressLines(std::FILE* err, bool enabled) : err_(err), enabled_(enabled) {}
   void Draw(const std::vector<std::unique_ptr<BatchUnit>>& units) {
     if (!enabled_) return;
-    if (drawn_ > 0) std::fprintf(err_, "\033[%zuA", drawn_);
+    if (drawn_ > 0) Print(err_, "\033[" + std::to_string(drawn_) + "A");
     for (const auto& unit : units) {
-      std::fprintf(err_, "\r\033[K%s  %s  %s\n", unit->Row().room.c_str(), unit->Row().port.c_str(),
-                   unit->State().c_str());
+      PrintLine(err_, "\r\033[K" + unit->Row().room + "  " + unit->Row().port + "  " + unit->State());
     }
     drawn_ = units.size();
     std::fflush(err_);
@@ -381,12 +381,12 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
   std::string why;
   const std::string text = ReadWhole(request.file, why);
   if (!why.empty()) {
-    std::fprintf(err, "ccu-cli: %s\n", why.c_str());
+    PrintLine(err, "ccu-cli: " + why);
     return kExitFailed;
   }
   const Manifest manifest = ParseManifest(text);
   if (!manifest.error.empty()) {
-    std::fprintf(err, "ccu-cli: %s: %s\n", request.file.c_str(), manifest.error.c_str());
+    PrintLine(err, "ccu-cli: " + request.file + ": " + manifest.error);
     return kExitFailed;
   }
   std::vector<std::unique_ptr<BatchUnit>> units;
@@ -425,7 +425,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
     QJsonArray list;
     for (const auto& unit : units) list.append(UnitJson(*unit));
     const QJsonDocument doc(QJsonObject{{"ok", ok}, {"units", list}});
-    std::fputs(doc.toJson(QJsonDocument::Indented).constData(), out);
+    Print(out, doc.toJson(QJsonDocument::Indented).toStdString());
   } else {
     PrintTable(units, out);
   }

@@ -1,4 +1,5 @@
 #include "cli/cli_run.h"
+#include "cli/console_out.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -27,6 +28,7 @@
 #include "config/app_paths.h"
 #include "config/backup_store.h"
 #include "config/platform/file_replace.h"
+#include "config/platform/utf8_path.h"
 #include "config/config_ini.h"
 #include "link/qt/port_names.h"
 #include "link/qt/port_device.h"
@@ -49,7 +51,7 @@ constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
 // the next run on this port. The line counts as quiet after this many ticks without a byte.
 constexpr int kQuietTicksBeforeExit = 20;
 
-void Say(std::FILE* err, const std::string& text) { std::fprintf(err, "ccu-cli: %s\n", text.c_str()); }
+void Say(std::FILE* err, const std::string& text) { PrintLine(err, "ccu-cli: " + text); }
 
 // A box as a script's log shows it: the text, then each line of its detail indented below.
 void Say(std::FILE* err, const Notice& box) {
@@ -258,7 +260,7 @@ int RunPorts(std::FILE* out, QJsonObject* report) {
     add("serial_number", info.serialNumber());
 #endif
     ports.append(port);
-    if (!report) std::fprintf(out, "%s\n", line.c_str());
+    if (!report) PrintLine(out, line);
   }
   if (report) *report = QJsonObject{{"ok", true}, {"outcome", "done"}, {"ports", ports}, {"notices", QJsonArray{}}};
   return kExitDone;
@@ -267,7 +269,8 @@ int RunPorts(std::FILE* out, QJsonObject* report) {
 // Whether file can be written (replaced, or created in its folder), tried without changing it.
 std::optional<std::string> Unwritable(const std::string& file) {
   namespace fs = std::filesystem;
-  const fs::path path(file);
+  if (const auto bad = FileNameFailure(file, FileAccess::Write)) return NameReason(*bad);
+  const fs::path path = platform::PathFromUtf8(file);
   std::error_code ec;
   if (fs::exists(path, ec)) {
     if (fs::is_directory(path, ec)) return Text(TextId::IsAFolder);
@@ -275,9 +278,10 @@ std::optional<std::string> Unwritable(const std::string& file) {
     return std::nullopt;
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  if (!fs::is_directory(folder, ec)) return Text(TextId::NoSuchFolder, {.name = folder.string()});
+  const std::string folderName = platform::Utf8FromPath(folder);
+  if (!fs::is_directory(folder, ec)) return Text(TextId::NoSuchFolder, {.name = folderName});
   // The same test the window makes of its own folder.
-  if (!FolderTakesNewFiles(folder.string() + "/")) return std::strerror(EACCES);
+  if (!FolderTakesNewFiles(folderName + "/")) return std::strerror(EACCES);
   return std::nullopt;
 }
 
@@ -302,8 +306,8 @@ int RunRead(const Request& request, std::FILE* err, QJsonObject* report) {
 
 // The image of FILE, checked before the port is touched.
 std::optional<StoredImage> ImageOf(const Request& request, std::FILE* err, QJsonObject* report, int& status) {
-  if (!Readable(request.file)) {
-    status = Refuse(report, err, "file_error", Text(TextId::CannotRead, {.name = request.file}));
+  if (const auto why = WhyUnreadable(request.file)) {
+    status = Refuse(report, err, "file_error", *why);
     return std::nullopt;
   }
   std::optional<Notice> unread;
@@ -349,7 +353,7 @@ int RunCompare(const Request& request, std::FILE* err, QJsonObject* report) {
 }
 
 int RunCodes(const Request& request, std::FILE* err, QJsonObject* report) {
-  if (!Readable(request.file)) return Refuse(report, err, "file_error", Text(TextId::CannotRead, {.name = request.file}));
+  if (const auto why = WhyUnreadable(request.file)) return Refuse(report, err, "file_error", *why);
   std::optional<Notice> unread;
   const CodeSet codes = ReadInfoFromIniFile(request.file, &unread);
   if (unread) return Refuse(report, err, "file_error", unread->text);
@@ -388,7 +392,7 @@ int RunOptions(const Request& request, std::FILE* out, std::FILE* err, QJsonObje
   const auto read = AwaitDirect(unit, Operation::OptionsRead, err);
   if (!read->Ok() || !read->options) return unit.Exit(read, report);
   if (request.changes.empty()) {
-    if (!report) std::fputs(FormatOptions(*read->options).c_str(), out);
+    if (!report) Print(out, FormatOptions(*read->options));
     return unit.Exit(read, report);
   }
   OptionsState state = *read->options;
@@ -430,7 +434,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
   if (StopSignal() != 0) status = 128 + StopSignal();
   if (json) {
     if (StopSignal() != 0) report["ok"] = false;
-    std::fputs(QJsonDocument(report).toJson(QJsonDocument::Indented).constData(), out);
+    Print(out, QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString());
   }
   return status;
 }

@@ -93,6 +93,8 @@ enum class TextId {
   CannotWrite,
   IsAFolder,
   NoSuchFolder,
+  ReservedName,
+  BadName,
   EndedEarly,
   StoppedBy,
   Stopped,

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "config/backup_store.h"
 #include "config/file_names.h"
+#include "config/ini_file.h"
 #include "support/config_support.h"
 
 namespace ccu::test {
@@ -66,6 +68,28 @@ TEST(OtherSystemName, WritesAreCheckedReadsAreNot) {
   // A backslash is a character of the name here, and Windows refuses it.
   EXPECT_EQ(FileNameFailureOn("/home/a\\b.ini", FileAccess::Write, false)->kind, FileFailureKind::BadName);
   EXPECT_EQ(FileNameFailureOn("/home/镜像/教室.ini", FileAccess::Write, false), std::nullopt);
+}
+
+class NameRefused : public FolderTest {};
+
+// The writers refuse such a name before they look at the file, saying why; nothing is made.
+TEST_F(NameRefused, ByTheSettingsWriterAndTheImageExport) {
+  for (const std::string name : {"COM5.ini", "aux.txt", "a|b.ini"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Path(name);
+    const std::string why = name == "a|b.ini" ? "a character or ending Windows refuses in a file name"
+                                              : "a name Windows keeps for a device (CON, NUL, COM1 ...)";
+    try {
+      IniFile(path).WriteString("A", "k", "1");
+      ADD_FAILURE() << "no error";
+    } catch (const IniWriteError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Unable to write to " + path + ": " + why, 0), 0u) << e.what();
+    }
+    const auto failed = SaveImageFile(path, std::vector<std::string>(64, std::string(256, '0')));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->text.rfind("Unable to write to " + path + ": " + why, 0), 0u) << failed->text;
+  }
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{});
 }
 
 struct ShownCase {
