@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-  // What is printed goes through cli/console_out.h; this is for anything else that reaches the
+  // ccu-cli's own lines go through cli/console_out.h; this is for anything else that reaches the
   // console as bytes (Qt's own warnings).
   SetConsoleOutputCP(CP_UTF8);
 #endif
@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   ccu::cli::ChooseLanguage(QCoreApplication::arguments());
   const ccu::cli::ParsedArgs parsed = ccu::cli::ParseArgs(QCoreApplication::arguments());
   if (!parsed.request) {
+    if (parsed.json) ccu::cli::PrintRefusal(parsed, stdout);
     ccu::cli::Print(parsed.exitCode == ccu::cli::kExitDone ? stdout : stderr, parsed.text);
     return parsed.exitCode;
   }

@@ -4,14 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "config/file_names.h"
-#include "config/platform/utf8_path.h"
-#include "ops/notices.h"
 #include "ops/session.h"
 
 namespace ccu::cli {
@@ -27,19 +23,9 @@ class RunRecorder final : public SessionObserver {
   void OnReceived(std::span<const std::uint8_t>) override { lastByteTick = ticks; }
 };
 
-// The words for a file name Windows cannot take (see FileNameFailure).
-inline std::string NameReason(const FileFailure& failure) {
-  return Text(failure.kind == FileFailureKind::ReservedName ? TextId::ReservedName : TextId::BadName);
-}
-
-// Why FILE cannot be read, or nothing when it is a file that can be.
-inline std::optional<std::string> WhyUnreadable(const std::string& file) {
-  if (const auto bad = FileNameFailure(file, FileAccess::Read)) {
-    return Text(TextId::CannotReadBecause, {.name = file, .reason = NameReason(*bad)});
-  }
+inline bool Readable(const std::string& file) {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(platform::PathFromUtf8(file), ec)) return std::nullopt;
-  return Text(TextId::CannotRead, {.name = file});
+  return std::filesystem::is_regular_file(file, ec);
 }
 
 }  // namespace ccu::cli
