@@ -290,8 +290,8 @@ TEST_F(CliProgramTest, AReservedOrBadNameIsSaidBeforeAnythingIsSent) {
   struct Case {
     std::string name, why;
   };
-  for (const Case& c : {Case{"COM5.ini", "这是 Windows 保留给设备的名称"},
-                        Case{"nul.tar.gz", "这是 Windows 保留给设备的名称"},
+  for (const Case& c : {Case{"COM5.ini", "这是 Windows 保留给设备的名称（CON、NUL、COM1 等）"},
+                        Case{"nul.tar.gz", "这是 Windows 保留给设备的名称（CON、NUL、COM1 等）"},
                         Case{"room 1:2.ini", "文件名含有 Windows 不允许的字符或结尾（< > : \" / \\ | ? *，末尾的点或空格）"},
                         Case{"codes.ini.", "文件名含有 Windows 不允许的字符或结尾（< > : \" / \\ | ? *，末尾的点或空格）"}}) {
     SCOPED_TRACE(c.name);
