@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "config/file_names.h"
 #include "config/platform/file_replace.h"
 #include "config/platform/process.h"
 #include "config/platform/utf8_path.h"
@@ -493,6 +494,8 @@ std::optional<std::string> IniFile::NewFileBytes(const std::string& section,
 
 void IniFile::WriteStrings(const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& values) {
+  // Before the file is looked at: on Windows COM5.ini would open the port.
+  if (const auto bad = FileNameFailure(path_, FileAccess::Write)) throw IniWriteError(path_, NameRefusedText(*bad));
   Document doc;
   std::string reason;
   const LoadResult loaded = Load(path_, doc, &reason);
