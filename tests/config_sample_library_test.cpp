@@ -105,6 +105,21 @@ TEST(SampleLibrary, ModelsHoldTheirDocumentsBytesAndLinks) {
   EXPECT_EQ(ReadModelNotes(ModelPath(kSourceDir, "Sony", "VPL-HW.ini")).parity, "2");
 }
 
+// The "C" sets turn the projector off at once with C01; C02 only asks "Power off?" on its screen,
+// and a unit that sends it once leaves the projector on.
+TEST(SampleLibrary, PowerOffIsTheImmediateOne) {
+  std::size_t cSets = 0;
+  for (const std::string& series : ListSeries(kSourceDir)) {
+    for (const std::string& model : ListModels(kSourceDir, series)) {
+      const std::string close = IniFile(ModelPath(kSourceDir, series, model)).ReadString("Option", "Close", "");
+      if (!close.starts_with("43 30 3")) continue;
+      ++cSets;
+      EXPECT_EQ(close, "43 30 31 0D") << series << "/" << model;
+    }
+  }
+  EXPECT_GE(cSets, 10u);
+}
+
 TEST(SampleLibrary, EpsonModelReadsIntoTheDialog) {
   EXPECT_EQ(ReadModelFile(ModelPath(kSourceDir, "Epson", "EMP-54.ini")),
             (PresetFields{"9600", "None(无)", "50 57 52 20 4F 4E 0D", "50 57 52 20 4F 46 46 0D",
