@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTest>
 
 #include "app/box_width.h"
 #include "support/app_support.h"
@@ -308,6 +309,31 @@ TEST_F(MenuTest, PresetDialogOnlyWhileTheQueueIsIdle) {
     form->N1Click();
     EXPECT_EQ(closer.titles, std::vector<QString>{"ProjecterSet"});
   }
+}
+
+// Alt and the menu's letter, the arrows and Return: both dialogs without a mouse.
+TEST_F(MenuTest, BothDialogsOpenFromTheKeyboardAlone) {
+  MakeWithDialogs();
+  form->show();
+  struct Row {
+    Qt::Key menu;
+    int downs;  // from the first item, separators skipped
+    const char* title;
+  } const rows[] = {{Qt::Key_T, 0, "ProjecterSet"}, {Qt::Key_D, 4, "其他设置"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ModalCloser closer;
+    QTest::keyClick(form.get(), row.menu, Qt::AltModifier);
+    for (int i = 0; i < 100 && !QApplication::activePopupWidget(); ++i) QTest::qWait(10);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < row.downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(closer.titles, std::vector<QString>{row.title});
+  }
+  form->hide();
 }
 
 TEST_F(MenuTest, OptionsDialogAlwaysOpens) {
