@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include "app/box_width.h"
@@ -319,16 +320,20 @@ TEST_F(MenuTest, BothDialogsOpenFromTheKeyboardAlone) {
     Qt::Key menu;
     int downs;  // from the first item, separators skipped
     const char* title;
-  } const rows[] = {{Qt::Key_T, 0, "ProjecterSet"}, {Qt::Key_D, 4, "其他设置"}};
+    const char* opens;
+  } const rows[] = {{Qt::Key_T, 0, "ProjecterSet", "MenuTools"}, {Qt::Key_D, 4, "其他设置", "MenuDevice"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.title);
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Find<QWidget>("OpenEdit")->setFocus();
+    QTest::qWait(20);  // what the activation queued, before the keys
     ModalCloser closer;
     QTest::keyClick(form.get(), row.menu, Qt::AltModifier);
-    for (int i = 0; i < 100 && !QApplication::activePopupWidget(); ++i) QTest::qWait(10);
-    QWidget* menu = QApplication::activePopupWidget();
+    auto* menu = form->findChild<QMenu*>(row.opens);
     ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 100 && !menu->isVisible(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(menu->isVisible());
     for (int i = 0; i < row.downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_EQ(closer.titles, std::vector<QString>{row.title});
