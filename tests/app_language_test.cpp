@@ -446,6 +446,14 @@ TEST_F(LanguageTest, TheLanguageItemKeepsTheChoiceForTheNextStart) {
     rig.form->findChild<QAction*>("N6auto")->trigger();
     EXPECT_EQ(ConfigIni::Beside(dir.Dir()).ReadLanguage(), LanguageChoice::Auto);
   });
+  // An English window's box is English alone, whichever language was chosen.
+  Run(Language::English, "", [&](Rig& rig) {
+    rig.form->findChild<QAction*>("N6zh")->trigger();
+    ASSERT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.boxes.shown[0].text, "The language changes at the next start.");
+    EXPECT_EQ(rig.boxes.shown[0].title, "Language");
+    EXPECT_EQ(ConfigIni::Beside(dir.Dir()).ReadLanguage(), LanguageChoice::Chinese);
+  });
 }
 
 // The fit check and the widening on a hand-made row: a label too narrow for its text, an edit to
