@@ -445,7 +445,7 @@ void TForm1::N6Click(ccu::LanguageChoice choice) {
     }
     // The windows are laid out for their texts once, at start-up.
     sink_->Show({tr("语言将在下次启动时更改。\nThe language changes at the next start.").toStdString(),
-                 tr("语言 / Language").toStdString()});
+                 tr("语言 / Language", "the box after a choice: in the language shown").toStdString()});
   });
 }
 

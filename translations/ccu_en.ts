@@ -196,8 +196,7 @@ Erase it?</translation>
     <message>
         <source>语言将在下次启动时更改。
 The language changes at the next start.</source>
-        <translation>语言将在下次启动时更改。
-The language changes at the next start.</translation>
+        <translation>The language changes at the next start.</translation>
     </message>
     <message>
         <source>关于</source>
@@ -258,6 +257,11 @@ The language changes at the next start.</translation>
     <message>
         <source>进度</source>
         <translation>Progress</translation>
+    </message>
+    <message>
+        <source>语言 / Language</source>
+        <comment>the box after a choice: in the language shown</comment>
+        <translation>Language</translation>
     </message>
 </context>
 <context>

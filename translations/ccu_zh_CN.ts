@@ -259,6 +259,11 @@ The language changes at the next start.</translation>
         <source>进度</source>
         <translation>进度</translation>
     </message>
+    <message>
+        <source>语言 / Language</source>
+        <comment>the box after a choice: in the language shown</comment>
+        <translation>语言 / Language</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
