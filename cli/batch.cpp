@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "cli/cli_texts.h"
+#include "cli/console_out.h"
 #include "cli/manifest.h"
 #include "cli/outcome_json.h"
 #include "cli/port_identity.h"
 #include "cli/progress_bar.h"
 #include "cli/step_cause.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_text.h"
 #include "cli/unit_runner.h"
 #include "config/platform/file_replace.h"
@@ -206,7 +208,7 @@ void BatchRooms::PrintTable(std::FILE* out) const {
   const auto line = [&](const std::vector<std::string>& cells) {
     std::string text;
     for (std::size_t i = 0; i < cells.size(); ++i) text += i + 1 < cells.size() ? Pad(cells[i], widths[i] + 2) : cells[i];
-    std::fprintf(out, "%s\n", text.c_str());
+    PrintLine(out, text);
   };
   line(heads);
   for (std::size_t room = 0; room < records_.size(); ++room) line(Cells(room));
@@ -220,19 +222,19 @@ void BatchRooms::PrintExplanations(std::FILE* out) const {
     const RoomRecord& record = records_[room];
     if (!record.failure || record.cells[ColumnOf(*record.failure)] != CellState::Failed) continue;
     if (!headed) {
-      std::fprintf(out, "\n%s\n", Text(TextId::FailedRooms).c_str());
+      Print(out, "\n");
+      PrintLine(out, Text(TextId::FailedRooms));
       headed = true;
     }
     const ManifestRow& row = manifest_.rows[room];
     const StepCause cause = CauseOf(*record.failure, row.port);
     const std::string step = Text(kHeads[2 + ColumnOf(*record.failure)]);
-    std::fprintf(out, "%s%s\n", Printable(Text(TextId::RoomFailedAt, {.name = row.room, .reason = step})).c_str(),
-                 Printable(cause.summary).c_str());
+    PrintLine(out, Printable(Text(TextId::RoomFailedAt, {.name = row.room, .reason = step})) + Printable(cause.summary));
     const auto detail = [&](const std::string& text) {
       std::string_view rest = text;
       while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
-        std::fprintf(out, "  %s\n", Printable(rest.substr(0, end)).c_str());
+        PrintLine(out, "  " + Printable(rest.substr(0, end)));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
       }
     };
@@ -282,12 +284,12 @@ QJsonObject BatchRooms::RoomJson(std::size_t room) const {
 
 // One room at a time: the document is never held whole.
 void BatchRooms::PrintJson(std::FILE* out) const {
-  std::fprintf(out, "{\n    \"ok\": %s,\n    \"operation\": \"batch\",\n    \"units\": [\n", AllOk() ? "true" : "false");
+  Print(out, std::string("{\n    \"ok\": ") + (AllOk() ? "true" : "false") + ",\n    \"operation\": \"batch\",\n    \"units\": [\n");
   for (std::size_t room = 0; room < records_.size(); ++room) {
     const QByteArray unit = QJsonDocument(RoomJson(room)).toJson(QJsonDocument::Compact);
-    std::fprintf(out, "        %s%s\n", unit.constData(), room + 1 < records_.size() ? "," : "");
+    PrintLine(out, "        " + unit.toStdString() + (room + 1 < records_.size() ? "," : ""));
   }
-  std::fputs("    ]\n}\n", out);
+  Print(out, "    ]\n}\n");
 }
 
 // The running units' lines and how many have ended, redrawn in place on a terminal.
@@ -296,12 +298,12 @@ class ProgressLines {
   ProgressLines(std::FILE* err, bool enabled, std::size_t total) : err_(err), enabled_(enabled), total_(total) {}
   void Draw(const std::vector<const UnitRun*>& running, std::size_t ended) {
     if (!enabled_) return;
-    if (drawn_ > 0) std::fprintf(err_, "\033[%zuA", drawn_);
+    if (drawn_ > 0) Print(err_, "\033[" + std::to_string(drawn_) + "A");
     for (const UnitRun* unit : running) {
-      std::fprintf(err_, "\r\033[K%s  %s  %s\n", Printable(unit->Plan().room).c_str(),
-                   Printable(unit->Plan().port).c_str(), unit->State().c_str());
+      PrintLine(err_, "\r\033[K" + Printable(unit->Plan().room) + "  " + Printable(unit->Plan().port) + "  " +
+                          unit->State());
     }
-    std::fprintf(err_, "\r\033[K%zu/%zu\n\033[J", ended, total_);
+    Print(err_, "\r\033[K" + std::to_string(ended) + "/" + std::to_string(total_) + "\n\033[J");
     drawn_ = running.size() + 1;
     std::fflush(err_);
   }
@@ -314,7 +316,7 @@ class ProgressLines {
 };
 
 int Refuse(const Request& request, const Refusal& refusal, std::FILE* out, std::FILE* err) {
-  std::fprintf(err, "ccu-cli: %s\n", refusal.line.c_str());
+  PrintLine(err, "ccu-cli: " + refusal.line);
   if (request.json) {
     const QJsonObject doc{{"ok", false},
                           {"operation", "batch"},
@@ -323,7 +325,7 @@ int Refuse(const Request& request, const Refusal& refusal, std::FILE* out, std::
                           {"reason", QString::fromStdString(refusal.reason)},
                           {"file", QString::fromStdString(request.file)},
                           {"units", QJsonArray{}}};
-    std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), out);
+    Print(out, QJsonDocument(doc).toJson(QJsonDocument::Indented).toStdString());
   }
   return kExitFailed;
 }
@@ -356,6 +358,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
       request.jobs > 0 ? static_cast<std::size_t>(request.jobs) : 0, rooms, err,
       [&](const std::vector<const UnitRun*>& running) { progress.Draw(running, rooms.Ended()); });
 
+  if (StopSignal() != 0) PrintLine(err, "ccu-cli: " + Text(TextId::StoppedBy, {.name = StopSignalName()}));
   if (request.json) {
     rooms.PrintJson(out);
   } else {

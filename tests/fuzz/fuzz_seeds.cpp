@@ -1,10 +1,13 @@
-// Writes the seed inputs of the six harnesses: fuzz_seeds DIR makes DIR/receiver, DIR/code_text,
-// DIR/ini_file, DIR/stored_image, DIR/telnet and DIR/network_stream. The seeds are the cases worth
-// starting from: every reply of the protocol, the length edges of the receive buffer (L = 0, 996, 997, 998, 0xFFFF), start bytes
-// 0x75 and 0x7E inside payloads, truncated and mutated frames, floods; code texts from the grammar's
-// edges; INI files with every line end, BOM, GBK, UTF-8, NUL bytes, duplicates; stored images
-// whole, short, lower case, broken; a server's Telnet greeting, acknowledgements and notifications
-// around replies full of 0xFF; scripts of a server and the tool's calls for the network byte path.
+// Writes the seed inputs of the harnesses: fuzz_seeds DIR makes DIR/receiver, DIR/code_text,
+// DIR/ini_file, DIR/stored_image, DIR/telnet, DIR/network_stream, DIR/port_name and
+// DIR/backup_label. The seeds are
+// the cases worth starting from: every reply of the protocol, the length edges of the receive
+// buffer (L = 0, 996, 997, 998, 0xFFFF), start bytes 0x75 and 0x7E inside payloads, truncated and
+// mutated frames, floods; code texts from the grammar's edges; INI files with every line end, BOM,
+// GBK, UTF-8, NUL bytes, duplicates; stored images whole, short, lower case, broken; a server's
+// Telnet greeting, acknowledgements and notifications around replies full of 0xFF; port names of
+// every spelling; labels with what no file name may hold; scripts of a server and the tool's calls
+// for the network byte path.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -362,6 +365,26 @@ void NetworkStreamSeeds() {
 
 }  // namespace
 
+// Port names of every spelling: local, under /dev, Windows, both network prefixes, IPv6, bad ports,
+// and names with control and direction characters.
+void PortNameSeeds() {
+  const char* names[] = {"ttyUSB0", "pts/4", "/dev/pts/4", "/dev//pts/./4", "COM3", "com10", "\\\\.\\COM10",
+                         "rfc2217://10.0.0.5:4001", "socket://Server.local:4002", "SOCKET://[::1]:2217",
+                         "socket://host:0", "socket://host:65536", "rfc2217://:4001", "socket://h:1/x",
+                         "pts/4\x1b[2J", "\xe2\x80\xae" "4stp", "\xff\xfe", ""};
+  int i = 0;
+  for (const char* n : names) Write("port_name", "name-" + std::to_string(i++), std::string(n));
+}
+
+// Labels: rooms in Chinese, forbidden characters, blanks and dots at the ends, direction marks,
+// one just over the bound with a character across it.
+void BackupLabelSeeds() {
+  const std::string labels[] = {"教室101", "A<B>C:D\"E/F\\G|H?I*", "  room  ", "room...", "a\tb\r\n",
+                                "\xe2\x80\xae\xe2\x81\xa6x", std::string(59, 'a') + "教", "\xc2\x85", "CON", "."};
+  int i = 0;
+  for (const std::string& l : labels) Write("backup_label", "label-" + std::to_string(i++), l);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
@@ -374,6 +397,8 @@ int main(int argc, char** argv) {
   IniSeeds();
   StoredImageSeeds();
   TelnetSeeds();
+  PortNameSeeds();
+  BackupLabelSeeds();
   NetworkStreamSeeds();
   return 0;
 }
