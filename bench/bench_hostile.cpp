@@ -4,7 +4,7 @@
 // outcome against the normal time-out of the same step plus one second. The normal time-outs are
 // measured too, side by side: a server that accepts and says nothing (the open's 3 s), and one
 // that sets the line and then answers nothing (the reply time-out). Also the time from SIGINT to
-// the end of a read under a flood of zero bytes.
+// the end of a read under a flood of zero bytes, and of an open under a flood of requests.
 //
 //   bench_hostile --cli PATH
 #include <signal.h>
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> normalKb, normalS, openS, replyS;
   std::vector<std::vector<double>> kb(hostile.size()), seconds(hostile.size());
-  std::vector<double> stopMs;
+  std::vector<double> stopMs, openStopMs;
   std::string failure;
   const auto silentOpenServer = serve(silentOpen);
   const auto silentUnitServer = serve(silentUnit);
@@ -191,6 +191,8 @@ int main(int argc, char** argv) {
     }
     const Run stopped = read(port(*zeroServer), 500);
     stopMs.push_back(stopped.status == 128 + SIGINT ? stopped.seconds * 1000 : -1);
+    const Run openStopped = read(port(*servers[0]), 500);
+    openStopMs.push_back(openStopped.status == 128 + SIGINT ? openStopped.seconds * 1000 : -1);
   }
   quit = true;
   servers.clear();
@@ -222,5 +224,7 @@ int main(int argc, char** argv) {
   }
   Report("network_hostile/zero_bytes_flood/sigint_to_exit [ms]", Median(stopMs), "ms", 200,
          of + "; SIGINT 0.5 s into the read; -1 when the exit status was not 130");
+  Report("network_hostile/do_echo_never_reading/sigint_to_exit [ms]", Median(openStopMs), "ms", 200,
+         of + "; SIGINT 0.5 s into the open; -1 when the exit status was not 130");
   return 0;
 }
