@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/file_names.h"
+#include "config/platform/file_in_place.h"
 #include "config/platform/file_replace.h"
 #include "config/platform/process.h"
 #include "config/platform/utf8_path.h"
@@ -669,7 +670,7 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
   }
   if (created == platform::CreateOutcome::Refused && existed) {
     // A shared install folder may refuse new files while Config.ini itself is writable.
-    if (!platform::WriteInPlace(targetPath, bytes, blankLine)) throw IniWriteError(path);
+    if (!platform::RewriteInPlace(targetPath, bytes, blankLine)) throw IniWriteError(path);
     return;
   }
   if (created != platform::CreateOutcome::Created) throw IniWriteError(path);
