@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "config/file_names.h"
+#include "config/platform/file_in_place.h"
 #include "config/platform/file_replace.h"
 #include "config/platform/process.h"
 #include "config/platform/system_error.h"
@@ -462,6 +464,9 @@ std::string WriteErrorMessage(const FileFailure& failure) {
     return "cannot read " + failure.path + ": " + reason;
   }
   if (failure.kind == FileFailureKind::Locked) return "Unable to write to " + failure.path + ": another program holds it";
+  if (failure.kind == FileFailureKind::ReservedName || failure.kind == FileFailureKind::BadName) {
+    return NameRefusedText(failure);
+  }
   return "Unable to write to " + failure.path;
 }
 
@@ -529,6 +534,8 @@ std::optional<std::string> IniFile::NewFileBytes(const std::string& section,
 
 void IniFile::WriteStrings(const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& values) {
+  // Before the file is looked at: on Windows COM5.ini would open the port.
+  if (const auto bad = FileNameFailure(path_, FileAccess::Write)) throw IniWriteError(*bad);
   Document doc;
   FileFailure unread;
   const LoadResult loaded = Load(path_, doc, &unread);
@@ -710,7 +717,7 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
   }
   if (created == platform::CreateOutcome::Refused && existed) {
     // A shared install folder may refuse new files while Config.ini itself is writable.
-    if (!platform::WriteInPlace(targetPath, bytes, blankLine)) {
+    if (!platform::RewriteInPlace(targetPath, bytes, blankLine)) {
       throw IniWriteError(LastSystemFileFailure(path, FileAccess::Write));
     }
     return;
