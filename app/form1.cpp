@@ -201,6 +201,7 @@ TForm1::~TForm1() {
 
 void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
   form2_ = form2;
+  if (form2) form2->SetNoticeSink(sink_);
   projecterSet_ = projecterSet;
   for (QWidget* dialog : {static_cast<QWidget*>(form2), static_cast<QWidget*>(projecterSet)}) {
     if (dialog) NameControlsByTheirLabels(dialog);
