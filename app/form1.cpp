@@ -223,7 +223,14 @@ TMemoryWindow& TForm1::MemoryWindow() {
 
 TrafficMonitor& TForm1::MonitorWindow() {
   if (!trafficMonitor_) {
-    trafficMonitor_ = new TrafficMonitor([this](ccu::SessionObserver* log) { session_.SetObserver(log); }, this);
+    trafficMonitor_ = new TrafficMonitor(
+        [this](ccu::SessionObserver* log) {
+          // The monitor's one log among the session's watchers; nullptr takes it off.
+          session_.RemoveObserver(monitorLog_);
+          monitorLog_ = log;
+          session_.AddObserver(log);
+        },
+        this);
   }
   return *trafficMonitor_;
 }
