@@ -262,7 +262,7 @@ ModelNotes ReadModelNotes(const std::string& modelPath) {
   }
   const IniFile ini(modelPath);
   constexpr const char* kAbsent = "\x01" "absent";
-  const auto values = ini.ReadStrings("Option", {"BaudRate", "Parity"}, kAbsent);
+  const auto values = ini.ReadStrings(kSectionOption, {"BaudRate", "Parity"}, kAbsent);
   if (values[0] != kAbsent) notes.baudRate = values[0];
   if (values[1] != kAbsent) notes.parity = values[1];
   return notes;
@@ -349,7 +349,7 @@ SavePresetResult SaveUserPreset(const std::string& libraryDir, const std::string
       {"BaudRate", codes.baudRate}};
   // A parity the main window does not name has no digit: the model then names none.
   if (const auto digit = ParityToIniDigit(codes.parity)) values.emplace_back("Parity", *digit);
-  const auto body = IniFile::NewFileBytes("Option", values);
+  const auto body = IniFile::NewFileBytes(kSectionOption, values);
   if (!body) return fail("a code or the baud rate holds a character the file cannot keep");
   char date[16] = "";
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
