@@ -272,6 +272,24 @@ def expected_code(where, row_text, cell, code):
     return derived
 
 
+def checksum_fault(code):
+    """The frame's own check byte, where its protocol defines one, recomputed."""
+    b = [int(x, 16) for x in code.split()]
+    if len(b) >= 6 and b[0] == 0x02 and b[2] == 0 and b[3] == 0 and len(b) == 6 + b[4]:
+        if sum(b[:-1]) & 0xFF != b[-1]:  # NEC-style: low byte of the sum of the preceding bytes
+            return f"sum checksum {sum(b[:-1]) & 0xFF:02X}"
+    if len(b) >= 4 and b[0] == 0x06 and b[1] == 0x14:
+        if sum(b[1:-1]) & 0xFF != b[-1]:  # ViewSonic: sum of bytes 2 to n-1
+            return f"sum checksum {sum(b[1:-1]) & 0xFF:02X}"
+    if len(b) == 8 and b[0] == 0xA9 and b[-1] == 0x9A:
+        check = 0
+        for x in b[1:6]:
+            check |= x
+        if check != b[6]:  # Sony: OR of item and data bytes
+            return f"OR checksum {check:02X}"
+    return None
+
+
 def read_model(path):
     raw = open(path, "rb").read()
     text = raw.decode("gbk")
@@ -360,6 +378,9 @@ def check_file(where, path, link, codes, row, source_index):
             fail(where, f"{key}={values[key]!r} is not written as two hex digits a byte, one space between")
         if values[key] != want:
             fail(where, f"{key}={values[key]} but the table gives {want}")
+        bad = checksum_fault(values[key])
+        if bad:
+            fail(where, f"{key}={values[key]} does not end in its {bad}")
     link_cell = row["cells"][2]
     for key, want in (("BaudRate", link.baud), ("Parity", link.parity)):
         have = values.get(key)
