@@ -378,7 +378,7 @@ def check_file(where, path, link, codes, row, source_index):
             fail(where, f"{key}={values[key]!r} is not written as two hex digits a byte, one space between")
         if values[key] != want:
             fail(where, f"{key}={values[key]} but the table gives {want}")
-        bad = checksum_fault(values[key])
+        bad = CANONICAL.fullmatch(values[key]) and checksum_fault(values[key])
         if bad:
             fail(where, f"{key}={values[key]} does not end in its {bad}")
     link_cell = row["cells"][2]
@@ -398,8 +398,6 @@ def check_file(where, path, link, codes, row, source_index):
         fail(where, "even parity, but the link cell does not say EVEN")
     if link.parity == "0" and not re.search(r"\bnone\b|no parity|8N1", link_cell):
         fail(where, "no parity, but the link cell does not say none")
-    if link.parity is None and link.baud is None and values.get("Parity") is None and link.reason:
-        pass
     return values
 
 
