@@ -1,5 +1,4 @@
 #include "cli/batch.h"
-#include "cli/console_out.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,11 +13,13 @@
 #include <vector>
 
 #include "cli/cli_texts.h"
+#include "cli/console_out.h"
 #include "cli/manifest.h"
 #include "cli/outcome_json.h"
 #include "cli/port_identity.h"
 #include "cli/progress_bar.h"
 #include "cli/step_cause.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_text.h"
 #include "cli/unit_runner.h"
 #include "config/platform/file_replace.h"
@@ -228,14 +229,12 @@ void BatchRooms::PrintExplanations(std::FILE* out) const {
     const ManifestRow& row = manifest_.rows[room];
     const StepCause cause = CauseOf(*record.failure, row.port);
     const std::string step = Text(kHeads[2 + ColumnOf(*record.failure)]);
-    Print(out, Printable(Text(TextId::RoomFailedAt, {.name = row.room, .reason = step})));
-    PrintLine(out, Printable(cause.summary));
+    PrintLine(out, Printable(Text(TextId::RoomFailedAt, {.name = row.room, .reason = step})) + Printable(cause.summary));
     const auto detail = [&](const std::string& text) {
       std::string_view rest = text;
       while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
-        Print(out, "  ");
-        PrintLine(out, Printable(rest.substr(0, end)));
+        PrintLine(out, "  " + Printable(rest.substr(0, end)));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
       }
     };
@@ -285,13 +284,10 @@ QJsonObject BatchRooms::RoomJson(std::size_t room) const {
 
 // One room at a time: the document is never held whole.
 void BatchRooms::PrintJson(std::FILE* out) const {
-  Print(out, AllOk() ? "{\n    \"ok\": true,\n" : "{\n    \"ok\": false,\n");
-  Print(out, "    \"operation\": \"batch\",\n    \"units\": [\n");
+  Print(out, std::string("{\n    \"ok\": ") + (AllOk() ? "true" : "false") + ",\n    \"operation\": \"batch\",\n    \"units\": [\n");
   for (std::size_t room = 0; room < records_.size(); ++room) {
     const QByteArray unit = QJsonDocument(RoomJson(room)).toJson(QJsonDocument::Compact);
-    Print(out, "        ");
-    Print(out, std::string_view(unit.constData(), static_cast<std::size_t>(unit.size())));
-    PrintLine(out, room + 1 < records_.size() ? "," : "");
+    PrintLine(out, "        " + unit.toStdString() + (room + 1 < records_.size() ? "," : ""));
   }
   Print(out, "    ]\n}\n");
 }
@@ -302,18 +298,12 @@ class ProgressLines {
   ProgressLines(std::FILE* err, bool enabled, std::size_t total) : err_(err), enabled_(enabled), total_(total) {}
   void Draw(const std::vector<const UnitRun*>& running, std::size_t ended) {
     if (!enabled_) return;
-    if (drawn_ > 0) {
-      Print(err_, "\033[");
-      Print(err_, std::to_string(drawn_));
-      Print(err_, "A");
-    }
+    if (drawn_ > 0) Print(err_, "\033[" + std::to_string(drawn_) + "A");
     for (const UnitRun* unit : running) {
-      Print(err_, "\r\033[K");
-      PrintLine(err_, Printable(unit->Plan().room) + "  " + Printable(unit->Plan().port) + "  " + unit->State());
+      PrintLine(err_, "\r\033[K" + Printable(unit->Plan().room) + "  " + Printable(unit->Plan().port) + "  " +
+                          unit->State());
     }
-    Print(err_, "\r\033[K");
-    PrintLine(err_, std::to_string(ended) + "/" + std::to_string(total_));
-    Print(err_, "\033[J");
+    Print(err_, "\r\033[K" + std::to_string(ended) + "/" + std::to_string(total_) + "\n\033[J");
     drawn_ = running.size() + 1;
     std::fflush(err_);
   }
@@ -326,8 +316,7 @@ class ProgressLines {
 };
 
 int Refuse(const Request& request, const Refusal& refusal, std::FILE* out, std::FILE* err) {
-  Print(err, "ccu-cli: ");
-  PrintLine(err, refusal.line);
+  PrintLine(err, "ccu-cli: " + refusal.line);
   if (request.json) {
     const QJsonObject doc{{"ok", false},
                           {"operation", "batch"},
@@ -369,6 +358,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
       request.jobs > 0 ? static_cast<std::size_t>(request.jobs) : 0, rooms, err,
       [&](const std::vector<const UnitRun*>& running) { progress.Draw(running, rooms.Ended()); });
 
+  if (StopSignal() != 0) PrintLine(err, "ccu-cli: " + Text(TextId::StoppedBy, {.name = StopSignalName()}));
   if (request.json) {
     rooms.PrintJson(out);
   } else {

@@ -11,6 +11,7 @@
 
 #include "cli/batch.h"
 #include "cli/cli_texts.h"
+#include "cli/console_out.h"
 #include "cli/outcome_json.h"
 #include "cli/progress_bar.h"
 #include "cli/stop_signals.h"

@@ -80,6 +80,7 @@ enum class TextId {
   DetailFault,
   ReservedName,
   BadName,
+  kCount,  // not a row: the number of rows
 };
 
 // The row in the run's language (the boxes' language), its {values} filled in.

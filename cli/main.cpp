@@ -7,13 +7,13 @@
 #endif
 
 #include "cli/cli_args.h"
-#include "cli/console_out.h"
 #include "cli/cli_run.h"
+#include "cli/console_out.h"
 #include "cli/cli_texts.h"
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-  // ccu-cli's own lines go through cli/console_out.h; this is for anything else that reaches the
+  // What is printed goes through cli/console_out.h; this is for anything else that reaches the
   // console as bytes (Qt's own warnings).
   SetConsoleOutputCP(CP_UTF8);
 #endif

@@ -1,6 +1,7 @@
 #include "cli/unit_files.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -34,17 +35,17 @@ FileProblem Unwritable(FileFailureKind kind, const std::string& file, const std:
   return Problem(kind, FileAccess::Write, file, reason, Text(TextId::CannotWrite, {.name = file, .reason = reason}));
 }
 
-// The words for a name Windows refuses (config/file_names.h).
-std::string NameReason(FileFailureKind kind) {
-  return Text(kind == FileFailureKind::ReservedName ? TextId::ReservedName : TextId::BadName);
+// The words for a name Windows keeps for a device or does not take.
+std::string NameReason(const FileFailure& bad) {
+  return Text(bad.kind == FileFailureKind::ReservedName ? TextId::ReservedName : TextId::BadName);
 }
 
 // A file that is not there, or no regular file: said as before, "cannot read FILE", a folder
-// with its reason. On Windows a name such as COM5.ini would open the port: said as such.
+// with its reason.
 std::optional<FileProblem> NotReadable(const std::string& file) {
   if (const auto bad = FileNameFailure(file, FileAccess::Read)) {
-    const std::string why = NameReason(bad->kind);
-    return Problem(bad->kind, FileAccess::Read, file, why, Text(TextId::CannotReadBecause, {.name = file, .reason = why}));
+    return Problem(bad->kind, FileAccess::Read, file, NameReason(*bad),
+                   Text(TextId::CannotReadBecause, {.name = file, .reason = NameReason(*bad)}));
   }
   std::error_code ec;
   const fs::file_status status = fs::status(platform::PathFromUtf8(file), ec);
@@ -65,14 +66,9 @@ FileProblem Unread(const std::string& file, const Notice& box) {
 
 }  // namespace
 
-bool IsReservedDeviceName(std::string_view name) {
-  const auto failure = FileNameFailureOn(name, FileAccess::Write, true);
-  return failure && failure->kind == FileFailureKind::ReservedName;
-}
-
 std::optional<FileProblem> CheckImageTarget(const std::string& file) {
-  // On every system: such a file could not be copied to a Windows PC.
-  if (const auto bad = FileNameFailure(file, FileAccess::Write)) return Unwritable(bad->kind, file, NameReason(bad->kind));
+  // A file Windows could not hold is refused everywhere: it could not be copied to the PC on site.
+  if (const auto bad = FileNameFailure(file, FileAccess::Write)) return Unwritable(bad->kind, file, NameReason(*bad));
   const fs::path path = platform::PathFromUtf8(file);
   std::error_code ec;
   if (fs::exists(path, ec)) {
