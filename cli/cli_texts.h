@@ -80,6 +80,18 @@ enum class TextId {
   DetailFault,
   ReservedName,
   BadName,
+  UsageOptionsHeading,
+  UsageArgumentsHeading,
+  OptHelp,
+  OptVersion,
+  OptPort,
+  OptSim,
+  OptNoVerify,
+  OptYes,
+  OptJson,
+  OptJobs,
+  OptLang,
+  ArgCommand,
   kCount,  // not a row: the number of rows
 };
 

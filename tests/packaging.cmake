@@ -21,3 +21,9 @@ if(Python3_Interpreter_FOUND)
                    ${_sources} "--program=$<TARGET_FILE:ccu-cli> --lang en --help"
                    "--program=$<TARGET_FILE:ccu-config> --help" "--program=$<TARGET_FILE:ccu-sim> --help")
 endif()
+
+# ccu-cli --help in one language: under --lang zh on an English system, no English prose.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME cli_help_in_one_language
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_help_language.py $<TARGET_FILE:ccu-cli>)
+endif()
