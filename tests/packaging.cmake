@@ -22,8 +22,11 @@ if(Python3_Interpreter_FOUND)
                    "--program=$<TARGET_FILE:ccu-config> --help" "--program=$<TARGET_FILE:ccu-sim> --help")
 endif()
 
-# ccu-cli --help in one language: under --lang zh on an English system, no English prose.
+# --help in one language: under --lang zh on an English system, no English prose.
 if(Python3_Interpreter_FOUND)
-  add_test(NAME cli_help_in_one_language
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_help_language.py $<TARGET_FILE:ccu-cli>)
+  foreach(_program ccu-cli ccu-config)
+    add_test(NAME help_in_one_language_${_program}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_help_language.py
+                     $<TARGET_FILE:${_program}>)
+  endforeach()
 endif()
