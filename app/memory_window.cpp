@@ -21,6 +21,7 @@
 #include "config/platform/utf8_path.h"
 #include "ops/mcu_image.h"
 #include "ops/notices.h"
+#include "config/platform/utf8_path.h"
 
 namespace {
 
@@ -328,10 +329,10 @@ void TMemoryWindow::SaveImageClick() {
     host_.session.SaveImage([this]() -> std::optional<std::string> {
       const std::string dir = host_.session.Config().BackupDir();
       std::error_code ec;
-      std::filesystem::create_directories(dir, ec);
+      std::filesystem::create_directories(ccu::platform::PathFromUtf8(dir), ec);
       auto chosen = host_.chooser().ChooseSaveFileIn(kImageFilter, dir);
       if (!chosen || chosen->empty()) return std::nullopt;
-      if (std::filesystem::path(*chosen).extension().empty()) *chosen += ".ini";
+      if (ccu::platform::PathFromUtf8(*chosen).extension().empty()) *chosen += ".ini";
       return chosen;
     });
     RefreshBackups();

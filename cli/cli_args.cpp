@@ -47,6 +47,7 @@ std::optional<Command> CommandNamed(const QString& name) {
   if (name == "ports") return Command::Ports;
   if (name == "compare") return Command::Compare;
   if (name == "batch") return Command::Batch;
+  if (name == "presets") return Command::Presets;
   return std::nullopt;
 }
 
@@ -62,7 +63,8 @@ ParsedArgs Parse(const QStringList& args) {
   const QCommandLineOption json("json", QT(TextId::OptJson));
   const QCommandLineOption jobs("jobs", QT(TextId::OptJobs), "N");
   const QCommandLineOption lang("lang", QT(TextId::OptLang), "zh|en");
-  parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang});
+  const QCommandLineOption preset("preset", QT(TextId::OptPreset), "MAKER/MODEL");
+  parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang, preset});
   parser.addPositionalArgument("command", QT(TextId::ArgCommand));
 
   if (!parser.parse(args)) return Usage(parser.errorText());
@@ -95,6 +97,7 @@ ParsedArgs Parse(const QStringList& args) {
   if (parser.isSet(noVerify) && *command != Command::Download) return Usage(QT(TextId::UsageNoVerifyBelongs));
   if (parser.isSet(yes) && *command != Command::Erase) return Usage(QT(TextId::UsageYesBelongs));
   if (parser.isSet(jobs) && *command != Command::Batch) return Usage(QT(TextId::UsageJobsBelongs));
+  if (parser.isSet(preset) && *command != Command::Codes) return Usage(QT(TextId::UsagePresetBelongs));
   request.json = parser.isSet(json);
 
   if (*command == Command::Batch) {
@@ -108,6 +111,10 @@ ParsedArgs Parse(const QStringList& args) {
     }
     return Accepted(request);
   }
+  if (*command == Command::Presets) {
+    if (!rest.isEmpty() || parser.isSet(port) || parser.isSet(sim)) return Usage(QT(TextId::UsagePresetsNothingMore));
+    return Accepted(request);
+  }
   if (*command == Command::Ports) {
     if (!rest.isEmpty() || parser.isSet(port) || parser.isSet(sim)) return Usage(QT(TextId::UsagePortsNothingMore));
     return Accepted(request);
@@ -118,9 +125,15 @@ ParsedArgs Parse(const QStringList& args) {
   if (!request.sim && request.port.empty()) return Usage(QT(TextId::UsagePortName));
 
   switch (*command) {
+    case Command::Codes:
+      if (parser.isSet(preset)) {
+        if (!rest.isEmpty() || parser.value(preset).isEmpty()) return Usage(QT(TextId::UsageCodesFileOrPreset));
+        request.preset = parser.value(preset).toStdString();
+        break;
+      }
+      [[fallthrough]];
     case Command::Read:
     case Command::Download:
-    case Command::Codes:
     case Command::Compare:
       if (rest.size() != 1) return Usage(QT(TextId::UsageTakesOneFile, {.name = positional[0].toStdString()}));
       request.file = rest[0].toStdString();
@@ -141,6 +154,7 @@ ParsedArgs Parse(const QStringList& args) {
       break;
     case Command::Ports:
     case Command::Batch:
+    case Command::Presets:
       break;
   }
   return Accepted(request);

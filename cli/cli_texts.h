@@ -80,6 +80,11 @@ enum class TextId {
   DetailFault,
   ReservedName,
   BadName,
+  UnknownPreset,
+  NearestPresets,
+  UsageCodesFileOrPreset,
+  UsagePresetBelongs,
+  UsagePresetsNothingMore,
   UsageOptionsHeading,
   UsageArgumentsHeading,
   OptHelp,
@@ -92,6 +97,7 @@ enum class TextId {
   OptJobs,
   OptLang,
   ArgCommand,
+  OptPreset,
   kCount,  // not a row: the number of rows
 };
 

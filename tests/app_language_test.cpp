@@ -414,7 +414,7 @@ TEST_F(LanguageTest, ChineseKeepsTheLaidOutSizesAndEnglishWidensOnlyWhatItMust) 
   Run(Language::Chinese, "", [&](Rig& rig) {
     EXPECT_EQ(rig.form->size(), QSize(600, 340 + MenuBarHeight(*rig.form)));
     EXPECT_EQ(rig.form2->size(), QSize(369, 297));
-    EXPECT_EQ(rig.presets->size(), QSize(681, 380));
+    EXPECT_EQ(rig.presets->size(), QSize(681 + 256, 380));  // the laid-out area and the find column beside it
     for (QCheckBox* box : rig.form2->findChildren<QCheckBox*>()) chineseBoxes[box->objectName().toStdString()] = box->geometry();
   });
   Run(Language::English, "", [&](Rig& rig) {
