@@ -243,6 +243,15 @@ TEST_F(NetworkDeviceTest, BadNetworkNameFailsWithoutTouchingALocalPort) {
 // Whatever they do, the open keeps its deadline, a tick's poll returns at once, the event loop
 // runs, memory stays bounded, and a close is obeyed at once.
 
+// Under AddressSanitizer freed memory waits in a quarantine of 256 MB before it is reused, so the
+// resident memory grows with every allocation, bounded or not: the memory bounds are looked at in
+// the other builds only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryBoundKb = 1L << 30;
+#else
+constexpr long kMemoryBoundKb = 32 * 1024;
+#endif
+
 // The process's resident memory now, in KB.
 long ResidentKb() {
   std::ifstream status("/proc/self/status");
@@ -369,7 +378,7 @@ TEST_P(NetworkFlood, DeadlinesHoldTheLoopRunsAndMemoryStaysBounded) {
   std::printf("[ flood    ] %s: open %lld ms, %llu bytes sent by the server, memory grew %ld KB\n", c.name,
               static_cast<long long>(openMs), static_cast<unsigned long long>(sent.load()), grownKb);
   EXPECT_GT(sent.load(), 100000u) << "the server's flood did not flow";
-  EXPECT_LT(grownKb, 32 * 1024);
+  EXPECT_LT(grownKb, kMemoryBoundKb);
   quit = true;
   // The client's answers sit unread at the server: a request repeated without end got one answer.
   if (c.pattern == Bytes{kIac, kDo, kOptEcho}) {
@@ -418,7 +427,7 @@ TEST_F(NetworkDeviceTest, AServerThatDoesNotReadEndsTheConnectionWithThatReason)
     EXPECT_EQ(waiting, -1) << "the connection stayed up for 20 s";
     EXPECT_NE(device.FailureText().find("does not read"), std::string::npos) << device.FailureText();
     EXPECT_NE(device.FailureText().find("127.0.0.1:"), std::string::npos) << device.FailureText();
-    EXPECT_LT(ResidentKb() - rssBefore, 32 * 1024);
+    EXPECT_LT(ResidentKb() - rssBefore, kMemoryBoundKb);
     std::printf("[ no read  ] %s: ended after %lld ms: %s\n", answers ? "answers" : "requests",
                 static_cast<long long>(took.elapsed()), device.FailureText().c_str());
     port.OpenClose("");
