@@ -244,10 +244,11 @@ TEST_F(NetworkDeviceTest, BadNetworkNameFailsWithoutTouchingALocalPort) {
 // runs, memory stays bounded, and a close is obeyed at once.
 
 // Under AddressSanitizer freed memory waits in a quarantine of 256 MB before it is reused, so the
-// resident memory grows with every allocation, bounded or not: the memory bounds are looked at in
-// the other builds only.
+// resident memory grows by up to that much however bounded the device is. The bound there is that
+// quarantine and some more: still far below what answers piling up without a bound reach in the 3 s
+// of an open (some 600 MB a second).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kMemoryBoundKb = 1L << 30;
+constexpr long kMemoryBoundKb = 512 * 1024;
 #else
 constexpr long kMemoryBoundKb = 32 * 1024;
 #endif
