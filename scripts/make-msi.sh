@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Packs a Windows build (the zip's folder) into a Windows Installer package with wixl
+# (packaging/windows/ccu-config.wxs):
+#   scripts/make-msi.sh STAGE VERSION OUTPUT.msi
+# STAGE holds ccu-config.exe, ccu-cli.exe, qt.conf, translations\, Prj232Code\, README.txt and
+# LICENSE.txt. The package is then given code page 936 and its Chinese texts
+# (packaging/windows/chinese-texts.sql), which wixl cannot write itself.
+set -euo pipefail
+[ $# -eq 3 ] || { echo "usage: $0 STAGE VERSION OUTPUT.msi" >&2; exit 2; }
+root="$(cd "$(dirname "$0")/.." && pwd)"
+stage="$(cd "$1" && pwd)"
+version="$2"
+out="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
+
+work="$(mktemp -d "${out%.msi}.work.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+# wixl takes no absolute source paths: everything is named from the work folder.
+ln -s "$stage" "$work/stage"
+cp "$root/packaging/windows/ccu-config.ico" "$work/"
+# What an installed copy's folder says to whoever opens it (UTF-8 with a BOM, as README.txt).
+{
+  printf '\xef\xbb\xbf'
+  printf '本程序由 Windows 安装程序安装（ccu-config %s）。Config.ini 和 backups 文件夹保存在\n' "$version"
+  printf '%%LOCALAPPDATA%%\\ccu-config，不在此文件夹；卸载和升级都不会删除它们。\n\n'
+  printf 'This copy of ccu-config %s was installed with Windows Installer. Config.ini and the\n' "$version"
+  printf 'backups folder are kept in %%LOCALAPPDATA%%\\ccu-config, not in this folder; neither\n'
+  printf 'an uninstall nor an upgrade removes them.\n'
+} | sed 's/$/\r/' >"$work/installed.txt"
+(cd "$stage" && find Prj232Code -type f | LC_ALL=C sort |
+   wixl-heat --var var.SourceDir --directory-ref INSTALLDIR --component-group Prj232Code --win64 -p "") \
+  >"$work/prj232code.wxs"
+# wixl says "unimplemented" for the attributes it skips (none that the package needs).
+(cd "$work" && wixl -a x64 -D Win64=yes -D Version="$version" -D SourceDir=stage \
+   -D IconFile=ccu-config.ico -D InstalledFile=installed.txt \
+   -o "$work/package.msi" "$root/packaging/windows/ccu-config.wxs" prj232code.wxs 2>&1 |
+   { grep -v 'unimplemented$' || true; } >&2)
+printf '\r\n\r\n936\t_ForceCodepage\r\n' >"$work/_ForceCodepage.idt"
+msibuild "$work/package.msi" -i "$work/_ForceCodepage.idt"
+grep -v '^--' "$root/packaging/windows/chinese-texts.sql" | while IFS= read -r query; do
+  if [ -n "$query" ]; then msibuild "$work/package.msi" -q "$query"; fi
+done
+mv "$work/package.msi" "$out"
