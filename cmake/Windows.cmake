@@ -44,4 +44,8 @@ function(ccu_windows_resources target description_en description_zh)
   # The resource compiler reads the icon and the manifest itself: a change to either rebuilds.
   set_source_files_properties(${out}.rc PROPERTIES OBJECT_DEPENDS "${CCU_RC_ICON};${out}.manifest")
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_resources>)
+  if(MSVC)
+    # MSVC's linker would embed a manifest of its own under the same resource id.
+    target_link_options(${target} PRIVATE /MANIFEST:NO)
+  endif()
 endfunction()
