@@ -91,10 +91,17 @@ mcu_data() { sed -n '/^\[McuData\]/,$p' "$1" | tr -d '\r'; }
 
 msiexec /i "$work/old.msi" /qn || fail "msiexec /i old.msi /qn (exit $?)"
 [ "$(entries | cut -d'|' -f2)" = "$old_version" ] || fail "the older version is not installed: $(entries)"
+# The user's settings and a backup from the older version, where an installed program keeps them.
+mkdir -p "$user_data/backups"
+printf '[Opt]\r\nCaption=Room 101\r\n' >"$user_data/Config.ini"
+printf '[McuData]\r\n0=00\r\n' >"$user_data/backups/2026-12-24_14-05-09_教室101.ini"
+data() { (cd "$user_data" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+data_before="$(data)"
 msiexec /i "$msi" /qn || fail "msiexec /i $(basename "$msi") /qn over $old_version (exit $?)"
 [ "$(entries | wc -l)" = 1 ] || fail "not one installation after the upgrade: $(entries)"
 [ "$(entries | cut -d'|' -f1,2)" = "$name|$version" ] || fail "the uninstall entry is $(entries)"
-ok "silent install per user over $old_version: one uninstall entry, \"$name\" $version"
+[ "$(data)" = "$data_before" ] || fail "the upgrade changed the user's Config.ini or backups"
+ok "silent install per user over $old_version: one uninstall entry, \"$name\" $version; the user's data as it was"
 icon="$(product_icon)"
 [ -n "$icon" ] && cmp -s "$(winepath -u "$icon")" packaging/windows/ccu-config.ico ||
   fail "the uninstall entry's icon is \"$icon\""
@@ -128,9 +135,9 @@ run ccu-config.exe --lang zh --sim-in-process --screenshot shot.png || fail "ccu
 head -c 8 "$docs/shot.png" | od -An -tx1 | grep -q '89 50 4e 47' || fail "the screenshot is no PNG"
 mv "$docs/shot.png" "$work/ccu-config-msi-wine.png"
 ok "installed ccu-config.exe --sim-in-process --screenshot"
-[ -f "$user_data/Config.ini" ] || fail "no Config.ini in %LOCALAPPDATA%\\ccu-config"
+grep -q '^Caption=Room 101' "$user_data/Config.ini" || fail "the window did not use %LOCALAPPDATA%\\ccu-config\\Config.ini"
 [ ! -e "$dir/Config.ini" ] || fail "Config.ini written into the program's folder"
-ok "Config.ini in %LOCALAPPDATA%\\ccu-config, none in the program's folder"
+ok "the window's Config.ini is the user's in %LOCALAPPDATA%\\ccu-config, none in the program's folder"
 
 # The window reads a unit through a COM port: Wine's COM33 is a link to ccu-sim's pseudo-terminal.
 [ -x build/ccu-sim ] || { cmake -S . -B build >/dev/null && cmake --build build --target ccu-sim >/dev/null; }
@@ -145,21 +152,21 @@ mv "$docs/com-read.png" "$work/ccu-config-msi-wine-com-read.png"
 cmp -s <(mcu_data "$docs/sim-read.ini") <(mcu_data "$user_data/Config.ini") ||
   fail "the window's read through COM33 is not in %LOCALAPPDATA%\\ccu-config\\Config.ini"
 backups=("$user_data"/backups/*.ini)
-[ -f "${backups[0]}" ] || fail "the read left no backup in %LOCALAPPDATA%\\ccu-config\\backups"
+[ "${#backups[@]}" = 2 ] || fail "the read left no backup in %LOCALAPPDATA%\\ccu-config\\backups"
 [ ! -e "$dir/backups" ] || fail "backups written into the program's folder"
 ok "installed ccu-config.exe read the unit on COM33 (ccu-sim on $pty) into the user's Config.ini and backups"
 kill "$sim_pid" 2>/dev/null || true
 sim_pid=""
 
-data_before="$(cd "$user_data" && find . -type f -print0 | sort -z | xargs -0 sha256sum)"
+data_before="$(data)"
 msiexec /x "$msi" /qn || fail "msiexec /x /qn (exit $?)"
 left="$(find "${folders[@]}" -type f 2>/dev/null || true)"
 [ -z "$left" ] || fail "program files left after the uninstall: $left"
 [ ! -e "$user_menu/$shortcut" ] || fail "the Start-menu entry is left after the uninstall"
 [ -z "$(entries)" ] || fail "the uninstall entry is left: $(entries)"
-[ "$(cd "$user_data" && find . -type f -print0 | sort -z | xargs -0 sha256sum)" = "$data_before" ] ||
+[ "$(data)" = "$data_before" ] ||
   fail "the uninstall changed the user's Config.ini or backups"
-ok "silent uninstall: no program file, no Start-menu or uninstall entry; Config.ini and ${#backups[@]} backup(s) kept as they were"
+ok "silent uninstall: no program file, no Start-menu or uninstall entry; Config.ini and the ${#backups[@]} backups kept as they were"
 
 # --- for every user -------------------------------------------------------------------------------
 
