@@ -29,11 +29,9 @@ cp "$root/packaging/windows/ccu-config.ico" "$work/"
 (cd "$stage" && find Prj232Code -type f | LC_ALL=C sort |
    wixl-heat --var var.SourceDir --directory-ref INSTALLDIR --component-group Prj232Code --win64 -p "") \
   >"$work/prj232code.wxs"
-# wixl says "unimplemented" for the attributes it skips (none that the package needs).
 (cd "$work" && wixl -a x64 -D Win64=yes -D Version="$version" -D SourceDir=stage \
    -D IconFile=ccu-config.ico -D InstalledFile=installed.txt \
-   -o "$work/package.msi" "$root/packaging/windows/ccu-config.wxs" prj232code.wxs 2>&1 |
-   { grep -v 'unimplemented$' || true; } >&2)
+   -o "$work/package.msi" "$root/packaging/windows/ccu-config.wxs" prj232code.wxs)
 printf '\r\n\r\n936\t_ForceCodepage\r\n' >"$work/_ForceCodepage.idt"
 msibuild "$work/package.msi" -i "$work/_ForceCodepage.idt"
 grep -v '^--' "$root/packaging/windows/chinese-texts.sql" | while IFS= read -r query; do
