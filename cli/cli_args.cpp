@@ -22,11 +22,19 @@ QString OptionNameList() {
   return list;
 }
 
-ParsedArgs Usage(const QString& why) {
+ParsedArgs Usage(const QString& why, const char* kind = "usage") {
   ParsedArgs out;
   out.exitCode = kExitUsage;
+  out.reason = why.toStdString();
+  out.reasonKind = kind;
   out.text = ("ccu-cli: " + why + "\n" + QT(TextId::UsageSynopsis) + QT(TextId::UsageTryHelp))
                  .toStdString();
+  return out;
+}
+
+ParsedArgs Accepted(const Request& request) {
+  ParsedArgs out;
+  out.request = request;
   return out;
 }
 
@@ -42,9 +50,7 @@ std::optional<Command> CommandNamed(const QString& name) {
   return std::nullopt;
 }
 
-}  // namespace
-
-ParsedArgs ParseArgs(const QStringList& args) {
+ParsedArgs Parse(const QStringList& args) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help(QStringList{"h", "help"}, "Show this text.");
@@ -101,11 +107,11 @@ ParsedArgs ParseArgs(const QStringList& args) {
       request.jobs = parser.value(jobs).toInt(&ok);
       if (!ok || request.jobs < 1) return Usage(QT(TextId::UsageJobsNumber));
     }
-    return {request, kExitDone, {}};
+    return Accepted(request);
   }
   if (*command == Command::Ports) {
     if (!rest.isEmpty() || parser.isSet(port) || parser.isSet(sim)) return Usage(QT(TextId::UsagePortsNothingMore));
-    return {request, kExitDone, {}};
+    return Accepted(request);
   }
   if (parser.isSet(port) == parser.isSet(sim)) return Usage(QT(TextId::UsagePortOrSim));
   request.sim = parser.isSet(sim);
@@ -124,7 +130,7 @@ ParsedArgs ParseArgs(const QStringList& args) {
     case Command::Erase:
       if (!rest.isEmpty()) return Usage(QT(TextId::UsageEraseNoFile));
       if (!parser.isSet(yes)) {
-        return Usage(QT(TextId::UsageEraseNeedsYes));
+        return Usage(QT(TextId::UsageEraseNeedsYes), "needs_yes");
       }
       break;
     case Command::Options:
@@ -138,7 +144,24 @@ ParsedArgs ParseArgs(const QStringList& args) {
     case Command::Batch:
       break;
   }
-  return {request, kExitDone, {}};
+  return Accepted(request);
+}
+
+}  // namespace
+
+ParsedArgs ParseArgs(const QStringList& args) {
+  ParsedArgs parsed = Parse(args);
+  if (!parsed.request && parsed.exitCode == kExitUsage) {
+    // What a script that asked for a document gets told: the command it named, refused.
+    parsed.json = args.mid(1).contains("--json") || args.mid(1).contains("-json");
+    for (const QString& arg : args.mid(1)) {
+      if (CommandNamed(arg)) {
+        parsed.command = arg.toStdString();
+        break;
+      }
+    }
+  }
+  return parsed;
 }
 
 }  // namespace ccu::cli

@@ -32,6 +32,12 @@ struct ParsedArgs {
   std::optional<Request> request;  // nothing: exit with exitCode after printing text
   int exitCode = kExitDone;
   std::string text;    // help (stdout) or the usage error (stderr)
+  // A refused command line: why (without the synopsis), its kind ("usage", "needs_yes"), the
+  // command it named (empty: none) and whether it asked for --json.
+  std::string reason;
+  std::string reasonKind;
+  std::string command;
+  bool json = false;
 };
 
 // args as QCoreApplication::arguments() gives them, program name first.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <set>
 
-#include "ops/notices.h"
+#include "cli/cli_texts.h"
 
 namespace ccu::cli {
 
