@@ -3,8 +3,8 @@
 # (packaging/windows/ccu-config.wxs):
 #   scripts/make-msi.sh STAGE VERSION OUTPUT.msi
 # STAGE holds ccu-config.exe, ccu-cli.exe, qt.conf, translations\, Prj232Code\, README.txt and
-# LICENSE.txt. The package is then given code page 936 and its Chinese texts
-# (packaging/windows/chinese-texts.sql), which wixl cannot write itself.
+# LICENSE.txt. The package is then given code page 936, its Chinese texts and the rest that wixl
+# cannot write (packaging/windows/after-wixl.sql).
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 STAGE VERSION OUTPUT.msi" >&2; exit 2; }
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,7 +34,9 @@ cp "$root/packaging/windows/ccu-config.ico" "$work/"
    -o "$work/package.msi" "$root/packaging/windows/ccu-config.wxs" prj232code.wxs)
 printf '\r\n\r\n936\t_ForceCodepage\r\n' >"$work/_ForceCodepage.idt"
 msibuild "$work/package.msi" -i "$work/_ForceCodepage.idt"
-grep -v '^--' "$root/packaging/windows/chinese-texts.sql" | while IFS= read -r query; do
+upgrade_code="$(msiinfo export "$work/package.msi" Property | tr -d '\r' | sed -n 's/^UpgradeCode\t//p')"
+grep -v '^--' "$root/packaging/windows/after-wixl.sql" |
+  sed "s/@VERSION@/$version/g; s/@UPGRADE_CODE@/$upgrade_code/g" | while IFS= read -r query; do
   if [ -n "$query" ]; then msibuild "$work/package.msi" -q "$query"; fi
 done
 mv "$work/package.msi" "$out"

@@ -109,6 +109,15 @@ ok "the uninstall entry's icon is the program's"
 if msiexec /i "$work/old.msi" /qn; then fail "$old_version installed over $version"; fi
 [ "$(entries | cut -d'|' -f1,2)" = "$name|$version" ] || fail "the downgrade changed the installation: $(entries)"
 ok "an older package is refused and changes nothing"
+# A rebuilt package of the same version (a new product code) replaces the installed one, and the
+# package under test that one in turn.
+scripts/make-msi.sh "$stage" "$version" "$work/rebuilt.msi"
+for package in "$work/rebuilt.msi" "$msi"; do
+  msiexec /i "$package" /qn || fail "msiexec /i $(basename "$package") over the same version (exit $?)"
+  [ "$(entries | wc -l)" = 1 ] || fail "$(basename "$package") beside an installation of the same version: $(entries)"
+done
+[ "$(data)" = "$data_before" ] || fail "the reinstall changed the user's Config.ini or backups"
+ok "a rebuilt package of the same version replaces the installed one"
 
 dir="$(install_folder)"
 [ -f "$user_menu/$shortcut" ] || fail "no Start-menu entry \"$shortcut\" in the user's menu"
