@@ -52,7 +52,9 @@ for exe in "$@"; do
   en="$(value FileDescription 1)"
   zh="$(value FileDescription 2)"
   [[ "$en" == "$name "* ]] || fail "$exe: English FileDescription \"$en\" does not name $name"
-  printf '%s' "$zh" | grep -qP '[\x{4e00}-\x{9fff}]' || fail "$exe: Chinese FileDescription \"$zh\" holds no Chinese"
+  # A CJK ideograph (U+4E00 to U+9FFF) in UTF-8, byte by byte whatever the locale.
+  printf '%s' "$zh" | LC_ALL=C grep -q $'[\xe4-\xe9][\x80-\xbf][\x80-\xbf]' ||
+    fail "$exe: Chinese FileDescription \"$zh\" holds no Chinese"
 
   wrestool -x --raw --type=24 --name=1 "$exe" >"$tmp/manifest.xml" 2>/dev/null || true
   [ -s "$tmp/manifest.xml" ] || fail "$exe: no application manifest"

@@ -38,6 +38,9 @@ old_version=0.9.0
 scripts/make-msi.sh "$stage" "$old_version" "$work/old.msi"
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+# Wine names Unix files in the locale's character set: in the C locale (a bare CI shell) the
+# Chinese Start-menu entry would not be made at all.
+export LC_ALL=C.UTF-8
 mkdir -p "$WINEPREFIX"
 sim_pid=""
 cleanup() {
