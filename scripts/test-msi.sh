@@ -3,11 +3,12 @@
 #   scripts/test-msi.sh PACKAGE.msi STAGE WORKDIR
 # STAGE is the folder the package was made from (an older version of the package is made of it);
 # WORKDIR is made afresh and holds the prefix, the older package and the screenshots.
-# Silent install per user over an older version (one installation left, a downgrade refused), the
-# Start-menu entry, the uninstall entry with version and icon, the installed programs at work (the
-# window reads a simulated unit through a COM port linked to build/ccu-sim), Config.ini and the
-# backups in the user's %LOCALAPPDATA%\ccu-config, a silent uninstall that leaves no program file
-# and the user's data as it was; then the same package for every user (ALLUSERS=1).
+# Silent install per user over an older version (one installation left, the user's data as it was,
+# a downgrade refused, a rebuilt package of the same version replacing it), the Start-menu entry,
+# the uninstall entry with version and icon, the installed programs at work (the window reads a
+# simulated unit through a COM port linked to build/ccu-sim), Config.ini and the backups in the
+# user's %LOCALAPPDATA%\ccu-config, a silent uninstall that leaves no program file and the user's
+# data as it was; then the same package for every user (ALLUSERS=1).
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 PACKAGE.msi STAGE WORKDIR" >&2; exit 2; }
 cd "$(dirname "$0")/.."
