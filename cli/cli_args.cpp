@@ -47,6 +47,7 @@ std::optional<Command> CommandNamed(const QString& name) {
   if (name == "ports") return Command::Ports;
   if (name == "compare") return Command::Compare;
   if (name == "batch") return Command::Batch;
+  if (name == "presets") return Command::Presets;
   return std::nullopt;
 }
 
@@ -65,8 +66,9 @@ ParsedArgs Parse(const QStringList& args) {
   const QCommandLineOption json("json", "Print one JSON document on stdout.");
   const QCommandLineOption jobs("jobs", "batch: run at most N units at once.", "N");
   const QCommandLineOption lang("lang", "Messages in zh (Chinese) or en (English); else the system's language.", "zh|en");
-  parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang});
-  parser.addPositionalArgument("command", "read, download, erase, codes, options, compare, batch or ports");
+  const QCommandLineOption preset("preset", "codes: send this preset of the library instead of a FILE.", "MAKER/MODEL");
+  parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang, preset});
+  parser.addPositionalArgument("command", "read, download, erase, codes, options, compare, batch, ports or presets");
 
   if (!parser.parse(args)) return Usage(parser.errorText());
   if (parser.isSet(help)) {
@@ -96,6 +98,7 @@ ParsedArgs Parse(const QStringList& args) {
   if (parser.isSet(noVerify) && *command != Command::Download) return Usage(QT(TextId::UsageNoVerifyBelongs));
   if (parser.isSet(yes) && *command != Command::Erase) return Usage(QT(TextId::UsageYesBelongs));
   if (parser.isSet(jobs) && *command != Command::Batch) return Usage(QT(TextId::UsageJobsBelongs));
+  if (parser.isSet(preset) && *command != Command::Codes) return Usage(QT(TextId::UsagePresetBelongs));
   request.json = parser.isSet(json);
 
   if (*command == Command::Batch) {
@@ -109,6 +112,10 @@ ParsedArgs Parse(const QStringList& args) {
     }
     return Accepted(request);
   }
+  if (*command == Command::Presets) {
+    if (!rest.isEmpty() || parser.isSet(port) || parser.isSet(sim)) return Usage(QT(TextId::UsagePresetsNothingMore));
+    return Accepted(request);
+  }
   if (*command == Command::Ports) {
     if (!rest.isEmpty() || parser.isSet(port) || parser.isSet(sim)) return Usage(QT(TextId::UsagePortsNothingMore));
     return Accepted(request);
@@ -119,9 +126,15 @@ ParsedArgs Parse(const QStringList& args) {
   if (!request.sim && request.port.empty()) return Usage(QT(TextId::UsagePortName));
 
   switch (*command) {
+    case Command::Codes:
+      if (parser.isSet(preset)) {
+        if (!rest.isEmpty() || parser.value(preset).isEmpty()) return Usage(QT(TextId::UsageCodesFileOrPreset));
+        request.preset = parser.value(preset).toStdString();
+        break;
+      }
+      [[fallthrough]];
     case Command::Read:
     case Command::Download:
-    case Command::Codes:
     case Command::Compare:
       if (rest.size() != 1) return Usage(QT(TextId::UsageTakesOneFile, {.name = positional[0].toStdString()}));
       request.file = rest[0].toStdString();
@@ -142,6 +155,7 @@ ParsedArgs Parse(const QStringList& args) {
       break;
     case Command::Ports:
     case Command::Batch:
+    case Command::Presets:
       break;
   }
   return Accepted(request);

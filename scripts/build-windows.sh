@@ -146,6 +146,9 @@ check "ccu-config.exe --window about --screenshot" \
 mv "$app/about.png" "$about"
 echo "Screenshots: $shot $about $dir/ccu-config-wine-com-read.png"
 
+echo "== Chinese names everywhere under Wine: user, folders, files, console"
+scripts/test-windows-unicode.sh "$app" "$dir/unicode" build/ccu-sim
+
 echo "== install the package under Wine"
 wineserver -k >/dev/null 2>&1 || true
 scripts/test-msi.sh "$dir/$name.msi" "$stage" "$dir/msi-test"

@@ -4,6 +4,6 @@ ccu_add_test(cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_args_test.cpp ${CMA
   ${CMAKE_CURRENT_LIST_DIR}/cli_runner_test.cpp LIBS ccu_cli)
 # Runs $CCU_BUILD_DIR/ccu-cli, so it is built first.
 ccu_add_test(cli_program_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_program_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_batch_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cli_causes_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_causes_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_presets_test.cpp
   LIBS ccu_sim ccu_version util Qt6::Core)
 add_dependencies(cli_program_tests ccu-cli ccu-sim ccu-config)
