@@ -35,8 +35,27 @@ cp "$root/packaging/windows/ccu-config.ico" "$work/"
 printf '\r\n\r\n936\t_ForceCodepage\r\n' >"$work/_ForceCodepage.idt"
 msibuild "$work/package.msi" -i "$work/_ForceCodepage.idt"
 upgrade_code="$(msiinfo export "$work/package.msi" Property | tr -d '\r' | sed -n 's/^UpgradeCode\t//p')"
-grep -v '^--' "$root/packaging/windows/after-wixl.sql" |
-  sed "s/@VERSION@/$version/g; s/@UPGRADE_CODE@/$upgrade_code/g" | while IFS= read -r query; do
-  if [ -n "$query" ]; then msibuild "$work/package.msi" -q "$query"; fi
-done
+queries=()
+while IFS= read -r query; do
+  [ -n "$query" ] && queries+=(-q "$query")
+done < <(grep -v '^--' "$root/packaging/windows/after-wixl.sql" |
+           sed "s/@VERSION@/$version/g; s/@UPGRADE_CODE@/$upgrade_code/g")
+# The preset library's names beyond ASCII (a series or model named in Chinese) came out empty too:
+# set again, from the listing.
+non_ascii() { LC_ALL=C grep -q $'[\x80-\xff]' <<<"$1"; }
+while IFS=$'\t' read -r kind id name; do
+  non_ascii "$name" || continue
+  case "$name" in *"'"* | *'&'* | *'"'*) echo "make-msi: cannot name $name in the package" >&2; exit 1 ;; esac
+  if [ "$kind" = dir ]; then
+    queries+=(-q "UPDATE \`Directory\` SET \`DefaultDir\` = '$name' WHERE \`Directory\` = '$id'")
+  else
+    queries+=(-q "UPDATE \`File\` SET \`FileName\` = '$name' WHERE \`File\` = '$id'")
+  fi
+done < <(sed -n 's/.*<Directory Id="\([^"]*\)" Name="\([^"]*\)".*/dir\t\1\t\2/p
+                s/.*<File Id="\([^"]*\)".* Source="[^"]*\/\([^"/]*\)".*/file\t\1\t\2/p' "$work/prj232code.wxs")
+msibuild "$work/package.msi" "${queries[@]}"
+# A name that code page 936 cannot hold would still be empty: no package rather than a broken one.
+empty="$(msiinfo export "$work/package.msi" File | tr -d '\r' | awk -F'\t' 'NR > 3 && $3 == "" { print $1 }')
+$(msiinfo export "$work/package.msi" Directory | tr -d '\r' | awk -F'\t' 'NR > 3 && $3 == "" { print $1 }')"
+[ -z "${empty//$'\n'/}" ] || { echo "make-msi: names lost in the package (not in code page 936?): $empty" >&2; exit 1; }
 mv "$work/package.msi" "$out"

@@ -114,14 +114,24 @@ if msiexec /i "$work/old.msi" /qn; then fail "$old_version installed over $versi
 [ "$(entries | cut -d'|' -f1,2)" = "$name|$version" ] || fail "the downgrade changed the installation: $(entries)"
 ok "an older package is refused and changes nothing"
 # A rebuilt package of the same version (a new product code) replaces the installed one, and the
-# package under test that one in turn.
-scripts/make-msi.sh "$stage" "$version" "$work/rebuilt.msi"
-for package in "$work/rebuilt.msi" "$msi"; do
-  msiexec /i "$package" /qn || fail "msiexec /i $(basename "$package") over the same version (exit $?)"
-  [ "$(entries | wc -l)" = 1 ] || fail "$(basename "$package") beside an installation of the same version: $(entries)"
-done
+# package under test that one in turn. The rebuilt one's preset library has a series and a model
+# named in Chinese, which the package must carry under their names.
+rebuilt="$work/rebuilt-stage"
+mkdir -p "$rebuilt"
+for f in "$stage"/*; do [ "$(basename "$f")" = Prj232Code ] || ln -s "$f" "$rebuilt/"; done
+cp -r "$stage/Prj232Code" "$rebuilt/"
+mkdir "$rebuilt/Prj232Code/明基"
+cp "$(find "$stage/Prj232Code" -name '*.ini' | LC_ALL=C sort | head -n1)" "$rebuilt/Prj232Code/明基/教室 MX.ini"
+scripts/make-msi.sh "$rebuilt" "$version" "$work/rebuilt.msi"
+msiexec /i "$work/rebuilt.msi" /qn || fail "msiexec /i of a rebuilt $version over $version (exit $?)"
+[ "$(entries | wc -l)" = 1 ] || fail "a rebuilt $version beside the installed one: $(entries)"
+cmp -s "$(install_folder)/Prj232Code/明基/教室 MX.ini" "$rebuilt/Prj232Code/明基/教室 MX.ini" ||
+  fail "the preset 明基\\教室 MX.ini is not installed under its name"
+msiexec /i "$msi" /qn || fail "msiexec /i $(basename "$msi") over the rebuilt $version (exit $?)"
+[ "$(entries | wc -l)" = 1 ] || fail "$(basename "$msi") beside the rebuilt $version: $(entries)"
+[ ! -e "$(install_folder)/Prj232Code/明基" ] || fail "the replaced package's files are left"
 [ "$(data)" = "$data_before" ] || fail "the reinstall changed the user's Config.ini or backups"
-ok "a rebuilt package of the same version replaces the installed one"
+ok "a rebuilt package of the same version replaces the installed one; a preset named in Chinese installed by its name"
 
 dir="$(install_folder)"
 [ -f "$user_menu/$shortcut" ] || fail "no Start-menu entry \"$shortcut\" in the user's menu"
