@@ -247,6 +247,28 @@ unusable (the reason on stderr); 2 for a wrong command line.
      "--preset belongs to codes"},
     {TextId::UsagePresetsNothingMore, "presets 只带 --json",
      "presets takes nothing but --json"},
+    // --help's options, in the run's language like the rest of it.
+    {TextId::UsageOptionsHeading, "选项：", "Options:"},
+    {TextId::UsageArgumentsHeading, "参数：", "Arguments:"},
+    {TextId::OptHelp, "显示本说明。", "Show this text."},
+    {TextId::OptVersion, "显示程序的版本。", "Show the program's version."},
+    {TextId::OptPort,
+     // Qt wraps at blanks, counting each Chinese character as one column.
+     "通往设备的串口：ttyUSB0、pts/3、完整路径、COM3； 或串口服务器后的设备： rfc2217://HOST:PORT 或 "
+     "socket://HOST:PORT。",
+     "The serial port to the unit: ttyUSB0, pts/3, a full path, COM3; or behind a serial device server, "
+     "rfc2217://HOST:PORT or socket://HOST:PORT."},
+    {TextId::OptSim, "在程序内运行模拟设备，代替串口。", "Serve a simulated unit inside the program instead of a port."},
+    {TextId::OptNoVerify, "download：不读回设备。", "download: do not read the unit back."},
+    {TextId::OptYes, "erase：确实清除设备的存储器。", "erase: really clear the unit's memory."},
+    {TextId::OptJson, "在标准输出打印一个 JSON 文档。", "Print one JSON document on stdout."},
+    {TextId::OptJobs, "batch：最多同时处理 N 台设备。", "batch: run at most N units at once."},
+    {TextId::OptLang, "消息语言：zh（中文）或 en（英文）；否则用系统的语言。",
+     "Messages in zh (Chinese) or en (English); else the system's language."},
+    {TextId::ArgCommand, "read、download、erase、codes、options、compare、batch、ports 或 presets",
+     "read, download, erase, codes, options, compare, batch, ports or presets"},
+    {TextId::OptPreset, "codes：发送预设库中的这个预设值，代替文件 FILE。",
+     "codes: send this preset of the library instead of a FILE."},
 };
 
 static_assert(std::size(kTexts) == static_cast<std::size_t>(TextId::kCount), "a row for every TextId");
