@@ -40,8 +40,8 @@ check() {  # what command...
   local what="$1"; shift
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what (exit $?)" >&2; exit 1; fi
 }
-cli() { (cd "$app" && wine ccu-cli.exe --lang zh "$@" </dev/null 2>&1 | tr -d '\r'); }
-quiet() { (cd "$app" && wine "$@" </dev/null >/dev/null 2>&1); }
+cli() { (cd "$app" && timeout 120 wine ccu-cli.exe --lang zh "$@" </dev/null 2>&1 | tr -d '\r'); }
+quiet() { (cd "$app" && timeout 120 wine "$@" </dev/null >/dev/null 2>&1); }
 says() {  # says TEXT command...: the command succeeds and prints TEXT
   local text="$1" out; shift
   out="$("$@")" || { echo "$out" >&2; return 1; }
