@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "cli/cli_texts.h"
+#include "cli/batch_texts.h"
 #include "cli/manifest.h"
+#include "cli/manifest_check.h"
 #include "cli/outcome_json.h"
 #include "cli/progress_bar.h"
 #include "cli/run_recorder.h"
@@ -35,17 +37,6 @@ namespace {
 constexpr int kTickMs = 10;
 constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
 constexpr int kQuietTicksBeforeClose = 20;
-// The manifest, through the config layer's bounded read: a stray huge file is refused by its size.
-std::string ReadWhole(const std::string& path, std::string& why) {
-  std::string bytes;
-  std::string reason;
-  const auto read = platform::ReadRegularFile(path, bytes, &reason);
-  if (read == platform::ReadOutcome::Ok) return bytes;
-  why = reason.empty() ? Text(TextId::CannotRead, {.name = path})
-                       : Text(TextId::CannotReadBecause, {.name = path, .reason = reason});
-  return {};
-}
-
 struct StepResult {
   std::string step;  // backup, download, codes, options, open
   bool ok = false;
@@ -378,15 +369,12 @@ class ProgressLines {
 }  // namespace
 
 int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
-  std::string why;
-  const std::string text = ReadWhole(request.file, why);
-  if (!why.empty()) {
-    std::fprintf(err, "ccu-cli: %s\n", why.c_str());
-    return kExitFailed;
-  }
-  const Manifest manifest = ParseManifest(text);
-  if (!manifest.error.empty()) {
-    std::fprintf(err, "ccu-cli: %s: %s\n", request.file.c_str(), manifest.error.c_str());
+  const Manifest manifest = LoadManifest(request.file);
+  if (!manifest.Ok()) {
+    for (const ManifestProblem& problem : manifest.problems) {
+      std::fprintf(err, "ccu-cli: %s: %s\n", request.file.c_str(), problem.text.c_str());
+    }
+    std::fprintf(err, "ccu-cli: %s\n", Text(BatchText::ManifestNothingSent).c_str());
     return kExitFailed;
   }
   std::vector<std::unique_ptr<BatchUnit>> units;

@@ -445,6 +445,8 @@ void RunGuarded(NoticeSink& sink, const std::function<void()>& command) {
 void SetNoticeLanguage(NoticeLanguage language) { g_language = language; }
 NoticeLanguage CurrentNoticeLanguage() { return g_language; }
 
+std::string FillText(std::string_view pattern, const NoticeArgs& args) { return Fill(pattern, args); }
+
 std::string Text(TextId id, const NoticeArgs& args) {
   const TextRow& row = kTexts[static_cast<std::size_t>(id)];
   return Fill(g_language == NoticeLanguage::English ? row.enText : row.text, args);

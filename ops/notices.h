@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notice/notice.h"
@@ -147,6 +148,8 @@ enum class TextId {
   UsageDetails,
 };
 std::string Text(TextId id, const NoticeArgs& args = {});
+// A pattern of either column filled as the rows are, for the tools' tables of their own.
+std::string FillText(std::string_view pattern, const NoticeArgs& args = {});
 struct TextRowTexts {
   TextId id;
   const char* text;

@@ -143,7 +143,7 @@ TEST_F(CliBatchTest, AManifestThatCannotBeRunAsksNoUnit) {
   WriteText(dir / "rooms.csv", "room,port,options\nA," + unit.SlavePath() + ",NoSuchOption=1\n");
   const ProgramResult run = RunProgram({CliPath(), "--lang", "zh", "batch", (dir / "rooms.csv").string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("第 2 行：不是有效的设置值：NoSuchOption=1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("第 2 行：未知的设置项 NoSuchOption"), std::string::npos) << run.err;
   EXPECT_EQ(unit.Snapshot().RequestCount(), 0u);
 }
 

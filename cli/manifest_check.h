@@ -1,0 +1,21 @@
+// A batch manifest made safe to run from any folder: its paths are taken from the manifest's own
+// folder, and every file it names is read and checked, every backup folder made or found writable,
+// before any unit is asked. What fails is reported with its line; a manifest with a problem sends
+// nothing.
+#pragma once
+
+#include <string>
+
+#include "cli/manifest.h"
+
+namespace ccu::cli {
+
+// Reads the manifest at path (through the config layer's bounded read), parses it and checks it.
+// The rows' backup, codes and download name absolute or manifest-relative paths afterwards
+// (relative ones joined to the manifest's folder).
+Manifest LoadManifest(const std::string& path);
+
+// The part of LoadManifest after the parse: folder is the manifest's folder.
+void ResolveAndCheck(Manifest& manifest, const std::string& folder);
+
+}  // namespace ccu::cli
