@@ -5,3 +5,7 @@ ccu_add_test(cli_program_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_program_tes
   ${CMAKE_CURRENT_LIST_DIR}/cli_manifest_run_test.cpp
   LIBS ccu_sim ccu_version util Qt6::Core)
 add_dependencies(cli_program_tests ccu-cli ccu-sim ccu-config)
+# The Ansible module (contrib/ansible) through ansible-playbook against simulated units; skipped
+# where ansible-core is not installed (scripts/bootstrap.sh installs it).
+add_test(NAME ansible_module_test COMMAND ${PROJECT_SOURCE_DIR}/contrib/ansible/tests/run.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(ansible_module_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
