@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/batch_texts.h"
+#include "cli/rerun.h"
 #include "config/app_paths.h"
 #include "config/config_ini.h"
 #include "config/platform/file_replace.h"
@@ -119,7 +120,7 @@ void ResolveAndCheck(Manifest& manifest, const std::string& folder) {
                    [](const ManifestProblem& a, const ManifestProblem& b) { return a.line < b.line; });
 }
 
-Manifest LoadManifest(const std::string& path) {
+Manifest LoadManifest(const std::string& path, const std::set<std::string>* rooms) {
   std::string bytes;
   std::string reason;
   const auto read = platform::ReadRegularFile(path, bytes, &reason);
@@ -133,6 +134,7 @@ Manifest LoadManifest(const std::string& path) {
     return unread;
   }
   Manifest manifest = ParseManifest(bytes);
+  if (rooms) KeepRooms(manifest, *rooms);
   std::error_code ec;
   const fs::path absolute = fs::absolute(path, ec);
   ResolveAndCheck(manifest, (ec ? fs::path(path) : absolute).parent_path().string());

@@ -4,16 +4,17 @@
 // nothing.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "cli/manifest.h"
 
 namespace ccu::cli {
 
-// Reads the manifest at path (through the config layer's bounded read), parses it and checks it.
-// The rows' backup, codes and download name absolute or manifest-relative paths afterwards
-// (relative ones joined to the manifest's folder).
-Manifest LoadManifest(const std::string& path);
+// Reads the manifest at path (through the config layer's bounded read), parses it, keeps the rows
+// of rooms (all when null) and checks those. The rows' backup, codes and download are absolute
+// paths afterwards (relative ones joined to the manifest's folder).
+Manifest LoadManifest(const std::string& path, const std::set<std::string>* rooms = nullptr);
 
 // The part of LoadManifest after the parse: folder is the manifest's folder.
 void ResolveAndCheck(Manifest& manifest, const std::string& folder);

@@ -1,5 +1,6 @@
 # The command-line tool: its command line without a unit, then the program against the simulated unit.
-ccu_add_test(cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_args_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_manifest_test.cpp LIBS ccu_cli)
+ccu_add_test(cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_args_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_manifest_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_rerun_test.cpp LIBS ccu_cli)
 # Runs $CCU_BUILD_DIR/ccu-cli, so it is built first.
 ccu_add_test(cli_program_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_program_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_batch_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli_manifest_run_test.cpp

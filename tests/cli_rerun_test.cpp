@@ -1,0 +1,95 @@
+// Re-runs and drift without a unit: the rooms --only names, the rooms a report says failed, the
+// manifest cut down to them, and the differences batch --check tells.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "cli/drift.h"
+#include "cli/manifest.h"
+#include "cli/rerun.h"
+#include "ops/notices.h"
+#include "tests/support/temp_dir.h"
+
+namespace ccu::cli {
+namespace {
+
+using Rooms = std::set<std::string>;
+
+TEST(Rerun, RoomListsAreCommaSeparatedNames) {
+  EXPECT_EQ(ParseRoomList("A104,B208"), (Rooms{"A104", "B208"}));
+  EXPECT_EQ(ParseRoomList(" A104 , 教室 2 "), (Rooms{"A104", "教室 2"}));
+  for (const char* bad : {"", ",", "A104,", ",A104", "A104,,B208", " "}) EXPECT_FALSE(ParseRoomList(bad)) << bad;
+}
+
+TEST(Rerun, AReportGivesTheRoomsThatDidNotSucceed) {
+  SetNoticeLanguage(NoticeLanguage::English);
+  test::TempDir dir("ccu-rerun");
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir.Path(name), std::ios::binary) << text;
+    return dir.Path(name);
+  };
+  const struct {
+    std::string text;
+    std::optional<Rooms> rooms;
+    std::string why;
+  } cases[] = {
+      {R"({"ok":false,"operation":"batch","units":[{"room":"A101","ok":true,"state":"done"},
+          {"room":"A104","ok":false,"state":"failed"},{"room":"B208","ok":false,"state":"interrupted"},
+          {"room":"C1","ok":false,"state":"not_run"}]})",
+       Rooms{"A104", "B208", "C1"}, ""},
+      {R"({"ok":true,"units":[{"room":"A101","ok":true}]})", Rooms{}, ""},
+      {"not json", std::nullopt, "is not a report of ccu-cli"},
+      {R"({"ok":true,"operation":"read","outcome":"done"})", std::nullopt, "is not a report of ccu-cli"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string why;
+    EXPECT_EQ(FailedRoomsOf(write("r.json", c.text), why), c.rooms);
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+  std::string why;
+  EXPECT_FALSE(FailedRoomsOf(dir.Path("none.json"), why));
+  EXPECT_NE(why.find("cannot read"), std::string::npos) << why;
+}
+
+TEST(Rerun, TheManifestKeepsJustThoseRoomsAndRefusesOnesItLacks) {
+  SetNoticeLanguage(NoticeLanguage::English);
+  Manifest m = ParseManifest("room,port\nA101,p1\nA104,p2\nB208,p3\n");
+  KeepRooms(m, {"B208", "A104"});
+  ASSERT_EQ(m.Error(), "");
+  ASSERT_EQ(m.rows.size(), 2u);
+  EXPECT_EQ(m.rows[0].room, "A104");
+  EXPECT_EQ(m.rows[1].room, "B208");
+  Manifest gone = ParseManifest("room,port\nA101,p1\n");
+  KeepRooms(gone, {"A101", "Z9"});
+  EXPECT_EQ(gone.Error(), "no room Z9 in the manifest");
+}
+
+TEST(Drift, NamesTheOptionsTheUnitDoesNotHoldAndTheChunks) {
+  SetNoticeLanguage(NoticeLanguage::English);
+  OptionsState unit;
+  unit.delayIndex = 4;  // 5 minutes
+  unit.flags[FlagBuzzer] = false;
+  unit.flags[FlagStoreVolume] = true;
+  const auto wanted = [](std::initializer_list<const char*> pairs) {
+    std::vector<OptionChange> changes;
+    for (const char* p : pairs) changes.push_back(*ParseOptionChange(p));
+    return changes;
+  };
+  EXPECT_TRUE(OptionsDrift(unit, wanted({"CloseSysDlyTime=5", "StoreVolume=1", "CheckBoxBuzzer=0"})).empty());
+  const auto drift = OptionsDrift(unit, wanted({"CheckBoxBuzzer=1", "CloseSysDlyTime=3", "StoreVolume=0", "StoreVolume=1"}));
+  ASSERT_EQ(drift.size(), 2u);
+  EXPECT_EQ(DriftLines(drift, {17, 40}, true),
+            (std::vector<std::string>{"CloseSysDlyTime: unit 5, manifest 3", "CheckBoxBuzzer: unit 0, manifest 1",
+                                      "image differs: chunks 17, 40",
+                                      "codes: the unit cannot report them back, not checked"}));
+  SetNoticeLanguage(NoticeLanguage::Chinese);
+  EXPECT_EQ(DriftLines(drift, {3}, false),
+            (std::vector<std::string>{"CloseSysDlyTime：设备 5，清单 3", "CheckBoxBuzzer：设备 0，清单 1",
+                                      "映像不同：第 3 块"}));
+}
+
+}  // namespace
+}  // namespace ccu::cli
