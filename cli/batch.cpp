@@ -1,319 +1,244 @@
 #include "cli/batch.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
-#include <chrono>
-#include <ctime>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <set>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cli_texts.h"
 #include "cli/batch_texts.h"
+#include "cli/batch_view.h"
+#include "cli/cli_texts.h"
+#include "cli/drift.h"
 #include "cli/manifest.h"
 #include "cli/manifest_check.h"
 #include "cli/outcome_json.h"
+#include "cli/port_identity.h"
 #include "cli/progress_bar.h"
-#include "cli/run_recorder.h"
-#include "cli/stop_signals.h"
-#include "config/backup_store.h"
-#include "config/config_ini.h"
+#include "cli/rerun.h"
+#include "cli/step_cause.h"
+#include "cli/terminal_size.h"
+#include "cli/terminal_text.h"
+#include "cli/unit_files.h"
+#include "cli/unit_runner.h"
 #include "config/platform/file_replace.h"
-#include "link/qt/port_device.h"
 #include "ops/notices.h"
-#include "ops/session.h"
 
 namespace ccu::cli {
 
 namespace {
 
-constexpr int kTickMs = 10;
-constexpr int kDirectReplyTicks = SendQueue::kReplyTimeoutTicks;
-constexpr int kQuietTicksBeforeClose = 20;
-struct StepResult {
-  std::string step;  // backup, download, codes, options, open
-  bool ok = false;
-  std::optional<Outcome> outcome;
-  std::vector<Notice> notices;
-  std::string file;     // backup: the file written
-  std::string message;  // a failure that never reached the unit
-};
+// The table's step columns, in the order a unit runs them; the port's open comes first.
+enum Column : std::size_t { kOpen, kBackup, kDownload, kCodes, kOptions, kColumns };
 
-class Percent final : public ProgressGauge {
- public:
-  int value = 0;
-  void SetProgress(int percent) override { value = percent; }
-};
-
-
-// One unit of the manifest and the steps it still has to run.
-class BatchUnit {
- public:
-  explicit BatchUnit(ManifestRow row) : row_(std::move(row)), session_(device_, std::nullopt, nullptr, &percent_) {
-    session_.SetObserver(&recorder_);
-    session_.SetVerifyAfterDownload(true);
-    if (!row_.backup.empty()) plan_.push_back("backup");
-    if (!row_.download.empty()) plan_.push_back("download");
-    if (!row_.codes.empty()) plan_.push_back("codes");
-    if (!row_.options.empty()) plan_.push_back("options");
+std::size_t ColumnOf(const StepResult& result) {
+  if (result.step == kOpenStep) return kOpen;
+  switch (result.kind) {
+    case StepKind::Backup: return kBackup;
+    case StepKind::Download: return kDownload;
+    case StepKind::Codes: return kCodes;
+    default: return kOptions;
   }
-  ~BatchUnit() { session_.SetObserver(nullptr); }
+}
 
-  const ManifestRow& Row() const { return row_; }
-  bool Started() const { return started_; }
-  bool Finished() const { return finished_; }
+// Matched: --skip-matching found the unit holding it already, and nothing was written.
+enum class CellState : std::uint8_t { NotAsked, NotRun, Ok, Failed, Interrupted, Matched };
+
+// What the batch keeps of a room once its unit has ended: a few bytes a step, the backup's name
+// and, for a room that failed, the step that stopped it.
+struct RoomRecord {
+  std::array<CellState, kColumns> cells{};
+  std::array<Operation, kColumns> ops{};  // a step that succeeded: how it ended
+  bool started = false;
+  float seconds = 0;
+  std::string backupFile;
+  std::unique_ptr<StepResult> failure;
+
   bool Ok() const {
-    for (const StepResult& r : results_) {
-      if (!r.ok) return false;
-    }
-    return finished_;
+    if (!started || failure) return false;
+    return std::none_of(cells.begin(), cells.end(),
+                        [](CellState c) { return c == CellState::NotRun || c == CellState::Failed || c == CellState::Interrupted; });
   }
-  const std::vector<StepResult>& Results() const { return results_; }
-  double Seconds() const { return std::chrono::duration<double>(end_ - start_).count(); }
-  std::string BackupFile() const {
-    for (const StepResult& r : results_) {
-      if (r.step == "backup" && r.ok) return r.file;
-    }
-    return {};
+};
+
+struct Refusal {
+  std::string kindId;
+  std::string reason;
+  std::string line;  // as said on err
+};
+
+// The manifest, through the config layer's bounded read: a stray huge file is refused by its size.
+std::optional<std::string> ReadManifest(const std::string& path, Refusal& refusal) {
+  std::string bytes;
+  std::string reason;
+  switch (platform::ReadRegularFile(path, bytes, &reason)) {
+    case platform::ReadOutcome::Ok: return bytes;
+    case platform::ReadOutcome::Missing: refusal.kindId = FileFailureKindId(FileFailureKind::NotFound); break;
+    case platform::ReadOutcome::NotAFile: refusal.kindId = FileFailureKindId(FileFailureKind::IsFolder); break;
+    case platform::ReadOutcome::TooLarge: refusal.kindId = FileFailureKindId(FileFailureKind::TooLarge); break;
+    case platform::ReadOutcome::Failed: refusal.kindId = FileFailureKindId(FileFailureKind::Other); break;
   }
-  // "backup 40%", "done", "failed at codes".
-  std::string State() const {
-    if (!started_) return Text(TextId::Waiting);
-    if (finished_) return Ok() ? Text(TextId::Done) : Text(TextId::FailedAt, {.name = results_.back().step});
-    if (draining_) return Text(TextId::Finishing);
-    return step_ + " " + std::to_string(percent_.value) + "%";
+  refusal.reason = reason;
+  refusal.line = reason.empty() ? Text(TextId::CannotRead, {.name = path})
+                                : Text(TextId::CannotReadBecause, {.name = path, .reason = reason});
+  return std::nullopt;
+}
+
+// Two rows that reach one port under two spellings: the second is refused as the parser refuses
+// the same spelling twice.
+std::string SamePortTwice(const Manifest& manifest) {
+  std::map<std::string, std::size_t> seen;
+  for (const ManifestRow& row : manifest.rows) {
+    if (!seen.emplace(PortIdentity(row.port), 0).second) {
+      return Text(TextId::ManifestPortTwice, {.n = row.line, .name = row.port});
+    }
+  }
+  return {};
+}
+
+UnitPlan PlanOf(const ManifestRow& row, std::size_t index) {
+  UnitPlan plan;
+  plan.tag = index;
+  plan.room = row.room;
+  plan.port = row.port;
+  if (!row.backup.empty()) plan.steps.push_back({StepKind::Backup, row.backup, {}});
+  if (!row.download.empty()) plan.steps.push_back({StepKind::Download, row.download, {}});
+  if (!row.codes.empty()) plan.steps.push_back({StepKind::Codes, row.codes, {}});
+  if (!row.options.empty()) plan.steps.push_back({StepKind::Options, {}, row.changes});
+  return plan;
+}
+
+class BatchRooms final : public UnitListener {
+ public:
+  explicit BatchRooms(const Manifest& manifest) : manifest_(manifest), records_(manifest.rows.size()) {
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      const ManifestRow& row = manifest.rows[i];
+      auto& cells = records_[i].cells;
+      cells[kOpen] = CellState::NotRun;
+      cells[kBackup] = row.backup.empty() ? CellState::NotAsked : CellState::NotRun;
+      cells[kDownload] = row.download.empty() ? CellState::NotAsked : CellState::NotRun;
+      cells[kCodes] = row.codes.empty() ? CellState::NotAsked : CellState::NotRun;
+      cells[kOptions] = row.options.empty() ? CellState::NotAsked : CellState::NotRun;
+    }
   }
 
-  void Start() {
-    started_ = true;
-    start_ = std::chrono::steady_clock::now();
-    if (!session_.PortButton(row_.port)) {
-      StepResult open{"open", false, recorder_.outcomes.empty() ? std::nullopt : std::optional(recorder_.outcomes.back()),
-                      recorder_.notices, {}, {}};
-      // The box's text with the system's or the host's own words: why.
-      std::string why = device_.FailureText();
-      if (why.empty()) why = device_.LastOpenError().systemText;
-      open.message = open.notices.empty() || why.empty()
-                         ? why
-                         : Text(TextId::WithReason, {.name = open.notices.front().text, .reason = why});
-      results_.push_back(open);
-      Close();
+  void OnOpened(const UnitRun& unit) override { records_[unit.Plan().tag].cells[kOpen] = CellState::Ok; }
+
+  void OnStep(const UnitRun& unit, const StepResult& result) override {
+    RoomRecord& record = records_[unit.Plan().tag];
+    const std::size_t column = ColumnOf(result);
+    if (result.ok) {
+      record.cells[column] = CellState::Ok;
+      if (result.outcome) record.ops[column] = result.outcome->op;
+      if (result.kind == StepKind::Backup) record.backupFile = result.written;
       return;
     }
-    // Whatever the port held came before this run.
-    session_.Port().Poll();
-    NextStep();
+    record.cells[column] = result.interrupted ? CellState::Interrupted : CellState::Failed;
+    record.failure = std::make_unique<StepResult>(result);
   }
 
-  void Tick() {
-    if (!started_ || finished_) return;
-    ++recorder_.ticks;
-    if (draining_) {
-      session_.Tick();
-      if (recorder_.ticks - recorder_.lastByteTick >= kQuietTicksBeforeClose || recorder_.ticks - drainStart_ >= kDirectReplyTicks) {
-        Close();
-      }
-      return;
-    }
-    if (StopSignal() != 0 && !awaiting_.empty()) {
-      if (!session_.Abort()) Synthesize(OutcomeKind::Interrupted);
-    } else {
-      session_.Tick();
-    }
-    if (awaiting_.empty()) return;
-    ++waited_;
-    if (auto outcome = Found()) {
-      Ended(*outcome);
-    } else if (limit_ > 0 && waited_ >= limit_) {
-      Synthesize(OutcomeKind::TimedOut);
-      if (auto timedOut = Found()) Ended(*timedOut);
-    }
+  void OnUnitEnd(const UnitRun& unit) override {
+    RoomRecord& record = records_[unit.Plan().tag];
+    record.started = true;
+    record.seconds = static_cast<float>(unit.Seconds());
+    ++ended_;
   }
+
+  // The steps --skip-matching found the unit holding already.
+  void MarkMatched(std::size_t room, bool image, bool options) {
+    if (image) records_[room].cells[kDownload] = CellState::Matched;
+    if (options) records_[room].cells[kOptions] = CellState::Matched;
+  }
+
+  std::vector<RoomSummary> Summaries() const {
+    std::vector<RoomSummary> rooms;
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      const RoomRecord& r = records_[i];
+      const RoomEnd end = !r.started ? RoomEnd::NotRun
+                          : r.Ok()   ? RoomEnd::Done
+                          : r.failure && !r.failure->interrupted && r.cells[ColumnOf(*r.failure)] == CellState::Failed
+                              ? RoomEnd::Failed
+                              : RoomEnd::Interrupted;
+      rooms.push_back({manifest_.rows[i].room, end});
+    }
+    return rooms;
+  }
+
+  std::size_t Ended() const { return ended_; }
+  bool AllOk() const {
+    return std::all_of(records_.begin(), records_.end(), [](const RoomRecord& r) { return r.Ok(); });
+  }
+
+  void PrintTable(std::FILE* out) const;
+  void PrintExplanations(std::FILE* out, std::size_t width) const;
+  void PrintJson(std::FILE* out) const;
 
  private:
-  void Await(std::vector<Operation> ops, int limit = 0) {
-    awaiting_ = std::move(ops);
-    limit_ = limit;
-    waited_ = 0;
-  }
-  void Synthesize(OutcomeKind kind) {
-    Outcome outcome;
-    outcome.op = awaiting_.front();
-    outcome.kind = kind;
-    recorder_.outcomes.push_back(outcome);
-  }
-  std::optional<Outcome> Found() {
-    for (; consumed_ < recorder_.outcomes.size(); ++consumed_) {
-      for (const Operation op : awaiting_) {
-        if (recorder_.outcomes[consumed_].op == op) return recorder_.outcomes[consumed_++];
-      }
+  // A step's cell: "ok", "-" for a step the row does not ask for, "not run", or why it failed.
+  std::string Cell(std::size_t room, std::size_t column) const {
+    const RoomRecord& record = records_[room];
+    switch (record.cells[column]) {
+      case CellState::NotAsked: return "-";
+      case CellState::NotRun: return Text(TextId::NotRun);
+      case CellState::Ok: return Text(TextId::Ok);
+      case CellState::Interrupted: return Text(TextId::Interrupted);
+      case CellState::Matched: return Text(BatchText::CheckMatches);
+      case CellState::Failed: break;
     }
-    return std::nullopt;
-  }
-  std::vector<Notice> NewNotices() {
-    std::vector<Notice> fresh(recorder_.notices.begin() + static_cast<std::ptrdiff_t>(noticesSeen_),
-                              recorder_.notices.end());
-    noticesSeen_ = recorder_.notices.size();
-    return fresh;
+    // Short, so that one long reason does not widen the column of every row: the reason is in the
+    // room's explanation below the table.
+    return Text(BatchText::CellFailed);
   }
 
-  void NextStep() {
-    awaiting_.clear();
-    if (stepIndex_ >= plan_.size() || StopSignal() != 0) {
-      if (StopSignal() != 0 && stepIndex_ < plan_.size()) {
-        results_.push_back({plan_[stepIndex_], false, std::nullopt, {}, {}, Text(TextId::Stopped)});
-      }
-      Close();
-      return;
-    }
-    step_ = plan_[stepIndex_++];
-    percent_.value = 0;
-    if (step_ == "backup") {
-      session_.StartMemoryRead();
-      Await({Operation::Read});
-    } else if (step_ == "download") {
-      if (!Readable(row_.download)) return Fail(Text(TextId::CannotRead, {.name = row_.download}));
-      std::optional<Notice> unread;
-      const auto values = ConfigIni(row_.download).ReadMcuData(kChunkCount, &unread);
-      if (unread) return Fail(unread->text);
-      session_.StartMemoryDownload(CheckStoredImage(values));
-      Await({Operation::Download, Operation::ReadBack});
-    } else if (step_ == "codes") {
-      if (!Readable(row_.codes)) return Fail(Text(TextId::CannotRead, {.name = row_.codes}));
-      std::optional<Notice> unread;
-      const CodeSet codes = ReadInfoFromIniFile(row_.codes, &unread);
-      if (unread) return Fail(unread->text);
-      session_.StartCodeTransfer(codes);
-      Await({Operation::CodeTransfer});
-    } else {
-      session_.ReadOptions();
-      optionsWritten_ = false;
-      Await({Operation::OptionsRead}, kDirectReplyTicks);
-    }
+  std::vector<std::string> Cells(std::size_t room) const {
+    const RoomRecord& record = records_[room];
+    const ManifestRow& row = manifest_.rows[room];
+    char seconds[32] = "-";
+    if (record.started) std::snprintf(seconds, sizeof seconds, "%.1f s", record.seconds);
+    return {Printable(row.room),     Printable(row.port), Cell(room, kOpen),
+            Cell(room, kBackup),     Cell(room, kDownload), Cell(room, kCodes),
+            Cell(room, kOptions),
+            // The folder is the row's; the name says which file of it.
+            record.backupFile.empty() ? "-" : Printable(std::filesystem::path(record.backupFile).filename().string()),
+            seconds};
   }
 
-  void Fail(const std::string& message) {
-    results_.push_back({step_, false, std::nullopt, NewNotices(), {}, message});
-    Close();
-  }
+  QJsonObject RoomJson(std::size_t room) const;
 
-  void Ended(const Outcome& outcome) {
-    awaiting_.clear();
-    if (step_ == "options" && outcome.op == Operation::OptionsRead && outcome.Ok() && outcome.options) {
-      OptionsState state = *outcome.options;
-      for (const OptionChange& change : row_.changes) ApplyOptionChange(change, state);
-      session_.WriteOptions(state);
-      Await({Operation::OptionsWrite}, kDirectReplyTicks);
-      return;
-    }
-    StepResult result{step_, outcome.Ok(), outcome, NewNotices(), {}, {}};
-    if (result.ok && step_ == "backup") {
-      const std::vector<std::string> values = ImageTexts(outcome.image);
-      // Named by the time and the room; whole or not at all, never over another file.
-      if (auto failed = BackupStore(row_.backup).Write(values, row_.room, std::time(nullptr), &result.file)) {
-        result.ok = false;
-        result.message = failed->text;
-      }
-    }
-    results_.push_back(result);
-    if (!result.ok) {
-      // The request in flight is answered here, not on the next run on this port.
-      draining_ = true;
-      drainStart_ = recorder_.ticks;
-      recorder_.lastByteTick = recorder_.ticks;
-      return;
-    }
-    NextStep();
-  }
-
-  void Close() {
-    if (session_.IsOpen()) session_.PortButton(row_.port);
-    finished_ = true;
-    draining_ = false;
-    end_ = std::chrono::steady_clock::now();
-  }
-
-  ManifestRow row_;
-  PortDevice device_;
-  Percent percent_;
-  RunRecorder recorder_;
-  Session session_;
-  std::vector<std::string> plan_;
-  std::size_t stepIndex_ = 0;
-  std::string step_;
-  std::vector<Operation> awaiting_;
-  int limit_ = 0;
-  int waited_ = 0;
-  int drainStart_ = 0;
-  bool draining_ = false;
-  bool optionsWritten_ = false;
-  std::size_t consumed_ = 0;
-  std::size_t noticesSeen_ = 0;
-  bool started_ = false;
-  bool finished_ = false;
-  std::vector<StepResult> results_;
-  std::chrono::steady_clock::time_point start_, end_;
+  const Manifest& manifest_;
+  std::vector<RoomRecord> records_;
+  std::size_t ended_ = 0;
 };
-
-// Columns a text takes on a terminal: East Asian wide characters take two.
-std::size_t Columns(const std::string& s) {
-  std::size_t columns = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    columns += len >= 3 ? 2 : 1;
-    i += len;
-  }
-  return columns;
-}
 
 std::string Pad(const std::string& s, std::size_t width) {
   const std::size_t used = Columns(s);
   return used >= width ? s : s + std::string(width - used, ' ');
 }
 
-// A step's cell: "ok", "-" for a step the row does not ask for, or why it failed.
-std::string Cell(const BatchUnit& unit, const std::string& step) {
-  for (const StepResult& r : unit.Results()) {
-    if (r.step != step) continue;
-    if (r.ok) return Text(TextId::Ok);
-    std::string why = r.outcome ? OutcomeKindId(r.outcome->kind) : "error";
-    if (!r.notices.empty()) why = r.notices.front().text;
-    if (!r.message.empty()) why = r.message;
-    return Text(TextId::Failed, {.reason = why});
-  }
-  const ManifestRow& row = unit.Row();
-  const bool asked = (step == "backup" && !row.backup.empty()) || (step == "download" && !row.download.empty()) ||
-                     (step == "codes" && !row.codes.empty()) || (step == "options" && !row.options.empty());
-  return asked ? Text(TextId::NotRun) : "-";
-}
+const std::array<TextId, 9> kHeads{TextId::HeadRoom,  TextId::HeadPort,    TextId::HeadOpen,
+                                   TextId::HeadBackup, TextId::HeadDownload, TextId::HeadCodes,
+                                   TextId::HeadOptions, TextId::HeadBackupFile, TextId::HeadTime};
 
-void PrintTable(const std::vector<std::unique_ptr<BatchUnit>>& units, std::FILE* out) {
+void BatchRooms::PrintTable(std::FILE* out) const {
   std::vector<std::string> heads;
-  for (const TextId head : {TextId::HeadRoom, TextId::HeadPort, TextId::HeadOpen, TextId::HeadBackup,
-                            TextId::HeadDownload, TextId::HeadCodes, TextId::HeadOptions, TextId::HeadBackupFile,
-                            TextId::HeadTime}) {
-    heads.push_back(Text(head));
-  }
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& unit : units) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f s", unit->Seconds());
-    rows.push_back({unit->Row().room, unit->Row().port, Cell(*unit, "open") == "-" ? Text(TextId::Ok) : Cell(*unit, "open"),
-                    Cell(*unit, "backup"), Cell(*unit, "download"), Cell(*unit, "codes"), Cell(*unit, "options"),
-                    unit->BackupFile().empty() ? "-" : unit->BackupFile(), seconds});
-  }
+  for (const TextId head : kHeads) heads.push_back(Text(head));
+  // Two passes over the rooms, the cells made again in the second: the table is never held whole.
   std::vector<std::size_t> widths;
   for (const std::string& h : heads) widths.push_back(Columns(h));
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Columns(row[i]));
+  for (std::size_t room = 0; room < records_.size(); ++room) {
+    const auto cells = Cells(room);
+    for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], Columns(cells[i]));
   }
   const auto line = [&](const std::vector<std::string>& cells) {
     std::string text;
@@ -321,103 +246,515 @@ void PrintTable(const std::vector<std::unique_ptr<BatchUnit>>& units, std::FILE*
     std::fprintf(out, "%s\n", text.c_str());
   };
   line(heads);
-  for (const auto& row : rows) line(row);
+  for (std::size_t room = 0; room < records_.size(); ++room) line(Cells(room));
 }
 
-QJsonObject UnitJson(const BatchUnit& unit) {
+// A room's explanation: its head line (the room, the step, what ended it), then the port or file,
+// the reason, what to check and, for a bad reply, the chunk and the fault, each wrapped to width.
+void PrintCause(std::FILE* out, const std::string& head, const StepCause& cause, std::size_t width) {
+  for (const std::string& line : Wrap(Printable(head + cause.summary), width, "")) std::fprintf(out, "%s\n", line.c_str());
+  const auto detail = [&](const std::string& text) {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      for (const std::string& line : Wrap(Printable(rest.substr(0, end)), width, "  ")) {
+        std::fprintf(out, "%s\n", line.c_str());
+      }
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+  };
+  if (!cause.port.empty()) detail(Text(TextId::DetailPort, {.name = cause.port}));
+  if (!cause.file.empty()) detail(Text(TextId::DetailFile, {.name = cause.file}));
+  if (!cause.reason.empty() && cause.reason != cause.summary) detail(Text(TextId::DetailReason, {.reason = cause.reason}));
+  if (!cause.hint.empty()) detail(cause.hint);
+  if (cause.chunk >= 0) detail(Text(TextId::DetailChunk, {.n = cause.chunk}));
+  if (!cause.fault.empty()) detail(Text(TextId::DetailFault, {.name = cause.fault}));
+}
+
+// The step's name in the run's language, as the table's heads name it.
+std::string StepTitle(const StepResult& result) {
+  return Text(std::array{TextId::HeadOpen, TextId::HeadBackup, TextId::HeadDownload, TextId::HeadCodes,
+                         TextId::HeadOptions}[ColumnOf(result)]);
+}
+
+// Below the table, one explanation a failed room.
+void BatchRooms::PrintExplanations(std::FILE* out, std::size_t width) const {
+  bool headed = false;
+  for (std::size_t room = 0; room < records_.size(); ++room) {
+    const RoomRecord& record = records_[room];
+    if (!record.failure || record.cells[ColumnOf(*record.failure)] != CellState::Failed) continue;
+    if (!headed) {
+      std::fprintf(out, "\n%s\n", Text(TextId::FailedRooms).c_str());
+      headed = true;
+    }
+    const ManifestRow& row = manifest_.rows[room];
+    PrintCause(out, Text(TextId::RoomFailedAt, {.name = row.room, .reason = StepTitle(*record.failure)}),
+               CauseOf(*record.failure, row.port), width);
+  }
+}
+
+QJsonObject BatchRooms::RoomJson(std::size_t room) const {
+  const RoomRecord& record = records_[room];
+  const ManifestRow& row = manifest_.rows[room];
   QJsonArray steps;
-  for (const StepResult& r : unit.Results()) {
-    QJsonObject step = r.outcome ? OutcomeJson(*r.outcome) : QJsonObject{};
-    step["step"] = QString::fromStdString(r.step);
-    step["ok"] = r.ok;
-    if (!r.outcome) step["outcome"] = r.ok ? "done" : "file_error";
-    step["notices"] = NoticesJson(r.notices);
-    if (!r.file.empty()) step["file"] = QString::fromStdString(r.file);
-    if (!r.message.empty()) step["message"] = QString::fromStdString(r.message);
+  static constexpr std::array<const char*, kColumns> kStepNames{kOpenStep, "backup", "download", "codes", "options"};
+  for (std::size_t column = kBackup; column < kColumns; ++column) {
+    if (record.cells[column] == CellState::Matched) {
+      // --skip-matching: the unit held it already; nothing was written.
+      steps.append(QJsonObject{{"step", kStepNames[column]}, {"ok", true}, {"outcome", "matches"}, {"written", false}});
+      continue;
+    }
+    if (record.cells[column] != CellState::Ok) continue;
+    Outcome done;
+    done.op = record.ops[column];
+    QJsonObject step = OutcomeJson(done);
+    step["step"] = kStepNames[column];
+    step["notices"] = NoticesJson(NoticesFor(done));
+    if (column == kBackup && !record.backupFile.empty()) step["file"] = QString::fromStdString(record.backupFile);
     steps.append(step);
   }
-  QJsonObject json{{"room", QString::fromStdString(unit.Row().room)},
-                   {"port", QString::fromStdString(unit.Row().port)},
-                   {"ok", unit.Ok()},
+  if (record.failure) {
+    QJsonObject step = StepJson(*record.failure, row.port);
+    step["step"] = QString::fromStdString(record.failure->step);
+    steps.append(step);
+  }
+  const char* state = !record.started ? "not_run"
+                      : record.Ok()   ? "done"
+                      : record.failure && record.failure->interrupted ? "interrupted"
+                      : record.failure ? "failed"
+                                       : "interrupted";
+  QJsonObject json{{"room", QString::fromStdString(row.room)},
+                   {"port", QString::fromStdString(row.port)},
+                   {"ok", record.Ok()},
+                   {"state", state},
                    {"steps", steps},
-                   {"seconds", unit.Seconds()}};
-  if (!unit.BackupFile().empty()) json["backup_file"] = QString::fromStdString(unit.BackupFile());
+                   {"seconds", record.started ? static_cast<double>(record.seconds) : 0.0}};
+  if (!record.backupFile.empty()) json["backup_file"] = QString::fromStdString(record.backupFile);
   return json;
 }
 
-// One line per unit, redrawn in place on a terminal.
+// One room at a time: the document is never held whole.
+void BatchRooms::PrintJson(std::FILE* out) const {
+  std::fprintf(out, "{\n    \"ok\": %s,\n    \"operation\": \"batch\",\n    \"units\": [\n", AllOk() ? "true" : "false");
+  for (std::size_t room = 0; room < records_.size(); ++room) {
+    const QByteArray unit = QJsonDocument(RoomJson(room)).toJson(QJsonDocument::Compact);
+    std::fprintf(out, "        %s%s\n", unit.constData(), room + 1 < records_.size() ? "," : "");
+  }
+  std::fputs("    ]\n}\n", out);
+}
+
+// The running units' lines and how many have ended, redrawn in place on a terminal.
+// The running units' lines and how many have ended, redrawn in place on a terminal: one line a
+// unit while they fit it, else one line in all; no line wider than the terminal, so that a redraw
+// leaves nothing stale behind. Cleared at the end, before the table.
 class ProgressLines {
  public:
-  ProgressLines(std::FILE* err, bool enabled) : err_(err), enabled_(enabled) {}
-  void Draw(const std::vector<std::unique_ptr<BatchUnit>>& units) {
+  ProgressLines(std::FILE* err, bool enabled, std::size_t total) : err_(err), enabled_(enabled), total_(total) {}
+  void Draw(const std::vector<const UnitRun*>& running, std::size_t ended) {
     if (!enabled_) return;
-    if (drawn_ > 0) std::fprintf(err_, "\033[%zuA", drawn_);
-    for (const auto& unit : units) {
-      std::fprintf(err_, "\r\033[K%s  %s  %s\n", unit->Row().room.c_str(), unit->Row().port.c_str(),
-                   unit->State().c_str());
+    std::vector<std::string> units;
+    for (const UnitRun* unit : running) {
+      units.push_back(Printable(unit->Plan().room) + "  " + Printable(unit->Plan().port) + "  " + unit->State());
     }
-    drawn_ = units.size();
+    const std::vector<std::string> lines = ProgressFrame(units, ended, total_, TerminalSizeOf(err_));
+    Clear();
+    for (const std::string& line : lines) std::fprintf(err_, "\r\033[K%s\n", line.c_str());
+    drawn_ = lines.size();
+    std::fflush(err_);
+  }
+  void Clear() {
+    if (!enabled_ || drawn_ == 0) return;
+    std::fprintf(err_, "\033[%zuA\r\033[J", drawn_);
+    drawn_ = 0;
     std::fflush(err_);
   }
 
  private:
   std::FILE* err_;
   bool enabled_;
+  std::size_t total_;
   std::size_t drawn_ = 0;
 };
+
+int Refuse(const Request& request, const Refusal& refusal, std::FILE* out, std::FILE* err) {
+  std::fprintf(err, "ccu-cli: %s\n", refusal.line.c_str());
+  if (request.json) {
+    const QJsonObject doc{{"ok", false},
+                          {"operation", "batch"},
+                          {"outcome", "refused"},
+                          {"reason_kind", QString::fromStdString(refusal.kindId)},
+                          {"reason", QString::fromStdString(refusal.reason)},
+                          {"file", QString::fromStdString(request.file)},
+                          {"units", QJsonArray{}}};
+    std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), out);
+  }
+  return kExitFailed;
+}
+
+// What batch --check asks of a unit: its option block where the row sets options, and the
+// comparison with its image where the row has a download. Nothing is written.
+UnitPlan CheckPlanOf(const ManifestRow& row, std::size_t index) {
+  UnitPlan plan;
+  plan.tag = index;
+  plan.room = row.room;
+  plan.port = row.port;
+  if (!row.options.empty()) plan.steps.push_back({StepKind::Options, {}, {}});
+  if (!row.download.empty()) plan.steps.push_back({StepKind::Compare, row.download, {}});
+  return plan;
+}
+
+enum class CheckState { Matches, Differs, Failed, Interrupted, NotRun };
+
+class CheckRooms final : public UnitListener {
+ public:
+  explicit CheckRooms(const Manifest& manifest) : manifest_(manifest), records_(manifest.rows.size()) {}
+
+  void OnStep(const UnitRun& unit, const StepResult& result) override {
+    Record& record = records_[unit.Plan().tag];
+    const bool opened = result.step != kOpenStep;
+    if (opened && result.kind == StepKind::Options && result.ok && result.options) {
+      record.options = result.options;
+      return;
+    }
+    // A comparison that found chunks differing is what the check asked for, no failure.
+    if (opened && result.kind == StepKind::Compare && result.outcome &&
+        (result.ok || result.outcome->kind == OutcomeKind::Differs)) {
+      record.compared = true;
+      record.chunks = result.outcome->chunks;
+      return;
+    }
+    if (result.ok) return;
+    record.failure = std::make_unique<StepResult>(result);
+  }
+  void OnUnitEnd(const UnitRun& unit) override {
+    Record& record = records_[unit.Plan().tag];
+    record.started = true;
+    record.seconds = static_cast<float>(unit.Seconds());
+    ++ended_;
+  }
+  std::size_t Ended() const { return ended_; }
+
+  CheckState StateOf(std::size_t room) const {
+    const Record& r = records_[room];
+    if (!r.started) return CheckState::NotRun;
+    if (r.failure) return r.failure->interrupted ? CheckState::Interrupted : CheckState::Failed;
+    return Drift(room).empty() && r.chunks.empty() ? CheckState::Matches : CheckState::Differs;
+  }
+  std::vector<OptionDrift> Drift(std::size_t room) const {
+    const Record& r = records_[room];
+    return r.options ? OptionsDrift(*r.options, manifest_.rows[room].changes) : std::vector<OptionDrift>{};
+  }
+  // Whether the unit was found holding the row's image, or its options.
+  bool ImageMatches(std::size_t room) const { return records_[room].compared && records_[room].chunks.empty(); }
+  bool OptionsMatch(std::size_t room) const { return records_[room].options && Drift(room).empty(); }
+
+  // 0 when every unit matches, 1 when one differs, 2 when one could not be checked.
+  int ExitStatus() const {
+    int status = kExitDone;
+    for (std::size_t room = 0; room < records_.size(); ++room) {
+      const CheckState state = StateOf(room);
+      if (state == CheckState::Differs) status = std::max(status, 1);
+      if (state != CheckState::Matches && state != CheckState::Differs) status = 2;
+    }
+    return status;
+  }
+
+  void PrintTable(std::FILE* out, std::size_t width) const;
+  void PrintJson(std::FILE* out) const;
+
+ private:
+  struct Record {
+    bool started = false;
+    float seconds = 0;
+    std::optional<OptionsState> options;
+    bool compared = false;
+    std::vector<int> chunks;
+    std::unique_ptr<StepResult> failure;
+  };
+
+  std::string Cell(std::size_t room) const {
+    switch (StateOf(room)) {
+      case CheckState::Matches: return Text(BatchText::CheckMatches);
+      case CheckState::Differs: return Text(BatchText::CellDiffers);
+      case CheckState::Failed: return Text(BatchText::CellFailed);
+      case CheckState::Interrupted: return Text(TextId::Interrupted);
+      case CheckState::NotRun: break;
+    }
+    return Text(TextId::NotRun);
+  }
+
+  const Manifest& manifest_;
+  std::vector<Record> records_;
+  std::size_t ended_ = 0;
+};
+
+void CheckRooms::PrintTable(std::FILE* out, std::size_t width) const {
+  const std::vector<std::string> heads{Text(TextId::HeadRoom), Text(TextId::HeadPort), Text(BatchText::HeadResult),
+                                       Text(TextId::HeadTime)};
+  const auto cells = [&](std::size_t room) {
+    char seconds[32] = "-";
+    if (records_[room].started) std::snprintf(seconds, sizeof seconds, "%.1f s", records_[room].seconds);
+    return std::vector<std::string>{Printable(manifest_.rows[room].room), Printable(manifest_.rows[room].port), Cell(room),
+                                    seconds};
+  };
+  std::vector<std::size_t> widths;
+  for (const std::string& h : heads) widths.push_back(Columns(h));
+  for (std::size_t room = 0; room < records_.size(); ++room) {
+    const auto row = cells(room);
+    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Columns(row[i]));
+  }
+  const auto line = [&](const std::vector<std::string>& row) {
+    std::string text;
+    for (std::size_t i = 0; i < row.size(); ++i) text += i + 1 < row.size() ? Pad(row[i], widths[i] + 2) : row[i];
+    std::fprintf(out, "%s\n", text.c_str());
+  };
+  line(heads);
+  for (std::size_t room = 0; room < records_.size(); ++room) line(cells(room));
+
+  // Below the table: what differs, room by room, then why a room could not be checked.
+  std::vector<std::string> differ, failed, codesOnly;
+  bool headed = false;
+  for (std::size_t room = 0; room < records_.size(); ++room) {
+    const ManifestRow& row = manifest_.rows[room];
+    const CheckState state = StateOf(room);
+    if (state == CheckState::Differs) {
+      differ.push_back(row.room);
+      if (!headed) std::fputs("\n", out);
+      headed = true;
+      std::fprintf(out, "%s:\n", Printable(row.room).c_str());
+      for (const std::string& text : DriftLines(Drift(room), records_[room].chunks, !row.codes.empty())) {
+        for (const std::string& wrapped : Wrap(text, width, "  ")) std::fprintf(out, "%s\n", wrapped.c_str());
+      }
+    } else if (state == CheckState::Matches && !row.codes.empty()) {
+      codesOnly.push_back(Printable(row.room));
+    } else if (state != CheckState::Matches) {
+      failed.push_back(row.room);
+    }
+  }
+  if (!codesOnly.empty()) {
+    std::string rooms;
+    for (const std::string& r : codesOnly) rooms += (rooms.empty() ? "" : ", ") + r;
+    std::fputs("\n", out);
+    for (const std::string& wrapped : Wrap(Text(TextId::WithReason, {.name = Text(BatchText::CheckCodesUnchecked), .reason = rooms}), width, "")) {
+      std::fprintf(out, "%s\n", wrapped.c_str());
+    }
+  }
+  bool failHeaded = false;
+  for (std::size_t room = 0; room < records_.size(); ++room) {
+    const Record& r = records_[room];
+    if (!r.failure || r.failure->interrupted) continue;
+    if (!failHeaded) std::fprintf(out, "\n%s\n", Text(TextId::FailedRooms).c_str());
+    failHeaded = true;
+    PrintCause(out, Text(TextId::RoomFailedAt, {.name = manifest_.rows[room].room, .reason = Text(BatchText::StepCheck)}),
+               CauseOf(*r.failure, manifest_.rows[room].port), width);
+  }
+  std::fprintf(out, "\n%s\n", CheckSummaryLine(records_.size(), differ, failed).c_str());
+}
+
+void CheckRooms::PrintJson(std::FILE* out) const {
+  std::fprintf(out, "{\n    \"ok\": %s,\n    \"operation\": \"check\",\n    \"units\": [\n",
+               ExitStatus() == kExitDone ? "true" : "false");
+  static constexpr std::array<const char*, 5> kStates{"matches", "differs", "failed", "interrupted", "not_run"};
+  for (std::size_t room = 0; room < records_.size(); ++room) {
+    const ManifestRow& row = manifest_.rows[room];
+    const Record& r = records_[room];
+    const CheckState state = StateOf(room);
+    QJsonObject unit{{"room", QString::fromStdString(row.room)},
+                     {"port", QString::fromStdString(row.port)},
+                     {"ok", state == CheckState::Matches},
+                     {"state", kStates[static_cast<std::size_t>(state)]},
+                     {"seconds", r.started ? static_cast<double>(r.seconds) : 0.0}};
+    QJsonArray options;
+    for (const OptionDrift& d : Drift(room)) {
+      options.append(QJsonObject{{"name", d.option->name}, {"unit", d.unit}, {"manifest", d.wanted}});
+    }
+    if (r.options) unit["options"] = options;
+    if (r.compared) {
+      QJsonArray chunks;
+      for (const int c : r.chunks) chunks.append(c);
+      unit["chunks"] = chunks;
+    }
+    // The unit cannot report its codes back.
+    if (!row.codes.empty()) unit["codes"] = "not_checkable";
+    if (r.failure) {
+      QJsonObject step = StepJson(*r.failure, row.port);
+      step["step"] = QString::fromStdString(r.failure->step);
+      unit["steps"] = QJsonArray{step};
+    }
+    const QByteArray text = QJsonDocument(unit).toJson(QJsonDocument::Compact);
+    std::fprintf(out, "        %s%s\n", text.constData(), room + 1 < records_.size() ? "," : "");
+  }
+  std::fputs("    ]\n}\n", out);
+}
+
+// The document, also into the report: written beside it and moved over it, so that a report is
+// whole or the earlier one is kept.
+bool WriteReport(const std::string& path, const std::function<void(std::FILE*)>& print, std::FILE* err) {
+  const std::string part = path + ".part";
+  std::FILE* file = std::fopen(part.c_str(), "wb");
+  bool ok = file != nullptr;
+  if (file) {
+    print(file);
+    ok = std::fflush(file) == 0 && !std::ferror(file);
+    ok = std::fclose(file) == 0 && ok;
+  }
+  std::error_code ec;
+  ok = ok && platform::MoveIntoPlace(part, path, std::filesystem::exists(path, ec));
+  if (!ok) {
+    std::filesystem::remove(part, ec);
+    std::fprintf(err, "ccu-cli: %s\n", Text(TextId::CannotWrite, {.name = path, .reason = std::strerror(errno)}).c_str());
+  }
+  return ok;
+}
+
+// Every problem of a manifest with its line, and that nothing was sent.
+int RefuseManifest(const Request& request, const Manifest& manifest, std::FILE* out, std::FILE* err) {
+  QJsonArray problems;
+  for (const ManifestProblem& problem : manifest.problems) {
+    std::fprintf(err, "ccu-cli: %s: %s\n", Printable(request.file).c_str(), Printable(problem.text).c_str());
+    QJsonObject entry{{"text", QString::fromStdString(problem.text)}};
+    if (problem.line > 0) entry["line"] = problem.line;
+    if (!problem.file.empty()) entry["file"] = QString::fromStdString(problem.file);
+    if (!problem.reasonKind.empty()) entry["reason_kind"] = QString::fromStdString(problem.reasonKind);
+    if (!problem.reason.empty()) entry["reason"] = QString::fromStdString(problem.reason);
+    if (problem.chunk >= 0) entry["chunk"] = problem.chunk;
+    problems.append(entry);
+  }
+  std::fprintf(err, "ccu-cli: %s\n", Text(BatchText::ManifestNothingSent).c_str());
+  if (request.json) {
+    const QJsonObject doc{{"ok", false},
+                          {"operation", request.check ? "check" : "batch"},
+                          {"outcome", "refused"},
+                          {"reason_kind", "bad_manifest"},
+                          {"reason", QString::fromStdString(manifest.Error())},
+                          {"file", QString::fromStdString(request.file)},
+                          {"problems", problems},
+                          {"units", QJsonArray{}}};
+    std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), out);
+  }
+  return kExitFailed;
+}
+
+// Columns the explanations are wrapped to: the terminal's, else a width most terminals have.
+std::size_t TextWidth(std::FILE* out) {
+  const auto size = TerminalSizeOf(out);
+  return size ? static_cast<std::size_t>(std::max(size->columns - 1, 20)) : 100;
+}
 
 }  // namespace
 
 int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
-  const Manifest manifest = LoadManifest(request.file);
-  if (!manifest.Ok()) {
-    for (const ManifestProblem& problem : manifest.problems) {
-      std::fprintf(err, "ccu-cli: %s: %s\n", request.file.c_str(), problem.text.c_str());
-    }
-    std::fprintf(err, "ccu-cli: %s\n", Text(BatchText::ManifestNothingSent).c_str());
-    return kExitFailed;
+  Manifest manifest;
+  {
+    Refusal refusal;
+    const auto text = ReadManifest(request.file, refusal);
+    if (!text) return Refuse(request, refusal, out, err);
+    manifest = ParseManifest(*text);
   }
-  std::vector<std::unique_ptr<BatchUnit>> units;
-  for (const ManifestRow& row : manifest.rows) units.push_back(std::make_unique<BatchUnit>(row));
-  const std::size_t jobs = request.jobs > 0 ? static_cast<std::size_t>(request.jobs) : units.size();
-
-  ProgressLines progress(err, !request.json && IsTerminal(err));
-  QEventLoop loop;
-  QTimer timer;
-  timer.setInterval(kTickMs);
-  int redraw = 0;
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    std::size_t running = 0;
-    bool all = true;
-    for (const auto& unit : units) {
-      if (unit->Started() && !unit->Finished()) ++running;
+  if (manifest.Ok()) {
+    if (const std::string twice = SamePortTwice(manifest); !twice.empty()) manifest.problems.push_back({0, twice});
+  }
+  // A re-run: just the rooms named, or those an earlier run's report says did not succeed.
+  std::optional<std::set<std::string>> only;
+  if (!request.only.empty()) only = request.only;
+  if (!request.failedFrom.empty()) {
+    std::string why;
+    only = FailedRoomsOf(request.failedFrom, why);
+    if (!only) return Refuse(request, {"bad_report", why, why}, out, err);
+    if (only->empty()) {
+      std::fprintf(err, "ccu-cli: %s\n", Text(BatchText::FailedFromNoneFailed, {.name = request.failedFrom}).c_str());
+      if (request.json) std::fprintf(out, "{\n    \"ok\": true,\n    \"operation\": \"%s\",\n    \"units\": []\n}\n", request.check ? "check" : "batch");
+      return kExitDone;
     }
-    for (const auto& unit : units) {
-      if (!unit->Started() && running < jobs && StopSignal() == 0) {
-        unit->Start();
-        if (!unit->Finished()) ++running;
+  }
+  // The rows to run, their files and folders checked before any unit is asked.
+  PrepareManifest(manifest, request.file, only ? &*only : nullptr);
+  if (!manifest.Ok()) return RefuseManifest(request, manifest, out, err);
+  if (!request.report.empty()) {
+    if (const auto problem = CheckImageTarget(request.report)) {
+      return Refuse(request, {FileFailureKindId(problem->failure.kind), problem->failure.systemText, problem->text}, out, err);
+    }
+  }
+  const std::size_t jobs = request.jobs > 0 ? static_cast<std::size_t>(request.jobs) : 0;
+  // Progress on a terminal, --json or not: the document goes to stdout.
+  const bool showProgress = IsTerminal(err);
+  const std::size_t width = TextWidth(out);
+
+  // The check: each unit read and compared with its row (for --skip-matching, before the run).
+  std::unique_ptr<CheckRooms> checked;
+  if (request.check || request.skipMatching) {
+    checked = std::make_unique<CheckRooms>(manifest);
+    ProgressLines progress(err, showProgress, manifest.rows.size());
+    std::size_t next = 0;
+    RunUnits(
+        [&]() -> std::optional<UnitPlan> {
+          // Under --skip-matching a row with nothing to compare is not asked twice.
+          while (next < manifest.rows.size() && request.skipMatching && manifest.rows[next].download.empty() &&
+                 manifest.rows[next].options.empty()) {
+            ++next;
+          }
+          if (next >= manifest.rows.size()) return std::nullopt;
+          const std::size_t index = next++;
+          return CheckPlanOf(manifest.rows[index], index);
+        },
+        jobs, *checked, err, [&](const std::vector<const UnitRun*>& running) { progress.Draw(running, checked->Ended()); });
+    progress.Clear();
+    if (request.check) {
+      const auto print = [&](std::FILE* file) { checked->PrintJson(file); };
+      if (request.json) {
+        print(out);
+      } else {
+        checked->PrintTable(out, width);
       }
-      unit->Tick();
-      if (!unit->Finished() && (unit->Started() || StopSignal() == 0)) all = false;
+      if (!request.report.empty() && !WriteReport(request.report, print, err)) return 2;
+      return checked->ExitStatus();
     }
-    if (++redraw % 10 == 0) progress.Draw(units);
-    if (all) loop.exit(0);
-  });
-  timer.start();
-  loop.exec();
-  progress.Draw(units);
-
-  bool ok = true;
-  for (const auto& unit : units) ok = ok && unit->Ok();
-  if (request.json) {
-    QJsonArray list;
-    for (const auto& unit : units) list.append(UnitJson(*unit));
-    const QJsonDocument doc(QJsonObject{{"ok", ok}, {"units", list}});
-    std::fputs(doc.toJson(QJsonDocument::Indented).constData(), out);
-  } else {
-    PrintTable(units, out);
   }
-  return ok ? kExitDone : kExitFailed;
+
+  // What --skip-matching found in place already is not written again; a row that could not be
+  // checked runs whole, and fails there with its own cause.
+  std::vector<std::pair<bool, bool>> matched(manifest.rows.size());
+  if (checked) {
+    for (std::size_t i = 0; i < manifest.rows.size(); ++i) {
+      ManifestRow& row = manifest.rows[i];
+      const CheckState state = checked->StateOf(i);
+      if (state != CheckState::Matches && state != CheckState::Differs) continue;
+      if (!row.download.empty() && checked->ImageMatches(i)) {
+        row.download.clear();
+        matched[i].first = true;
+      }
+      if (!row.options.empty() && checked->OptionsMatch(i)) {
+        row.options.clear();
+        row.changes.clear();
+        matched[i].second = true;
+      }
+    }
+    checked.reset();
+  }
+
+  BatchRooms rooms(manifest);
+  for (std::size_t i = 0; i < matched.size(); ++i) rooms.MarkMatched(i, matched[i].first, matched[i].second);
+  ProgressLines progress(err, showProgress, manifest.rows.size());
+  std::size_t next = 0;
+  RunUnits(
+      [&]() -> std::optional<UnitPlan> {
+        if (next >= manifest.rows.size()) return std::nullopt;
+        const std::size_t index = next++;
+        return PlanOf(manifest.rows[index], index);
+      },
+      jobs, rooms, err, [&](const std::vector<const UnitRun*>& running) { progress.Draw(running, rooms.Ended()); });
+  progress.Clear();
+
+  const auto print = [&](std::FILE* file) { rooms.PrintJson(file); };
+  if (request.json) {
+    print(out);
+  } else {
+    rooms.PrintTable(out);
+    rooms.PrintExplanations(out, width);
+    std::fprintf(out, "\n%s\n", SummaryLine(rooms.Summaries()).c_str());
+  }
+  if (!request.report.empty() && !WriteReport(request.report, print, err)) return kExitFailed;
+  return rooms.AllOk() ? kExitDone : kExitFailed;
 }
 
 }  // namespace ccu::cli

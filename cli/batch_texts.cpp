@@ -1,5 +1,7 @@
 #include "cli/batch_texts.h"
 
+#include "cli/cli_texts.h"
+
 #include <array>
 #include <cstddef>
 
@@ -28,6 +30,12 @@ constexpr std::array<BatchTextRow, static_cast<std::size_t>(BatchText::kCount)> 
      "the manifest did not pass its check; nothing was sent to any unit"},
     {BatchText::StepCheck, "检查",
      "check"},
+    {BatchText::StepRead, "读取",
+     "read"},
+    {BatchText::StepCompare, "比较",
+     "compare"},
+    {BatchText::StepErase, "擦除",
+     "erase"},
     {BatchText::SummaryAll, "{n} 台全部成功",
      "all {n} succeeded"},
     {BatchText::SummarySome, "{m} 台中 {n} 台成功；失败：{name}",
@@ -36,10 +44,10 @@ constexpr std::array<BatchTextRow, static_cast<std::size_t>(BatchText::kCount)> 
      "; not run: {name}"},
     {BatchText::SummaryInterrupted, "；已中断：{name}",
      "; interrupted: {name}"},
+    {BatchText::SummaryFailed, "；失败：{name}",
+     "; failed: {name}"},
     {BatchText::ProgressLine, "{n}/{m} 台完成，{reason}",
      "{n}/{m} finished, {reason}"},
-    {BatchText::Interrupted, "已中断",
-     "interrupted"},
     {BatchText::CheckMatches, "一致",
      "matches"},
     {BatchText::CheckOption, "{name}：设备 {n}，清单 {m}",
@@ -54,6 +62,10 @@ constexpr std::array<BatchTextRow, static_cast<std::size_t>(BatchText::kCount)> 
      "{n} of {m} match; differ: {name}"},
     {BatchText::HeadResult, "结果",
      "result"},
+    {BatchText::CellFailed, "失败（见下）",
+     "failed (see below)"},
+    {BatchText::CellDiffers, "不同（见下）",
+     "differs (see below)"},
     {BatchText::SkippedMatching, "已一致，未写入",
      "matches, not written"},
     {BatchText::OnlyNoSuchRoom, "清单中没有房间 {name}",
@@ -70,6 +82,8 @@ constexpr std::array<BatchTextRow, static_cast<std::size_t>(BatchText::kCount)> 
      "give --only or --failed-from, not both"},
     {BatchText::UsageCheckWrites, "--check 不写入任何数据，不能与 --skip-matching 同用",
      "--check writes nothing and does not go with --skip-matching"},
+    {BatchText::UsageUnknownOptionGuess, "未知的设置项 {name}（是否是 {reason}？）",
+     "unknown option {name} (did you mean {reason})"},
 }};
 
 constexpr bool InOrder() {
@@ -84,7 +98,20 @@ static_assert(InOrder(), "a row of the batch's texts is out of place");
 
 std::string Text(BatchText id, const NoticeArgs& args) {
   const BatchTextRow& row = kRows[static_cast<std::size_t>(id)];
-  return FillText(CurrentNoticeLanguage() == NoticeLanguage::English ? row.enText : row.text, args);
+  return FillNoticeText(CurrentNoticeLanguage() == NoticeLanguage::English ? row.enText : row.text, args);
+}
+
+std::string StepWord(StepKind kind) {
+  switch (kind) {
+    case StepKind::Read: return Text(BatchText::StepRead);
+    case StepKind::Backup: return Text(TextId::HeadBackup);
+    case StepKind::Download: return Text(TextId::HeadDownload);
+    case StepKind::Compare: return Text(BatchText::StepCompare);
+    case StepKind::Codes: return Text(TextId::HeadCodes);
+    case StepKind::Options: return Text(TextId::HeadOptions);
+    case StepKind::Erase: break;
+  }
+  return Text(BatchText::StepErase);
 }
 
 std::vector<BatchTextRow> BatchTextTable() { return {kRows.begin(), kRows.end()}; }

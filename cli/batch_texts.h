@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ops/notices.h"
+#include "cli/unit_runner.h"
+#include "ops/notices.h"  // NoticeArgs
 
 namespace ccu::cli {
 
@@ -20,12 +21,15 @@ enum class BatchText {
   ManifestBackupNotWritable,
   ManifestNothingSent,
   StepCheck,
+  StepRead,
+  StepCompare,
+  StepErase,
   SummaryAll,
   SummarySome,
   SummaryNotRun,
   SummaryInterrupted,
+  SummaryFailed,
   ProgressLine,
-  Interrupted,
   CheckMatches,
   CheckOption,
   CheckChunks,
@@ -33,6 +37,8 @@ enum class BatchText {
   CheckSummaryAll,
   CheckSummarySome,
   HeadResult,
+  CellFailed,
+  CellDiffers,
   SkippedMatching,
   OnlyNoSuchRoom,
   FailedFromNotAReport,
@@ -41,10 +47,14 @@ enum class BatchText {
   UsageOnlyRooms,
   UsageOnlyOrFailedFrom,
   UsageCheckWrites,
+  UsageUnknownOptionGuess,
   kCount,
 };
 
 std::string Text(BatchText id, const NoticeArgs& args = {});
+
+// A step's name as the run's language says it ("备份", "download"), for its progress.
+std::string StepWord(StepKind kind);
 
 struct BatchTextRow {
   BatchText id;

@@ -5,7 +5,9 @@
 
 #include "ccu_version.h"
 
+#include "cli/batch_texts.h"
 #include "cli/cli_texts.h"
+#include "cli/rerun.h"
 
 namespace ccu::cli {
 
@@ -22,11 +24,19 @@ QString OptionNameList() {
   return list;
 }
 
-ParsedArgs Usage(const QString& why) {
+ParsedArgs Usage(const QString& why, const char* kind = "usage") {
   ParsedArgs out;
   out.exitCode = kExitUsage;
+  out.reason = why.toStdString();
+  out.reasonKind = kind;
   out.text = ("ccu-cli: " + why + "\n" + QT(TextId::UsageSynopsis) + QT(TextId::UsageTryHelp))
                  .toStdString();
+  return out;
+}
+
+ParsedArgs Accepted(const Request& request) {
+  ParsedArgs out;
+  out.request = request;
   return out;
 }
 
@@ -42,9 +52,7 @@ std::optional<Command> CommandNamed(const QString& name) {
   return std::nullopt;
 }
 
-}  // namespace
-
-ParsedArgs ParseArgs(const QStringList& args) {
+ParsedArgs Parse(const QStringList& args) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help(QStringList{"h", "help"}, "Show this text.");
@@ -59,7 +67,20 @@ ParsedArgs ParseArgs(const QStringList& args) {
   const QCommandLineOption json("json", "Print one JSON document on stdout.");
   const QCommandLineOption jobs("jobs", "batch: run at most N units at once.", "N");
   const QCommandLineOption lang("lang", "Messages in zh (Chinese) or en (English); else the system's language.", "zh|en");
-  parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang});
+  const QCommandLineOption check("check",
+                                 "batch: read each unit (its options, and its image where the row has a download) and "
+                                 "tell what differs from the row; nothing is written. Exit 0 when all match, 1 when "
+                                 "one differs, 2 on a failure.");
+  const QCommandLineOption skipMatching("skip-matching",
+                                        "batch: compare first and write only where the unit differs (a download, "
+                                        "options); a code set is always sent.");
+  const QCommandLineOption only("only", "batch: run just these rooms of the manifest.", "ROOM,ROOM");
+  const QCommandLineOption failedFrom("failed-from",
+                                      "batch: run just the rooms that did not succeed in the report FILE.", "FILE");
+  const QCommandLineOption report("report", "batch: also write the run's JSON document (as --json prints it) to FILE.",
+                                  "FILE");
+  parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang, check, skipMatching, only, failedFrom,
+                     report});
   parser.addPositionalArgument("command", "read, download, erase, codes, options, compare, batch or ports");
 
   if (!parser.parse(args)) return Usage(parser.errorText());
@@ -90,6 +111,11 @@ ParsedArgs ParseArgs(const QStringList& args) {
   if (parser.isSet(noVerify) && *command != Command::Download) return Usage(QT(TextId::UsageNoVerifyBelongs));
   if (parser.isSet(yes) && *command != Command::Erase) return Usage(QT(TextId::UsageYesBelongs));
   if (parser.isSet(jobs) && *command != Command::Batch) return Usage(QT(TextId::UsageJobsBelongs));
+  for (const auto* batchOnly : {&check, &skipMatching, &only, &failedFrom, &report}) {
+    if (parser.isSet(*batchOnly) && *command != Command::Batch) {
+      return Usage(QString::fromStdString(Text(BatchText::UsageBelongsToBatch, {.name = "--" + batchOnly->names().first().toStdString()})));
+    }
+  }
   request.json = parser.isSet(json);
 
   if (*command == Command::Batch) {
@@ -101,11 +127,22 @@ ParsedArgs ParseArgs(const QStringList& args) {
       request.jobs = parser.value(jobs).toInt(&ok);
       if (!ok || request.jobs < 1) return Usage(QT(TextId::UsageJobsNumber));
     }
-    return {request, kExitDone, {}};
+    if (parser.isSet(only) && parser.isSet(failedFrom)) return Usage(QString::fromStdString(Text(BatchText::UsageOnlyOrFailedFrom)));
+    if (parser.isSet(check) && parser.isSet(skipMatching)) return Usage(QString::fromStdString(Text(BatchText::UsageCheckWrites)));
+    if (parser.isSet(only)) {
+      const auto rooms = ParseRoomList(parser.value(only).toStdString());
+      if (!rooms) return Usage(QString::fromStdString(Text(BatchText::UsageOnlyRooms)));
+      request.only = *rooms;
+    }
+    request.failedFrom = parser.value(failedFrom).toStdString();
+    request.report = parser.value(report).toStdString();
+    request.check = parser.isSet(check);
+    request.skipMatching = parser.isSet(skipMatching);
+    return Accepted(request);
   }
   if (*command == Command::Ports) {
     if (!rest.isEmpty() || parser.isSet(port) || parser.isSet(sim)) return Usage(QT(TextId::UsagePortsNothingMore));
-    return {request, kExitDone, {}};
+    return Accepted(request);
   }
   if (parser.isSet(port) == parser.isSet(sim)) return Usage(QT(TextId::UsagePortOrSim));
   request.sim = parser.isSet(sim);
@@ -124,12 +161,17 @@ ParsedArgs ParseArgs(const QStringList& args) {
     case Command::Erase:
       if (!rest.isEmpty()) return Usage(QT(TextId::UsageEraseNoFile));
       if (!parser.isSet(yes)) {
-        return Usage(QT(TextId::UsageEraseNeedsYes));
+        return Usage(QT(TextId::UsageEraseNeedsYes), "needs_yes");
       }
       break;
     case Command::Options:
       for (const QString& pair : rest) {
-        const auto change = ParseOptionChange(pair.toStdString());
+        const OptionPairCheck checked = CheckOptionPair(pair.toStdString());
+        if (!checked.change && !checked.nearest.empty()) {
+          const std::string name = pair.toStdString().substr(0, pair.toStdString().find('='));
+          return Usage(QString::fromStdString(Text(BatchText::UsageUnknownOptionGuess, {.name = name, .reason = checked.nearest})));
+        }
+        const auto change = checked.change;
         if (!change) return Usage(QT(TextId::UsageNotAnOption, {.name = pair.toStdString()}));
         request.changes.push_back(*change);
       }
@@ -138,7 +180,24 @@ ParsedArgs ParseArgs(const QStringList& args) {
     case Command::Batch:
       break;
   }
-  return {request, kExitDone, {}};
+  return Accepted(request);
+}
+
+}  // namespace
+
+ParsedArgs ParseArgs(const QStringList& args) {
+  ParsedArgs parsed = Parse(args);
+  if (!parsed.request && parsed.exitCode == kExitUsage) {
+    // What a script that asked for a document gets told: the command it named, refused.
+    parsed.json = args.mid(1).contains("--json") || args.mid(1).contains("-json");
+    for (const QString& arg : args.mid(1)) {
+      if (CommandNamed(arg)) {
+        parsed.command = arg.toStdString();
+        break;
+      }
+    }
+  }
+  return parsed;
 }
 
 }  // namespace ccu::cli

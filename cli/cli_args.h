@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,23 @@ struct Request {
   std::vector<OptionChange> changes;  // options NAME=VALUE ...
   bool json = false;  // one JSON document on stdout
   int jobs = 0;       // batch: units at once, 0 for all
+  std::string report;  // batch: the run's document (as --json prints it) also into this file
+  std::set<std::string> only;  // batch: just these rooms (empty: every room, unless failedFrom)
+  std::string failedFrom;      // batch: just the rooms this report says did not succeed
+  bool check = false;          // batch: read and compare each unit, write nothing
+  bool skipMatching = false;   // batch: compare first, write only what differs
 };
 
 struct ParsedArgs {
   std::optional<Request> request;  // nothing: exit with exitCode after printing text
   int exitCode = kExitDone;
   std::string text;    // help (stdout) or the usage error (stderr)
+  // A refused command line: why (without the synopsis), its kind ("usage", "needs_yes"), the
+  // command it named (empty: none) and whether it asked for --json.
+  std::string reason;
+  std::string reasonKind;
+  std::string command;
+  bool json = false;
 };
 
 // args as QCoreApplication::arguments() gives them, program name first.

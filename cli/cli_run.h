@@ -12,4 +12,7 @@ namespace ccu::cli {
 // Needs a QCoreApplication. Returns the exit status.
 int Run(const Request& request, std::FILE* out, std::FILE* err);
 
+// A refused command line asked for --json: its document on out, naming the command's operation.
+void PrintRefusal(const ParsedArgs& parsed, std::FILE* out);
+
 }  // namespace ccu::cli

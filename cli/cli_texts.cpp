@@ -1,11 +1,244 @@
 #include "cli/cli_texts.h"
 
 #include <QLocale>
+#include <array>
 #include <optional>
 
 #include "config/language.h"
 
 namespace ccu::cli {
+
+namespace {
+
+struct TextRow {
+  TextId id;
+  const char* text;  // the source language
+  const char* enText;
+};
+
+// Ordered as TextId.
+constexpr TextRow kTexts[] = {
+    {TextId::CannotRead, "无法读取 {name}",
+     "cannot read {name}"},
+    {TextId::CannotReadBecause, "无法读取 {name}：{reason}",
+     "cannot read {name}: {reason}"},
+    {TextId::CannotWrite, "无法写入 {name}：{reason}",
+     "cannot write {name}: {reason}"},
+    {TextId::IsAFolder, "是一个文件夹",
+     "is a folder"},
+    {TextId::NoSuchFolder, "文件夹不存在：{name}",
+     "no such folder: {name}"},
+    {TextId::EndedEarly, "设备提前结束了通讯",
+     "the unit ended the exchange early"},
+    {TextId::StoppedBy, "已被中止：{name}",
+     "stopped by {name}"},
+    {TextId::Stopped, "已中止",
+     "stopped"},
+    {TextId::WithReason, "{name}（{reason}）",
+     "{name} ({reason})"},
+    {TextId::Failed, "失败：{reason}",
+     "failed: {reason}"},
+    {TextId::FailedAt, "失败于 {name}",
+     "failed at {name}"},
+    {TextId::Waiting, "等待",
+     "waiting"},
+    {TextId::Done, "完成",
+     "done"},
+    {TextId::Finishing, "收尾",
+     "finishing"},
+    {TextId::NotRun, "未执行",
+     "not run"},
+    {TextId::Ok, "成功",
+     "ok"},
+    {TextId::HeadRoom, "房间",
+     "room"},
+    {TextId::HeadPort, "串口",
+     "port"},
+    {TextId::HeadOpen, "打开",
+     "open"},
+    {TextId::HeadBackup, "备份",
+     "backup"},
+    {TextId::HeadDownload, "下载",
+     "download"},
+    {TextId::HeadCodes, "代码",
+     "codes"},
+    {TextId::HeadOptions, "设置",
+     "options"},
+    {TextId::HeadBackupFile, "备份文件",
+     "backup file"},
+    {TextId::HeadTime, "用时",
+     "time"},
+    {TextId::ManifestNoHeader, "缺少表头（room,port,backup,codes,options,download）",
+     "no header (room,port,backup,codes,options,download)"},
+    {TextId::ManifestUnknownColumn, "第 {n} 行：未知的列“{name}”",
+     "line {n}: unknown column \"{name}\""},
+    {TextId::ManifestColumnTwice, "第 {n} 行：列“{name}”重复",
+     "line {n}: column \"{name}\" given twice"},
+    {TextId::ManifestNeedsRoomAndPort, "第 {n} 行：需要 room 和 port 两列",
+     "line {n}: the columns room and port are needed"},
+    {TextId::ManifestOpenQuote, "第 {n} 行：引号没有闭合",
+     "line {n}: a quote is not closed"},
+    {TextId::ManifestMoreCells, "第 {n} 行：单元格比列多",
+     "line {n}: more cells than columns"},
+    {TextId::ManifestEmptyRoomOrPort, "第 {n} 行：room 和 port 不能为空",
+     "line {n}: room and port may not be empty"},
+    {TextId::ManifestRoomTwice, "第 {n} 行：房间“{name}”重复",
+     "line {n}: room \"{name}\" is given twice"},
+    {TextId::ManifestPortTwice, "第 {n} 行：串口“{name}”重复",
+     "line {n}: port \"{name}\" is given twice"},
+    {TextId::ManifestNotAnOption, "第 {n} 行：不是有效的设置值：{name}",
+     "line {n}: not an option value: {name}"},
+    {TextId::ManifestNoUnit, "清单中没有设备",
+     "no unit in the manifest"},
+    {TextId::UsageNoCommand, "没有给出命令",
+     "no command given"},
+    {TextId::UsageUnknownCommand, "未知命令 {name}",
+     "unknown command {name}"},
+    {TextId::UsageNoVerifyBelongs, "--no-verify 只用于 download",
+     "--no-verify belongs to download"},
+    {TextId::UsageYesBelongs, "--yes 只用于 erase",
+     "--yes belongs to erase"},
+    {TextId::UsageJobsBelongs, "--jobs 只用于 batch",
+     "--jobs belongs to batch"},
+    {TextId::UsageBatchOneManifest, "batch 需要一个清单文件 MANIFEST",
+     "batch takes one MANIFEST"},
+    {TextId::UsageBatchPorts, "batch 的串口来自清单",
+     "batch takes its ports from the manifest"},
+    {TextId::UsageJobsNumber, "--jobs 需要从 1 起的数字",
+     "--jobs needs a number from 1"},
+    {TextId::UsageLangValue, "--lang 取 zh 或 en",
+     "--lang takes zh or en"},
+    {TextId::UsagePortsNothingMore, "ports 不带其他参数",
+     "ports takes nothing more"},
+    {TextId::UsagePortOrSim, "请给出 --port NAME 或 --sim 之一",
+     "give either --port NAME or --sim"},
+    {TextId::UsagePortName, "--port 需要串口名",
+     "--port needs a name"},
+    {TextId::UsageTakesOneFile, "{name} 需要一个文件 FILE",
+     "{name} takes one FILE"},
+    {TextId::UsageEraseNoFile, "erase 不带文件",
+     "erase takes no FILE"},
+    {TextId::UsageEraseNeedsYes, "erase 会清除设备的全部存储器；未发送任何数据。加上 --yes 才会执行",
+     "erase clears the unit's whole memory; nothing was sent. Add --yes to do it"},
+    {TextId::UsageNotAnOption, "不是有效的设置值：{name}（见 ccu-cli --help）",
+     "not an option value: {name} (see ccu-cli --help)"},
+    {TextId::UsageTryHelp, "详见 ccu-cli --help\n",
+     "Try ccu-cli --help\n"},
+    {TextId::UsageMinutes, "1-9 分钟",
+     "1-9 minutes"},
+    {TextId::UsageZeroOrOne, "0 或 1",
+     "0 or 1"},
+    {TextId::UsageSynopsis, R"(用法：
+  ccu-cli (--port NAME | --sim) read FILE                读取存储映像到 FILE
+  ccu-cli (--port NAME | --sim) download FILE [--no-verify]
+  ccu-cli (--port NAME | --sim) erase --yes
+  ccu-cli (--port NAME | --sim) codes FILE               传送代码文件中的投影机代码
+  ccu-cli (--port NAME | --sim) options [NAME=VALUE ...]
+  ccu-cli (--port NAME | --sim) compare FILE             设备与 FILE 中的映像比较
+  ccu-cli batch MANIFEST [--jobs N]                      按清单同时处理多台设备，每行一台
+  ccu-cli ports
+每个命令都可加 --json：在标准输出打印一个 JSON 文档。
+)",
+     R"(Usage:
+  ccu-cli (--port NAME | --sim) read FILE                memory image into FILE
+  ccu-cli (--port NAME | --sim) download FILE [--no-verify]
+  ccu-cli (--port NAME | --sim) erase --yes
+  ccu-cli (--port NAME | --sim) codes FILE               the code transfer of a code-set file
+  ccu-cli (--port NAME | --sim) options [NAME=VALUE ...]
+  ccu-cli (--port NAME | --sim) compare FILE             the unit against the image of FILE
+  ccu-cli batch MANIFEST [--jobs N]                      many units at once, one a manifest row
+  ccu-cli ports
+Every command takes --json: one JSON document on stdout.
+)"},
+    {TextId::UsageDetails, R"(
+read FILE       读取设备的 64 块数据，写入 FILE 的 McuData 段（键 0 到 63），与窗口的读取写入
+                Config.ini 相同；只有整个映像都已收到时才写入 FILE。已有 FILE 的其他段保持不变。
+download FILE   发送 FILE（read 写出的文件或 Config.ini）的 McuData，并读回设备加以比较，
+                除非给出 --no-verify。
+erase --yes     清除设备的全部存储器；没有 --yes 时不发送任何数据。
+codes FILE      发送导出文件中的代码（Option 段：Open、Close、Video、Rgb、BaudRate、数字形式的
+                Parity），与“传送”相同；先检查代码文本。
+options         打印设备的 15 个设置值，每行一个 NAME=VALUE。给出键值对时，先读取，修改指定的值，
+                再写回。名称（不区分大小写；也可用设置对话框中的标题）：
+%1
+compare FILE    读取设备，列出与 FILE 的 McuData 不同的块；相同时退出码 0，不同时 1。
+batch MANIFEST  同时处理多台设备，每台在自己的串口上。MANIFEST 为 CSV，表头为
+                room,port,backup,codes,options,download，每行一台设备；除 room 和 port 外都可为空。
+                backup：文件夹，设备的映像以时间和房间命名另存一个文件；download：写入并校验的映像
+                文件；codes：要传送的代码文件；options：空格分隔的 NAME=VALUE。每台设备按此顺序执行，
+                遇到第一个失败即停止。--jobs N 限制同时处理的台数。结束时打印一张表；只有所有设备都
+                成功时退出码为 0。
+ports           列出本机的串口，以及系统所知的每个串口的信息。
+
+退出码：0 设备完成了要求的操作；1 操作失败、设备无应答或文件不可用（原因在标准错误输出）；
+2 命令行有误。
+)",
+     R"(
+read FILE       reads the unit's 64 chunks and writes them into FILE, section McuData, keys 0 to 63,
+                as the window's read writes Config.ini; FILE is written only when the whole image
+                has arrived. Other sections of an existing FILE are kept.
+download FILE   sends the McuData of FILE (a file written by read, or a Config.ini) and reads the
+                unit back to compare, unless --no-verify.
+erase --yes     clears the unit's whole memory; without --yes nothing is sent.
+codes FILE      sends the code set of an exported file (section Option: Open, Close, Video, Rgb,
+                BaudRate, Parity as a digit), as "传送" does; the code texts are checked first.
+options         prints the unit's 15 option values, one NAME=VALUE a line. With pairs, reads them,
+                changes the named ones and writes the block back. Names (letter case does not
+                count; the captions of the options dialog work too):
+%1
+compare FILE    reads the unit and names the chunks that differ from the McuData of FILE; exit 0
+                when they are equal, 1 when not.
+batch MANIFEST  runs many units at once, each on its own port. MANIFEST is CSV with the header
+                room,port,backup,codes,options,download and one row a unit; any cell but room and
+                port may be empty. backup: a folder that gets the unit's image as a file of its own,
+                named by the time and the room; download: a file whose image is written with
+                verify; codes: a code-set file to transfer; options: space-separated NAME=VALUE
+                pairs. A unit runs its steps in that order and stops at its first failure. --jobs N
+                bounds how many units run at once. Ends with a table; exit 0 only when every unit
+                succeeded.
+ports           lists the machine's serial ports with what the system knows of each.
+
+--port NAME     a local port (ttyUSB0, pts/3, a full path, COM3), or a unit behind a serial device
+                server: rfc2217://HOST:PORT (the tool sets the line to 38400 8N1) or
+                socket://HOST:PORT (raw TCP, the server's port set to 38400 8N1 already).
+
+Exit status: 0 when the unit did what was asked; 1 when it failed, did not answer or the file was
+unusable (the reason on stderr); 2 for a wrong command line.
+)"},
+    {TextId::Interrupted, "已中断",
+     "interrupted"},
+    {TextId::FailedRooms, "失败的房间：",
+     "Rooms that failed:"},
+    {TextId::RoomFailedAt, "{name}（{reason}）：",
+     "{name} ({reason}): "},
+    {TextId::DetailPort, "串口：{name}",
+     "port: {name}"},
+    {TextId::DetailFile, "文件：{name}",
+     "file: {name}"},
+    {TextId::DetailReason, "原因：{reason}",
+     "reason: {reason}"},
+    {TextId::DetailChunk, "块：第 {n} 块",
+     "chunk: {n}"},
+    {TextId::DetailFault, "错误：{name}",
+     "fault: {name}"},
+    {TextId::ReservedName, "这是 Windows 保留给设备的名称",
+     "a name Windows keeps for a device"},
+};
+
+static_assert(std::size(kTexts) == static_cast<std::size_t>(TextId::ReservedName) + 1, "a row for every TextId");
+
+}  // namespace
+
+std::string Text(TextId id, const NoticeArgs& args) {
+  const TextRow& row = kTexts[static_cast<std::size_t>(id)];
+  return FillNoticeText(CurrentNoticeLanguage() == NoticeLanguage::English ? row.enText : row.text, args);
+}
+
+std::vector<TextRowTexts> TextTable() {
+  std::vector<TextRowTexts> rows;
+  for (const TextRow& row : kTexts) rows.push_back({row.id, row.text, row.enText});
+  return rows;
+}
 
 void ChooseLanguage(const QStringList& args) {
   std::optional<Language> chosen;

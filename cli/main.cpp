@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   ccu::cli::ChooseLanguage(QCoreApplication::arguments());
   const ccu::cli::ParsedArgs parsed = ccu::cli::ParseArgs(QCoreApplication::arguments());
   if (!parsed.request) {
+    if (parsed.json) ccu::cli::PrintRefusal(parsed, stdout);
     std::fputs(parsed.text.c_str(), parsed.exitCode == ccu::cli::kExitDone ? stdout : stderr);
     return parsed.exitCode;
   }

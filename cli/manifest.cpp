@@ -5,7 +5,7 @@
 #include <set>
 
 #include "cli/batch_texts.h"
-#include "ops/notices.h"
+#include "cli/cli_texts.h"
 
 namespace ccu::cli {
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <set>
 #include <optional>
 #include <system_error>
 
 #include "cli/batch_texts.h"
+#include "cli/cli_texts.h"
+#include "cli/unit_files.h"
 #include "cli/rerun.h"
 #include "config/app_paths.h"
 #include "config/config_ini.h"
@@ -29,63 +31,61 @@ std::string Resolved(const fs::path& folder, const std::string& cell) {
   return whole.string();
 }
 
-// Why file cannot be read as a file, or nothing.
-std::optional<std::string> Unreadable(const std::string& file) {
-  std::string bytes;
-  std::string reason;
-  switch (platform::ReadRegularFile(file, bytes, &reason)) {
-    case platform::ReadOutcome::Ok:
-      return std::nullopt;
-    case platform::ReadOutcome::Missing:
-      return Text(BatchText::ManifestNoFile);
-    case platform::ReadOutcome::NotAFile:
-      return Text(TextId::IsAFolder);
-    case platform::ReadOutcome::Failed:
-    case platform::ReadOutcome::TooLarge:
-      break;
-  }
-  return reason.empty() ? Text(TextId::CannotRead, {.name = file}) : reason;
-}
-
 std::string NoticeLine(const Notice& notice) {
   const std::string detail = notice.detail.substr(0, notice.detail.find('\n'));
   return detail.empty() ? notice.text : Text(TextId::WithReason, {.name = notice.text, .reason = detail});
 }
 
+// A file a step could not read.
+ManifestProblem ProblemOf(int line, const std::string& file, const FileProblem& problem) {
+  const std::string why = problem.failure.kind == FileFailureKind::NotFound ? Text(BatchText::ManifestNoFile)
+                          : problem.failure.systemText.empty()              ? problem.text
+                                                                            : problem.failure.systemText;
+  return {line, Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}), file,
+          FileFailureKindId(problem.failure.kind), why};
+}
+
 // What a code transfer of the file would refuse, by the transfer's own check.
-std::optional<std::string> CodeSetProblem(const std::string& file) {
-  if (auto why = Unreadable(file)) return why;
-  std::optional<Notice> unread;
-  const CodeSet codes = ReadInfoFromIniFile(file, &unread);
-  if (unread) return unread->text;
-  if (const auto refused = CheckCodeSet(codes)) return NoticeLine(NoticesFor(*refused).front());
+std::optional<ManifestProblem> CodeSetProblem(int line, const std::string& file) {
+  const auto read = ReadCodeSetFile(file);
+  if (const auto* problem = std::get_if<FileProblem>(&read)) return ProblemOf(line, file, *problem);
+  if (const auto refused = CheckCodeSet(std::get<CodeSet>(read))) {
+    const std::string why = NoticeLine(NoticesFor(*refused).front());
+    return ManifestProblem{line, Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}), file,
+                           OutcomeKindId(refused->kind), why};
+  }
   return std::nullopt;
 }
 
 // What a download of the file would refuse: no image, or a chunk that is not one.
-std::optional<std::string> ImageProblem(const std::string& file) {
-  if (auto why = Unreadable(file)) return why;
-  std::optional<Notice> unread;
-  const auto values = ConfigIni(file).ReadMcuData(kChunkCount, &unread);
-  if (unread) return unread->text;
-  const StoredImage image = CheckStoredImage(values);
-  if (image.badIndex < 0) return std::nullopt;
-  if (image.badIndex == 0) return MakeNotice(NoticeId::NoImage).text;
-  return Text(TextId::WithReason, {.name = MakeNotice(NoticeId::BadImage).text,
-                                   .reason = FillText("{chunks}", {.chunks = {image.badIndex}})});
+std::optional<ManifestProblem> ImageProblem(int line, const std::string& file) {
+  const auto read = ReadImageFile(file, Operation::Download);
+  if (const auto* problem = std::get_if<FileProblem>(&read)) return ProblemOf(line, file, *problem);
+  const ImageInput& input = std::get<ImageInput>(read);
+  if (!input.refused) return std::nullopt;
+  std::string why = NoticesFor(*input.refused).front().text;
+  const bool bad = input.refused->kind == OutcomeKind::BadImage;
+  if (bad) {
+    why = Text(TextId::WithReason, {.name = why, .reason = FillNoticeText("{chunks}", {.chunks = {input.image.badIndex}})});
+  }
+  return ManifestProblem{line, Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}), file,
+                         OutcomeKindId(input.refused->kind), why, bad ? input.image.badIndex : -1};
 }
 
 // The folder, made where it is missing; what stands in the way of a backup written into it.
-std::optional<std::string> BackupProblem(int line, const std::string& folder) {
+std::optional<ManifestProblem> BackupProblem(int line, const std::string& folder) {
+  const auto problem = [&](BatchText id, const std::string& kind, const std::string& reason) {
+    return ManifestProblem{line, Text(id, {.n = line, .name = folder, .reason = reason}), folder, kind, reason};
+  };
   std::error_code ec;
   if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
-    return Text(BatchText::ManifestBackupNotFolder, {.n = line, .name = folder});
+    return problem(BatchText::ManifestBackupNotFolder, FileFailureKindId(FileFailureKind::Other), "");
   }
   if (!fs::is_directory(folder, ec) && !fs::create_directories(folder, ec) && ec) {
-    return Text(BatchText::ManifestBackupCannotMake, {.n = line, .name = folder, .reason = ec.message()});
+    return problem(BatchText::ManifestBackupCannotMake, FileFailureKindId(FileFailureKind::Other), ec.message());
   }
   if (!FolderTakesNewFiles((fs::path(folder) / "").string())) {
-    return Text(BatchText::ManifestBackupNotWritable, {.n = line, .name = folder});
+    return problem(BatchText::ManifestBackupNotWritable, FileFailureKindId(FileFailureKind::PermissionDenied), "");
   }
   return std::nullopt;
 }
@@ -93,28 +93,20 @@ std::optional<std::string> BackupProblem(int line, const std::string& folder) {
 }  // namespace
 
 void ResolveAndCheck(Manifest& manifest, const std::string& folder) {
-  // A file many rows share is read once.
-  std::map<std::string, std::optional<std::string>> codeSets, images, backups;
-  const auto once = [](auto& seen, const std::string& key, auto&& check) -> const std::optional<std::string>& {
-    auto it = seen.find(key);
-    if (it == seen.end()) it = seen.emplace(key, check()).first;
-    return it->second;
+  // A file or folder many rows share is checked once, and a problem with it named at its first row.
+  std::set<std::string> checked;
+  const auto check = [&](const std::string& kind, const std::string& path, auto&& problemOf) {
+    if (path.empty() || !checked.insert(kind + '\n' + path).second) return;
+    if (auto problem = problemOf()) manifest.problems.push_back(std::move(*problem));
   };
   for (ManifestRow& row : manifest.rows) {
     row.backup = Resolved(folder, row.backup);
     row.codes = Resolved(folder, row.codes);
     row.download = Resolved(folder, row.download);
     const int line = row.line;
-    const auto fileProblem = [&](const std::string& file, const std::optional<std::string>& why) {
-      if (why) manifest.problems.push_back({line, Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = *why})});
-    };
-    if (!row.backup.empty()) {
-      if (const auto& why = once(backups, row.backup, [&] { return BackupProblem(line, row.backup); })) {
-        manifest.problems.push_back({line, *why});
-      }
-    }
-    if (!row.download.empty()) fileProblem(row.download, once(images, row.download, [&] { return ImageProblem(row.download); }));
-    if (!row.codes.empty()) fileProblem(row.codes, once(codeSets, row.codes, [&] { return CodeSetProblem(row.codes); }));
+    check("backup", row.backup, [&] { return BackupProblem(line, row.backup); });
+    check("download", row.download, [&] { return ImageProblem(line, row.download); });
+    check("codes", row.codes, [&] { return CodeSetProblem(line, row.codes); });
   }
   std::stable_sort(manifest.problems.begin(), manifest.problems.end(),
                    [](const ManifestProblem& a, const ManifestProblem& b) { return a.line < b.line; });
@@ -134,11 +126,17 @@ Manifest LoadManifest(const std::string& path, const std::set<std::string>* room
     return unread;
   }
   Manifest manifest = ParseManifest(bytes);
-  if (rooms) KeepRooms(manifest, *rooms);
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(path, ec);
-  ResolveAndCheck(manifest, (ec ? fs::path(path) : absolute).parent_path().string());
+  PrepareManifest(manifest, path, rooms);
   return manifest;
+}
+
+void PrepareManifest(Manifest& manifest, const std::string& manifestPath, const std::set<std::string>* rooms) {
+  if (rooms) KeepRooms(manifest, *rooms);
+  // A manifest that could not be read as a whole has no rows worth checking.
+  if (manifest.rows.empty()) return;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(manifestPath, ec);
+  ResolveAndCheck(manifest, (ec ? fs::path(manifestPath) : absolute).parent_path().string());
 }
 
 }  // namespace ccu::cli

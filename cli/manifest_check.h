@@ -16,7 +16,11 @@ namespace ccu::cli {
 // paths afterwards (relative ones joined to the manifest's folder).
 Manifest LoadManifest(const std::string& path, const std::set<std::string>* rooms = nullptr);
 
-// The part of LoadManifest after the parse: folder is the manifest's folder.
+// The part of LoadManifest after the parse: keeps the rows of rooms (all when null), then
+// resolves and checks them against the folder of the manifest at manifestPath.
+void PrepareManifest(Manifest& manifest, const std::string& manifestPath, const std::set<std::string>* rooms);
+
+// Resolves and checks the rows; folder is the manifest's folder.
 void ResolveAndCheck(Manifest& manifest, const std::string& folder);
 
 }  // namespace ccu::cli

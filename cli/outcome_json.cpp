@@ -46,9 +46,32 @@ QJsonObject OptionsJson(const OptionsState& state) {
   return json;
 }
 
-QJsonObject FailureJson(const char* outcomeId, const std::string& message) {
-  return QJsonObject{{"ok", false}, {"outcome", outcomeId}, {"message", QString::fromStdString(message)},
-                     {"notices", QJsonArray{}}};
+void AddCause(QJsonObject& json, const StepCause& cause) {
+  const auto put = [&](const char* key, const std::string& value) {
+    if (!value.empty()) json[key] = QString::fromStdString(value);
+  };
+  put("reason_kind", cause.kindId);
+  put("reason", cause.reason);
+  put("hint", cause.hint);
+  put("port", cause.port);
+  put("file", cause.file);
+  put("fault", cause.fault);
+  if (cause.chunk >= 0) json["chunk"] = cause.chunk;
+}
+
+QJsonObject StepJson(const StepResult& result, const std::string& port) {
+  QJsonObject json = result.outcome ? OutcomeJson(*result.outcome)
+                                    : QJsonObject{{"operation", OperationId(StepOperation(result.kind))}};
+  json["ok"] = result.ok;
+  if (result.file) {
+    json["outcome"] = "file_error";
+    json["message"] = QString::fromStdString(result.file->text);
+  }
+  json["notices"] = NoticesJson(result.notices);
+  if (!result.written.empty()) json["file"] = QString::fromStdString(result.written);
+  if (result.options) json["options"] = OptionsJson(*result.options);
+  if (!result.ok) AddCause(json, CauseOf(result, port));
+  return json;
 }
 
 }  // namespace ccu::cli

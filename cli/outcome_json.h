@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <vector>
 
+#include "cli/step_cause.h"
+#include "cli/unit_runner.h"
 #include "notice/notice.h"
 #include "ops/option_block.h"
 #include "ops/outcome.h"
@@ -17,7 +19,10 @@ QJsonArray NoticesJson(const std::vector<Notice>& notices);
 QJsonObject OutcomeJson(const Outcome& outcome);
 // The fifteen values by their names, as `ccu-cli options` prints them.
 QJsonObject OptionsJson(const OptionsState& state);
-// An ending that never reached the unit (a file that cannot be read or written).
-QJsonObject FailureJson(const char* outcomeId, const std::string& message);
+// The keys of a failure's cause: reason_kind, reason, hint, port or file, chunk, fault.
+void AddCause(QJsonObject& json, const StepCause& cause);
+// A step as --json tells it: the outcome's keys, ok, the boxes, the file written, the options, and
+// for a failure its cause; port is the unit's.
+QJsonObject StepJson(const StepResult& result, const std::string& port);
 
 }  // namespace ccu::cli

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "cli/batch_texts.h"
+#include "cli/cli_texts.h"
 #include "config/platform/file_replace.h"
-#include "ops/notices.h"
 
 namespace ccu::cli {
 
@@ -39,7 +39,8 @@ std::optional<std::set<std::string>> FailedRoomsOf(const std::string& reportPath
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error);
   const QJsonObject report = doc.object();
   if (error.error != QJsonParseError::NoError || !report["units"].isArray() ||
-      (report.contains("operation") && report["operation"].toString() != "batch")) {
+      (report.contains("operation") && report["operation"].toString() != "batch" &&
+       report["operation"].toString() != "check")) {
     why = Text(BatchText::FailedFromNotAReport,
                {.name = reportPath, .reason = error.error != QJsonParseError::NoError
                                                   ? error.errorString().toStdString()
@@ -51,7 +52,7 @@ std::optional<std::set<std::string>> FailedRoomsOf(const std::string& reportPath
     const QJsonObject unit = entry.toObject();
     const QString room = unit["room"].toString();
     if (room.isEmpty()) continue;
-    // A check that found a unit matching is no failure; anything short of success is.
+    // Anything short of success: failed, interrupted, never run, or (a check's) differing.
     const bool ok = unit["ok"].toBool(false);
     if (!ok) failed.insert(room.toStdString());
   }

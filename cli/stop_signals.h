@@ -1,6 +1,6 @@
-// SIGINT and SIGTERM while ccu-cli runs: the first one asks the run to stop (it stops sending,
-// lets the line go quiet, says what the unit now holds and ends with 128 + the signal); a second
-// one ends the program at once.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal, a dropped ssh session) while ccu-cli runs: the
+// first one asks the run to stop (it stops sending, lets the line go quiet, says what the unit now
+// holds and ends with 128 + the signal); a second one ends the program at once.
 #pragma once
 
 namespace ccu::cli {
@@ -15,11 +15,15 @@ class StopSignals {
  private:
   void (*int_)(int);
   void (*term_)(int);
+  void (*hup_)(int) = nullptr;
 };
 
 // The signal that asked to stop, 0 for none.
 int StopSignal();
-// "SIGINT" or "SIGTERM".
+// "SIGINT", "SIGTERM" or "SIGHUP".
 const char* StopSignalName();
+// A descriptor that becomes readable when a stop signal comes, so that an event loop hears it at
+// once; -1 where there is none (Windows: the tick looks at StopSignal()).
+int StopSignalDescriptor();
 
 }  // namespace ccu::cli

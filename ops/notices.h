@@ -86,76 +86,8 @@ enum class NoticeLanguage { Chinese, English };
 void SetNoticeLanguage(NoticeLanguage language);
 NoticeLanguage CurrentNoticeLanguage();
 
-// The words of the tools' own (ccu-cli's messages, usage text and table), beside the boxes: the
-// same two columns, filled from the same {values}.
-enum class TextId {
-  CannotRead,
-  CannotReadBecause,
-  CannotWrite,
-  IsAFolder,
-  NoSuchFolder,
-  EndedEarly,
-  StoppedBy,
-  Stopped,
-  WithReason,
-  Failed,
-  FailedAt,
-  Waiting,
-  Done,
-  Finishing,
-  NotRun,
-  Ok,
-  HeadRoom,
-  HeadPort,
-  HeadOpen,
-  HeadBackup,
-  HeadDownload,
-  HeadCodes,
-  HeadOptions,
-  HeadBackupFile,
-  HeadTime,
-  ManifestNoHeader,
-  ManifestUnknownColumn,
-  ManifestColumnTwice,
-  ManifestNeedsRoomAndPort,
-  ManifestOpenQuote,
-  ManifestMoreCells,
-  ManifestEmptyRoomOrPort,
-  ManifestRoomTwice,
-  ManifestPortTwice,
-  ManifestNotAnOption,
-  ManifestNoUnit,
-  UsageNoCommand,
-  UsageUnknownCommand,
-  UsageNoVerifyBelongs,
-  UsageYesBelongs,
-  UsageJobsBelongs,
-  UsageBatchOneManifest,
-  UsageBatchPorts,
-  UsageJobsNumber,
-  UsageLangValue,
-  UsagePortsNothingMore,
-  UsagePortOrSim,
-  UsagePortName,
-  UsageTakesOneFile,
-  UsageEraseNoFile,
-  UsageEraseNeedsYes,
-  UsageNotAnOption,
-  UsageTryHelp,
-  UsageMinutes,
-  UsageZeroOrOne,
-  UsageSynopsis,
-  UsageDetails,
-};
-std::string Text(TextId id, const NoticeArgs& args = {});
-// A pattern of either column filled as the rows are, for the tools' tables of their own.
-std::string FillText(std::string_view pattern, const NoticeArgs& args = {});
-struct TextRowTexts {
-  TextId id;
-  const char* text;
-  const char* enText;
-};
-std::vector<TextRowTexts> TextTable();
+// A row's text with its {values} filled in, as the boxes' rows are: for the tools' own text tables.
+std::string FillNoticeText(std::string_view pattern, const NoticeArgs& args = {});
 
 // Every row, for the tests that hold the columns to each other.
 struct NoticeRowTexts {

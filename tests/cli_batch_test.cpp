@@ -7,26 +7,23 @@
 #include <QJsonObject>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/pty_server.h"
+#include "tests/support/cli_program.h"
 #include "tests/support/program_run.h"
+#include "tests/support/reliability_process.h"
 
 namespace ccu::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string CliPath() {
-  const char* dir = std::getenv("CCU_BUILD_DIR");
-  return (dir ? std::string(dir) : std::string(".")) + "/ccu-cli";
-}
-
-void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 sim::Memory Pattern(int seed) {
   sim::Memory m{};
@@ -130,12 +127,19 @@ TEST_F(CliBatchTest, TheTableNamesEachUnitsStepsAndTheBackupFile) {
   std::getline(lines, b);
   EXPECT_EQ(head.rfind("房间", 0), 0u) << run.out;
   EXPECT_NE(a.find("成功"), std::string::npos) << a;
-  EXPECT_NE(a.find((dir / "backups").string()), std::string::npos) << a;
-  EXPECT_NE(b.find("失败：设备未连接"), std::string::npos) << b;
+  // The backup's name; its folder is the row's.
+  EXPECT_NE(a.find("_A.ini"), std::string::npos) << a;
+  EXPECT_EQ(a.find((dir / "backups").string()), std::string::npos) << a;
+  // Short cells: the cause is below the table.
+  EXPECT_NE(b.find("失败（见下）"), std::string::npos) << b;
   std::string c;
   std::getline(lines, c);
+  EXPECT_NE(c.find("失败（见下）"), std::string::npos) << c;
+  const std::string below = run.out.substr(run.out.find("失败的房间："));
+  EXPECT_NE(below.find("B（代码）：设备未连接"), std::string::npos) << below;
   // Which port could not be opened, and the system's reason.
-  EXPECT_NE(c.find("失败：串口打开错误（No such file or directory）"), std::string::npos) << c;
+  EXPECT_NE(below.find("C（打开）：串口打开错误（No such file or directory）"), std::string::npos) << below;
+  EXPECT_NE(below.find("\n3 台中 1 台成功；失败：B、C\n"), std::string::npos) << below;
 }
 
 TEST_F(CliBatchTest, AManifestThatCannotBeRunAsksNoUnit) {
@@ -218,6 +222,102 @@ TEST_F(CliBatchTest, JsonOfAReadACompareAndTheOptions) {
   EXPECT_EQ(silent.status, 1);
   EXPECT_FALSE(Json(silent.out)["ok"].toBool());
   EXPECT_EQ(Json(silent.out)["outcome"].toString(), "timed_out");
+}
+
+// Ctrl-C during a batch: the room that was running says it was interrupted, the rooms never started
+// say "not run", none says "ok" for what it never did, and the exit is 128 + the signal.
+TEST_F(CliBatchTest, ARoomStoppedByCtrlCSaysInterruptedAndTheOthersNotRun) {
+  std::string manifest = "room,port,backup,codes\n";
+  for (int i = 0; i < 3; ++i) {
+    sim::PtyServerOptions options;
+    options.pacing = true;  // a backup takes seconds at the wire's pace
+    units.push_back(std::make_unique<sim::PtyServer>(sim::SimUnit{}, options));
+    units.back()->Start();
+    manifest += "R" + std::to_string(i) + "," + units.back()->SlavePath() + "," + (dir / "backups").string() + "," +
+                (dir / "codes.ini").string() + "\n";
+  }
+  WriteText(dir / "rooms.csv", manifest);
+  ChildProcess cli({CliPath(), "--lang", "en", "batch", (dir / "rooms.csv").string(), "--jobs", "1"});
+  const auto start = std::chrono::steady_clock::now();
+  while (units[0]->Snapshot().RequestCount() < 5 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  cli.Signal(SIGINT);
+  const std::string out = cli.Output(std::chrono::seconds(20));
+  const auto status = cli.WaitAtMost(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 128 + SIGINT);
+  std::istringstream lines(out);
+  std::string head, r0, r1, r2;
+  std::getline(lines, head);
+  std::getline(lines, r0);
+  std::getline(lines, r1);
+  std::getline(lines, r2);
+  EXPECT_EQ(r0.rfind("R0", 0), 0u) << out;
+  EXPECT_NE(r0.find("interrupted"), std::string::npos) << r0;
+  EXPECT_NE(r0.find("not run"), std::string::npos) << r0;  // the codes
+  for (const std::string& row : {r1, r2}) {
+    EXPECT_EQ(row.find("ok"), std::string::npos) << row;
+    EXPECT_NE(row.find("not run"), std::string::npos) << row;
+  }
+  EXPECT_EQ(units[1]->Snapshot().RequestCount(), 0u);
+  EXPECT_TRUE(fs::is_empty(dir / "backups"));
+}
+
+// A manifest that cannot be run still gives a script its document, naming the operation.
+TEST_F(CliBatchTest, JsonOfARefusedManifestOrCommand) {
+  sim::PtyServer& unit = AddUnit(1);
+  WriteText(dir / "rooms.csv", "room,port\nA,pts/77\nB,/dev/pts/77\n");
+  const ProgramResult twice = RunProgram({CliPath(), "--lang", "en", "batch", (dir / "rooms.csv").string(), "--json"});
+  EXPECT_EQ(twice.status, 1);
+  const QJsonObject doc = Json(twice.out);
+  EXPECT_EQ(doc["operation"].toString(), "batch");
+  EXPECT_FALSE(doc["ok"].toBool());
+  EXPECT_EQ(doc["reason_kind"].toString(), "bad_manifest");
+  EXPECT_EQ(doc["reason"].toString(), "line 3: port \"/dev/pts/77\" is given twice");
+  EXPECT_EQ(doc["units"].toArray().size(), 0);
+
+  const ProgramResult missing =
+      RunProgram({CliPath(), "--lang", "en", "batch", (dir / "none.csv").string(), "--json"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(Json(missing.out)["reason_kind"].toString(), "file_not_found");
+
+  const ProgramResult erase = RunProgram({CliPath(), "--lang", "en", "--port", unit.SlavePath(), "erase", "--json"});
+  EXPECT_EQ(erase.status, 2);
+  const QJsonObject refused = Json(erase.out);
+  EXPECT_EQ(refused["operation"].toString(), "erase");
+  EXPECT_EQ(refused["outcome"].toString(), "refused");
+  EXPECT_EQ(refused["reason_kind"].toString(), "needs_yes");
+  EXPECT_EQ(unit.Snapshot().RequestCount(), 0u);
+}
+
+// One port under two spellings, a symbolic link among them, is refused as the same port twice.
+TEST_F(CliBatchTest, TheSamePortUnderAnotherSpellingIsADuplicate) {
+  sim::PtyServer& unit = AddUnit(1);
+  const std::string path = unit.SlavePath();
+  fs::create_symlink(path, dir / "ttyROOM");
+  const std::string shortName = path.substr(std::string("/dev/").size());
+  for (const std::string& other : {shortName, (dir / "ttyROOM").string()}) {
+    SCOPED_TRACE(other);
+    WriteText(dir / "rooms.csv", "room,port,options\nA," + path + ",CheckBoxBuzzer=1\nB," + other + ",CheckBoxBuzzer=1\n");
+    const ProgramResult run = RunProgram({CliPath(), "--lang", "zh", "batch", (dir / "rooms.csv").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("第 3 行：串口“" + other + "”重复"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(unit.Snapshot().RequestCount(), 0u);
+}
+
+// A room's name is shown as text: what would drive the terminal or reorder the line is escaped.
+TEST_F(CliBatchTest, ControlAndDirectionCharactersInARoomAreEscapedInTheTable) {
+  sim::PtyServer& unit = AddUnit(1);
+  WriteText(dir / "rooms.csv", "room,port,options\n\"A\x1b[2J\u202Eevil\r\",pts/no-such\n");
+  const ProgramResult run = RunProgram({CliPath(), "--lang", "en", "batch", (dir / "rooms.csv").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("A\\x1B[2J\\u202Eevil\\x0D "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.out.find("\u202E"), std::string::npos);
+  EXPECT_EQ(run.out.find('\r'), std::string::npos);
+  (void)unit;
 }
 
 }  // namespace

@@ -187,10 +187,9 @@ TEST_F(ManifestFiles, EveryFileProblemIsNamedWithItsLine) {
     SCOPED_TRACE(c.row);
     EXPECT_EQ(Check(c.row + "\n").Error(), c.error);
   }
-  // Two rows, two problems, in the order of their lines; a file both rows name is named twice.
+  // Problems in the order of their lines; a file many rows share is named once, at its first row.
   EXPECT_EQ(Check("A,p1,,,../empty-image.ini\nB,p2,,gone.ini,../empty-image.ini\n").Error(),
-            "line 2: " + dir.Path("empty-image.ini") + ": No data to use\nline 3: " + dir.Path("empty-image.ini") +
-                ": No data to use\nline 3: " + sub + "/gone.ini: no such file");
+            "line 2: " + dir.Path("empty-image.ini") + ": No data to use\nline 3: " + sub + "/gone.ini: no such file");
 }
 
 TEST_F(ManifestFiles, AFolderThatTakesNoFilesIsRefused) {

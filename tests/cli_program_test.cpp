@@ -16,6 +16,7 @@
 
 #include "ccu_version.h"
 #include "sim/pty_server.h"
+#include "tests/support/cli_program.h"
 #include "tests/support/program_run.h"
 #include "tests/support/reliability_process.h"
 
@@ -23,20 +24,6 @@ namespace ccu::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string CliPath() {
-  const char* dir = std::getenv("CCU_BUILD_DIR");
-  return (dir ? std::string(dir) : std::string(".")) + "/ccu-cli";
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 // A memory where every chunk differs from the others.
 sim::Memory Pattern() {
@@ -306,7 +293,7 @@ TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
   server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, options);
   server->Start();
   WriteText(File("image.ini"), ImageFile(Pattern()));
-  for (const int sig : {SIGINT, SIGTERM}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     const std::size_t earlier = Requests();
     ChildProcess cli({CliPath(), "--lang", "zh", "--port", server->SlavePath(), "download", File("image.ini")}, {},
@@ -323,7 +310,8 @@ TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 128 + sig) << output;
     EXPECT_NE(output.find("单片机存储器数据不完整：已确认写入 "), std::string::npos) << output;
-    EXPECT_NE(output.find(sig == SIGINT ? "已被中止：SIGINT" : "已被中止：SIGTERM"), std::string::npos) << output;
+    const std::string name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+    EXPECT_NE(output.find("已被中止：" + name), std::string::npos) << output;
     // The request in flight when the signal came (one more may have been taken by the unit between
     // the count and the signal), and none after it.
     EXPECT_LE(Requests(), before + 3);
@@ -332,6 +320,54 @@ TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(Requests(), after);
   }
+}
+
+// Ctrl-C ends a run at once: the reply in flight is taken, and the program is gone well within
+// the 200 ms a user waits for (asserted loosely here; bench_batch measures it).
+TEST_F(CliProgramTest, ASignalEndsTheRunWithinAMoment) {
+  server.reset();
+  sim::PtyServerOptions options;
+  options.pacing = true;
+  server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, options);
+  server->Start();
+  ChildProcess cli({CliPath(), "--lang", "zh", "--port", server->SlavePath(), "read", File("a.ini")}, {}, true);
+  const auto start = std::chrono::steady_clock::now();
+  while (Requests() < 10 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const auto signalled = std::chrono::steady_clock::now();
+  cli.Signal(SIGINT);
+  const auto status = cli.WaitAtMost(std::chrono::seconds(20));
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 128 + SIGINT);
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_FALSE(fs::exists(File("a.ini")));
+}
+
+// A FILE the read could not keep the image in is refused before the unit is asked: one too large
+// for the save to read back (its other sections would be lost), a folder, a folder that is not there.
+TEST_F(CliProgramTest, AReadIntoAFileItWouldRefuseAsksNothing) {
+  const std::string big = File("big.ini");
+  WriteText(big, "[COM]\r\nCOM=COM3\r\n");
+  std::error_code ec;
+  fs::resize_file(big, 17u * 1024 * 1024, ec);
+  if (ec) GTEST_SKIP() << ec.message();
+  const struct {
+    std::string file;
+    std::string line;
+  } cases[] = {
+      {big, "ccu-cli: 无法写入 " + big + "：17825792 bytes, more than the 16 MB a file of this tool can have\n"},
+      {dir.string(), "ccu-cli: 无法写入 " + dir.string() + "：是一个文件夹\n"},
+      {File("none/a.ini"), "ccu-cli: 无法写入 " + File("none/a.ini") + "：文件夹不存在：" + File("none") + "\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult run = Cli({"read", c.file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.line);
+  }
+  EXPECT_EQ(fs::file_size(big), 17u * 1024 * 1024);
+  EXPECT_EQ(Requests(), 0u);
 }
 
 TEST_F(CliProgramTest, DownloadReadsTheUnitBackUnlessNoVerify) {

@@ -19,6 +19,7 @@
 #include "sim/pty_server.h"
 #include "support/memory_images.h"
 #include "support/notices.h"
+#include "support/cli_program.h"
 #include "support/program_run.h"
 #include "support/ser2net.h"
 #include "support/session_rig.h"
@@ -30,18 +31,6 @@ namespace fs = std::filesystem;
 
 enum class Protocol { Rfc2217, Raw };
 void PrintTo(Protocol p, std::ostream* os) { *os << (p == Protocol::Rfc2217 ? "rfc2217" : "raw"); }
-
-std::string CliPath() {
-  const char* dir = std::getenv("CCU_BUILD_DIR");
-  return (dir ? std::string(dir) : std::string(".")) + "/ccu-cli";
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Every fourth chunk all 0xFF (checksum 0x80), every fourth a run of 0xFF whose checksum is 0xFF
 // itself, the rest every byte value; seed moves the pattern.

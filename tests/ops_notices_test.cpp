@@ -34,18 +34,6 @@ TEST(NoticeTable, EveryRowHasItsIdAUniqueNameAndAnEnglishColumnNamingTheSameValu
   }
 }
 
-TEST(TextTable, EveryRowHasItsIdAndAnEnglishColumnNamingTheSameValues) {
-  const auto rows = TextTable();
-  ASSERT_EQ(rows.size(), static_cast<std::size_t>(TextId::UsageDetails) + 1);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(rows[i].enText);
-    EXPECT_EQ(static_cast<std::size_t>(rows[i].id), i);
-    EXPECT_STRNE(rows[i].text, "");
-    EXPECT_STRNE(rows[i].enText, "");
-    EXPECT_EQ(Placeholders(rows[i].text), Placeholders(rows[i].enText));
-  }
-}
-
 Outcome Ended(Operation op, OutcomeKind kind) {
   Outcome outcome;
   outcome.op = op;

@@ -1,0 +1,148 @@
+#include "cli/unit_files.h"
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "cli/cli_texts.h"
+#include "config/app_paths.h"
+#include "config/backup_store.h"
+#include "config/platform/file_replace.h"
+
+namespace ccu::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+FileProblem Problem(FileFailureKind kind, FileAccess access, const std::string& path, std::string systemText,
+                    std::string text) {
+  FileProblem p;
+  p.failure.kind = kind;
+  p.failure.access = access;
+  p.failure.path = path;
+  p.failure.systemText = std::move(systemText);
+  p.text = std::move(text);
+  return p;
+}
+
+FileProblem Unwritable(FileFailureKind kind, const std::string& file, const std::string& reason) {
+  return Problem(kind, FileAccess::Write, file, reason, Text(TextId::CannotWrite, {.name = file, .reason = reason}));
+}
+
+// A file that is not there, or no regular file: said as before, "cannot read FILE", a folder
+// with its reason.
+std::optional<FileProblem> NotReadable(const std::string& file) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (fs::is_regular_file(status)) return std::nullopt;
+  if (fs::is_directory(status)) {
+    const std::string why = Text(TextId::IsAFolder);
+    return Problem(FileFailureKind::IsFolder, FileAccess::Read, file, why,
+                   Text(TextId::CannotReadBecause, {.name = file, .reason = why}));
+  }
+  return Problem(fs::exists(status) ? FileFailureKind::Other : FileFailureKind::NotFound, FileAccess::Read, file,
+                 ec ? ec.message() : std::string(), Text(TextId::CannotRead, {.name = file}));
+}
+
+// The config layer's reader said why in its box's text.
+FileProblem Unread(const std::string& file, const Notice& box) {
+  return Problem(FileFailureKind::Other, FileAccess::Read, file, box.text, box.text);
+}
+
+}  // namespace
+
+bool IsReservedDeviceName(std::string_view name) {
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  std::string upper;
+  for (const char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (upper == device) return true;
+  }
+  if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) return false;
+  const std::string_view digit = std::string_view(upper).substr(3);
+  if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
+  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+std::optional<FileProblem> CheckImageTarget(const std::string& file) {
+  const fs::path path(file);
+#ifdef _WIN32
+  if (IsReservedDeviceName(path.filename().string())) {
+    return Unwritable(FileFailureKind::ReservedName, file, Text(TextId::ReservedName));
+  }
+#endif
+  std::error_code ec;
+  if (fs::exists(path, ec)) {
+    if (fs::is_directory(path, ec)) return Unwritable(FileFailureKind::IsFolder, file, Text(TextId::IsAFolder));
+    // The save reads the file first to keep its other sections: one it could not read is refused
+    // now, before the unit is asked for an image that would then be lost.
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > platform::kMaxReadBytes) {
+      FileProblem p = Unwritable(FileFailureKind::TooLarge, file, platform::TooLargeReason(size));
+      p.failure.size = size;
+      return p;
+    }
+    if (platform::IsReadOnlyFile(file)) {
+      return Unwritable(FileFailureKind::PermissionDenied, file, std::strerror(EACCES));
+    }
+    return std::nullopt;
+  }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) {
+    return Unwritable(FileFailureKind::NotFound, file, Text(TextId::NoSuchFolder, {.name = folder.string()}));
+  }
+  // The same test the window makes of its own folder.
+  if (!FolderTakesNewFiles(folder.string() + "/")) {
+    return Unwritable(FileFailureKind::PermissionDenied, file, std::strerror(EACCES));
+  }
+  return std::nullopt;
+}
+
+std::variant<ImageInput, FileProblem> ReadImageFile(const std::string& file, Operation op) {
+  if (auto problem = NotReadable(file)) return *problem;
+  std::optional<Notice> unread;
+  const auto values = ConfigIni(file).ReadMcuData(kChunkCount, &unread);
+  if (unread) return Unread(file, *unread);
+  ImageInput input{CheckStoredImage(values), std::nullopt};
+  if (input.image.badIndex >= 0) {
+    Outcome refused;
+    refused.op = op;
+    refused.kind = input.image.badIndex == 0 ? OutcomeKind::NoImage : OutcomeKind::BadImage;
+    refused.path = file;
+    input.refused = refused;
+  }
+  return input;
+}
+
+std::variant<CodeSet, FileProblem> ReadCodeSetFile(const std::string& file) {
+  if (auto problem = NotReadable(file)) return *problem;
+  std::optional<Notice> unread;
+  CodeSet codes = ReadInfoFromIniFile(file, &unread);
+  if (unread) return Unread(file, *unread);
+  return codes;
+}
+
+std::optional<FileProblem> KeepImage(StepKind kind, const std::string& file, const std::string& room,
+                                     const std::vector<ChunkData>& image, std::string* written) {
+  const std::vector<std::string> values = ImageTexts(image);
+  if (kind == StepKind::Backup) {
+    // Named by the time and the room; whole or not at all, never over another file.
+    if (auto failed = BackupStore(file).Write(values, room, std::time(nullptr), written)) {
+      return Problem(FileFailureKind::Other, FileAccess::Write, file, failed->text, failed->text);
+    }
+    return std::nullopt;
+  }
+  // The whole image is in: FILE gets it in one replacement of the file.
+  if (auto failed = ConfigIni(file).SaveMcuData(values)) {
+    return Problem(FileFailureKind::Other, FileAccess::Write, file, failed->text, failed->text);
+  }
+  *written = file;
+  return std::nullopt;
+}
+
+}  // namespace ccu::cli

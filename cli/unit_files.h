@@ -1,0 +1,43 @@
+// The files of ccu-cli's steps, checked and read before a unit is asked anything, and the image a
+// read brought kept: each check and each read once, for a single command and a batch alike.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cli/unit_runner.h"
+#include "config/config_ini.h"
+#include "ops/mcu_image.h"
+
+namespace ccu::cli {
+
+// A name Windows keeps for a device whatever its extension (CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9, also with the superscript digits ¹ ² ³), letter case and trailing blanks aside;
+// name is the last part of a path.
+bool IsReservedDeviceName(std::string_view name);
+
+// Whether the image can be kept in file (replaced keeping its other sections, or created in its
+// folder), tried without changing anything: refused for a folder, a file the save could not read
+// back (over the size bound), a read-only file, a folder that takes no new file, a missing folder
+// and, on Windows, a reserved device name.
+std::optional<FileProblem> CheckImageTarget(const std::string& file);
+
+// The image of section McuData of file. A file that cannot be read is a problem; an image that is
+// empty or holds a value that is no chunk is the outcome op refuses with (NoImage, BadImage).
+struct ImageInput {
+  StoredImage image;
+  std::optional<Outcome> refused;
+};
+std::variant<ImageInput, FileProblem> ReadImageFile(const std::string& file, Operation op);
+
+// The code set of section Option of file.
+std::variant<CodeSet, FileProblem> ReadCodeSetFile(const std::string& file);
+
+// Keeps a read's image: into file (Read) or as a new file of the folder (Backup, labelled by room).
+std::optional<FileProblem> KeepImage(StepKind kind, const std::string& file, const std::string& room,
+                                     const std::vector<ChunkData>& image, std::string* written);
+
+}  // namespace ccu::cli
