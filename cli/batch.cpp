@@ -231,13 +231,28 @@ const std::array<TextId, 9> kHeads{TextId::HeadRoom,  TextId::HeadPort,    TextI
                                    TextId::HeadOptions, TextId::HeadBackupFile, TextId::HeadTime};
 
 void BatchRooms::PrintTable(std::FILE* out) const {
-  std::vector<std::string> heads;
-  for (const TextId head : kHeads) heads.push_back(Text(head));
+  // A step no row asks for has no column (nor the backup file without a backup).
+  std::vector<bool> shown(kHeads.size(), true);
+  for (std::size_t column = kBackup; column < kColumns; ++column) {
+    shown[2 + column] = std::any_of(records_.begin(), records_.end(),
+                                    [&](const RoomRecord& r) { return r.cells[column] != CellState::NotAsked; });
+  }
+  shown[7] = shown[2 + kBackup];
+  const auto kept = [&](std::vector<std::string> cells) {
+    std::vector<std::string> row;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (shown[i]) row.push_back(std::move(cells[i]));
+    }
+    return row;
+  };
+  std::vector<std::string> all;
+  for (const TextId head : kHeads) all.push_back(Text(head));
+  const std::vector<std::string> heads = kept(all);
   // Two passes over the rooms, the cells made again in the second: the table is never held whole.
   std::vector<std::size_t> widths;
   for (const std::string& h : heads) widths.push_back(Columns(h));
   for (std::size_t room = 0; room < records_.size(); ++room) {
-    const auto cells = Cells(room);
+    const auto cells = kept(Cells(room));
     for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], Columns(cells[i]));
   }
   const auto line = [&](const std::vector<std::string>& cells) {
@@ -246,7 +261,7 @@ void BatchRooms::PrintTable(std::FILE* out) const {
     std::fprintf(out, "%s\n", text.c_str());
   };
   line(heads);
-  for (std::size_t room = 0; room < records_.size(); ++room) line(Cells(room));
+  for (std::size_t room = 0; room < records_.size(); ++room) line(kept(Cells(room)));
 }
 
 // A room's explanation: its head line (the room, the step, what ended it), then the port or file,

@@ -59,7 +59,9 @@ std::string CheckSummaryLine(std::size_t total, const std::vector<std::string>& 
 
 std::string Fit(std::string_view text, std::size_t columns) {
   if (Columns(text) <= columns) return std::string(text);
-  if (columns == 0) return {};
+  static constexpr std::string_view kMark = "\xE2\x80\xA6";
+  const std::size_t mark = Columns(kMark);
+  if (columns < mark) return {};
   std::string cut;
   std::size_t used = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -68,12 +70,12 @@ std::string Fit(std::string_view text, std::size_t columns) {
     if (i + len > text.size()) len = text.size() - i;
     const std::string_view piece = text.substr(i, len);
     const std::size_t width = Columns(piece);
-    if (used + width + 1 > columns) break;  // room for the mark
+    if (used + width + mark > columns) break;
     cut += piece;
     used += width;
     i += len;
   }
-  return cut + "\xE2\x80\xA6";
+  return cut + std::string(kMark);
 }
 
 std::vector<std::string> Wrap(std::string_view text, std::size_t width, std::string_view indent) {

@@ -131,10 +131,11 @@ TEST_F(CliBatchTest, TheTableNamesEachUnitsStepsAndTheBackupFile) {
   EXPECT_NE(a.find("_A.ini"), std::string::npos) << a;
   EXPECT_EQ(a.find((dir / "backups").string()), std::string::npos) << a;
   // Short cells: the cause is below the table.
-  EXPECT_NE(b.find("失败（见下）"), std::string::npos) << b;
+  EXPECT_NE(b.find("失败"), std::string::npos) << b;
+  EXPECT_EQ(b.find("设备未连接"), std::string::npos) << b;
   std::string c;
   std::getline(lines, c);
-  EXPECT_NE(c.find("失败（见下）"), std::string::npos) << c;
+  EXPECT_NE(c.find("失败"), std::string::npos) << c;
   const std::string below = run.out.substr(run.out.find("失败的房间："));
   EXPECT_NE(below.find("B（代码）：设备未连接"), std::string::npos) << below;
   // Which port could not be opened, and the system's reason.

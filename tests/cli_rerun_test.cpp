@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "cli/batch_view.h"
 #include "cli/drift.h"
+#include "cli/terminal_text.h"
 #include "cli/manifest.h"
 #include "cli/rerun.h"
 #include "ops/notices.h"
@@ -89,6 +91,57 @@ TEST(Drift, NamesTheOptionsTheUnitDoesNotHoldAndTheChunks) {
   EXPECT_EQ(DriftLines(drift, {3}, false),
             (std::vector<std::string>{"CloseSysDlyTime：设备 5，清单 3", "CheckBoxBuzzer：设备 0，清单 1",
                                       "映像不同：第 3 块"}));
+}
+
+TEST(BatchView, TheSummaryNamesTheRoomsToActOn) {
+  SetNoticeLanguage(NoticeLanguage::English);
+  using E = RoomEnd;
+  const struct {
+    std::vector<RoomSummary> rooms;
+    const char* en;
+    const char* zh;
+  } cases[] = {
+      {{{"A101", E::Done}, {"A102", E::Done}}, "all 2 succeeded", "2 台全部成功"},
+      {{{"A101", E::Done}, {"A104", E::Failed}, {"B208", E::Failed}}, "1 of 3 succeeded; failed: A104, B208",
+       "3 台中 1 台成功；失败：A104、B208"},
+      {{{"A101", E::Interrupted}, {"A102", E::NotRun}}, "0 of 2 succeeded; failed: -; interrupted: A101; not run: A102",
+       "2 台中 0 台成功；失败：-；已中断：A101；未执行：A102"},
+  };
+  for (const auto& c : cases) {
+    SetNoticeLanguage(NoticeLanguage::English);
+    EXPECT_EQ(SummaryLine(c.rooms), c.en);
+    SetNoticeLanguage(NoticeLanguage::Chinese);
+    EXPECT_EQ(SummaryLine(c.rooms), c.zh);
+  }
+  SetNoticeLanguage(NoticeLanguage::English);
+  EXPECT_EQ(CheckSummaryLine(3, {"A104"}, {"B208"}), "1 of 3 match; differ: A104; failed: B208");
+  EXPECT_EQ(CheckSummaryLine(2, {}, {}), "all 2 match the manifest");
+}
+
+TEST(BatchView, TextIsCutAndWrappedToTheColumnsItHas) {
+  EXPECT_EQ(Fit("abcdef", 6), "abcdef");
+  EXPECT_EQ(Columns(Fit("abcdefgh", 6)), 6u);
+  EXPECT_EQ(Fit("abcdefgh", 6).substr(0, 4), "abcd");
+  EXPECT_LE(Columns(Fit("中控没有应答中控没有应答", 7)), 7u);
+  EXPECT_EQ(Wrap("one two three four", 10, "  "), (std::vector<std::string>{"  one two", "  three", "  four"}));
+  for (const std::string& line : Wrap("中控没有应答：检查串口线是否插好、中控是否通电，以及线是否接在中控的 RS-232 口上。", 30, "  ")) {
+    EXPECT_LE(Columns(line), 30u) << line;
+  }
+  EXPECT_EQ(Wrap("short", 40, ""), (std::vector<std::string>{"short"}));
+}
+
+TEST(BatchView, ProgressIsALineAUnitWhileTheyFitElseOneLine) {
+  SetNoticeLanguage(NoticeLanguage::English);
+  const std::vector<std::string> three{"A101  ttyUSB0  backup 40%", "A102  ttyUSB1  codes 0%", "A103  ttyUSB2  done"};
+  EXPECT_EQ(ProgressFrame(three, 1, 3, TerminalSize{24, 80}),
+            (std::vector<std::string>{three[0], three[1], three[2], "1/3"}));
+  // Four lines need five rows: one row short, one line in all, cut to the width.
+  const auto one = ProgressFrame(three, 1, 3, TerminalSize{4, 40});
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].rfind("1/3 finished, A101  ttyUSB0", 0), 0u) << one[0];
+  EXPECT_LE(Columns(one[0]), 39u);
+  for (const std::string& line : ProgressFrame(three, 0, 3, TerminalSize{24, 12})) EXPECT_LE(Columns(line), 11u) << line;
+  EXPECT_EQ(ProgressFrame(three, 0, 3, std::nullopt).size(), 4u);
 }
 
 }  // namespace
