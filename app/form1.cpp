@@ -3,7 +3,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QAccessible>
+#include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,6 +21,7 @@
 #include <system_error>
 
 #include "app/about_box.h"
+#include "app/accessible_names.h"
 #include "app/traffic_monitor.h"
 #include "config/backup_store.h"
 #include "config/app_paths.h"
@@ -49,6 +54,9 @@ constexpr int kFontPointSize = 8;
 // The port button's captions; set by the port button, so looked up when it runs.
 const char* const kCaptionOpen = QT_TRANSLATE_NOOP("TForm1", "打开串口");
 const char* const kCaptionClose = QT_TRANSLATE_NOOP("TForm1", "关闭串口");
+// The same in the menu bar, with its access key.
+const char* const kMenuOpen = QT_TRANSLATE_NOOP("TForm1", "打开串口(&P)");
+const char* const kMenuClose = QT_TRANSLATE_NOOP("TForm1", "关闭串口(&P)");
 
 // What the parity box's items stand for, in the order of its items: the names Config.ini, the
 // exported files and the link frame know, whatever language the box shows them in.
@@ -169,7 +177,10 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   CopyManifest();
   // Laid out for the Chinese texts; longer ones widen their controls and the window.
   widthGrowth_ = WidenToFit(this);
-  if (widthGrowth_ > 0) resize(width() + widthGrowth_, height());
+  BuildMainMenu();
+  NameControls();
+  resize(width() + std::max(widthGrowth_, 0), height() + MenuBarHeight());
+  clientLayout_->activate();
 }
 
 TForm1::~TForm1() {
@@ -187,6 +198,9 @@ TForm1::~TForm1() {
 void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
   form2_ = form2;
   projecterSet_ = projecterSet;
+  for (QWidget* dialog : {static_cast<QWidget*>(form2), static_cast<QWidget*>(projecterSet)}) {
+    if (dialog) NameControlsByTheirLabels(dialog);
+  }
 }
 
 void TForm1::SetFileChooser(FileChooser* chooser) { chooser_ = chooser ? chooser : &qtChooser_; }
@@ -311,6 +325,7 @@ void TForm1::Button2Click() {
   Guarded([this] {
     const bool open = session_.PortButton(ui_->COMlist->currentText().toStdString());
     ui_->Button2->setText(tr(open ? kCaptionClose : kCaptionOpen));
+    MenuPort->setText(tr(open ? kMenuClose : kMenuOpen));
   });
 }
 
@@ -436,6 +451,90 @@ void TForm1::Timer1Timer() {
   Guarded([this] { session_.Tick(); });
 }
 
+void TForm1::BuildMainMenu() {
+  // In the window, as on Windows, rather than in a desktop's global menu: the window's size is
+  // the menu bar and the client area under it.
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName("MainMenu1");
+  MainMenu1->setNativeMenuBar(false);
+  const auto command = [this](const char* name, const QString& text, void (TForm1::*handler)(),
+                              QKeySequence keys = {}) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  MenuImport = command("MenuImport", tr("导入(&I)..."), &TForm1::Button1Click, QKeySequence::Open);
+  MenuExport = command("MenuExport", tr("导出(&E)..."), &TForm1::Button4Click, QKeySequence::Save);
+  MenuExit = new QAction(tr("退出(&X)"), this);
+  MenuExit->setObjectName("MenuExit");
+  MenuExit->setShortcut(QKeySequence::Quit);
+  connect(MenuExit, &QAction::triggered, this, &QWidget::close);
+  MenuPort = command("MenuPort", tr(kMenuOpen), &TForm1::Button2Click);
+  MenuRead = command("MenuRead", tr("读取所有数据(&R)"), &TForm1::Button6Click);
+  MenuDownload = command("MenuDownload", tr("下载所有数据(&D)"), &TForm1::Button7Click);
+  MenuErase = command("MenuErase", tr("擦除所有数据(&E)"), &TForm1::Button8Click);
+  N7->setShortcut(QKeySequence::HelpContents);
+
+  QMenu* file = MainMenu1->addMenu(tr("文件(&F)"));
+  file->setObjectName("MenuFile");
+  file->addActions({MenuImport, MenuExport});
+  file->addSeparator();
+  file->addAction(MenuExit);
+  QMenu* device = MainMenu1->addMenu(tr("设备(&D)"));
+  device->setObjectName("MenuDevice");
+  device->addAction(MenuPort);
+  device->addSeparator();
+  device->addActions({MenuRead, MenuDownload, MenuErase});
+  device->addSeparator();
+  device->addActions({N2, N3});
+  QMenu* tools = MainMenu1->addMenu(tr("工具(&T)"));
+  tools->setObjectName("MenuTools");
+  tools->addActions({N1, N4, N5});
+  QMenu* help = MainMenu1->addMenu(tr("帮助(&H)"));
+  help->setObjectName("MenuHelp");
+  help->addMenu(N6);
+  help->addSeparator();
+  help->addAction(N7);
+
+  clientLayout_ = new QVBoxLayout(this);
+  clientLayout_->setContentsMargins(0, 0, 0, 0);
+  clientLayout_->setSpacing(0);
+  // The window's size limits are its own (ApplySizeLimits), not the layout's.
+  clientLayout_->setSizeConstraint(QLayout::SetNoConstraint);
+  clientLayout_->setMenuBar(MainMenu1);
+  clientLayout_->addWidget(ui_->Chart1, 0, Qt::AlignLeft | Qt::AlignTop);
+
+  // A control's own menu (an edit's Cut and Paste) stays on the right button; the keys open the window's.
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, &TForm1::PopupAtFocus);
+  }
+}
+
+int TForm1::MenuBarHeight() const { return MainMenu1 ? MainMenu1->sizeHint().height() : 0; }
+
+void TForm1::PopupAtFocus() {
+  QWidget* at = focusWidget();
+  if (!at || at->window() != this) at = ui_->Chart1;
+  PopupMenu1->popup(at->mapToGlobal(QPoint(0, at->height())));
+}
+
+void TForm1::NameControls() {
+  // An edit or a box is named by the label before it; the port box and the gauge have none.
+  const std::pair<QWidget*, QLabel*> labelled[] = {
+      {ui_->OpenEdit, ui_->Label4}, {ui_->CloseEdit, ui_->Label3}, {ui_->VideoEdit, ui_->Label6},
+      {ui_->RgbEdit, ui_->Label5}, {ui_->ParityCheckList, ui_->Label1}, {ui_->BuadList, ui_->Label2}};
+  for (const auto& [control, label] : labelled) {
+    label->setBuddy(control);
+    control->setAccessibleName(label->text().simplified());
+  }
+  ui_->COMlist->setAccessibleName(tr("串口"));
+  ui_->CGauge1->setAccessibleName(tr("进度"));
+  NameControlsByTheirLabels(this);
+}
+
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
   PopupMenu1->popup(event->globalPos());
   event->accept();
@@ -482,7 +581,7 @@ QSize TForm1::ControlsExtent() const {
   for (const QWidget* control : ui_->Chart1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (!control->isHidden()) controls |= control->geometry();
   }
-  return {controls.right() + 1 + kControlMargin, controls.bottom() + 1 + kControlMargin};
+  return {controls.right() + 1 + kControlMargin, MenuBarHeight() + controls.bottom() + 1 + kControlMargin};
 }
 
 void TForm1::ApplySizeLimits() {
@@ -491,8 +590,8 @@ void TForm1::ApplySizeLimits() {
   const QMargins frame = FrameMargins();
   const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
   // Texts longer than the layout's (another language) widen the window by widthGrowth_.
-  const QSize grown(widthGrowth_, 0);
-  setMinimumSize(scroller_ ? kScrolledMinSize : (kMinOuterSize + grown - extra).expandedTo(ControlsExtent()));
+  const QSize grown(widthGrowth_, MenuBarHeight());
+  setMinimumSize(scroller_ ? kScrolledMinSize + QSize(0, MenuBarHeight()) : (kMinOuterSize + grown - extra).expandedTo(ControlsExtent()));
   setMaximumSize(kMaxOuterSize + grown - extra);
 }
 
@@ -500,10 +599,9 @@ void TForm1::ScrollTheControls() {
   scroller_ = new QScrollArea(this);
   scroller_->setObjectName("ControlsScroller");
   scroller_->setFrameShape(QFrame::NoFrame);
+  clientLayout_->removeWidget(ui_->Chart1);
   scroller_->setWidget(ui_->Chart1);  // keeps its fixed size; the tab order goes with the controls
-  auto* fill = new QVBoxLayout(this);
-  fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(scroller_);
+  clientLayout_->addWidget(scroller_);
   scroller_->show();
   ApplySizeLimits();
 }

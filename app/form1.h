@@ -24,7 +24,9 @@
 #include "ops/memory_map.h"
 
 class QMenu;
+class QMenuBar;
 class QScrollArea;
+class QVBoxLayout;
 class QAction;
 class QTimer;
 class TForm2;
@@ -122,6 +124,13 @@ class TForm1 : public QWidget, public PresetTarget {
   void ScrollTheControls();
   void CopyManifest();
   void ShowLanguageChoice(ccu::LanguageChoice choice);
+  // The menu bar over the background panel: the buttons' commands and the pop-up's own items.
+  void BuildMainMenu();
+  // The pop-up menu at the control that has the focus, for the keyboard's menu keys.
+  void PopupAtFocus();
+  // The accessible names of the controls, in the language shown.
+  void NameControls();
+  int MenuBarHeight() const;
   void ShowNotice(const std::optional<ccu::Notice>& notice);
   // Runs a command; an error it raises is shown in the standard error box and the program goes on.
   void Guarded(const std::function<void()>& command);
@@ -138,6 +147,15 @@ class TForm1 : public QWidget, public PresetTarget {
   QAction* N5 = nullptr;
   QMenu* N6 = nullptr;  // "语言 / Language"
   QAction* N7 = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  QAction* MenuImport = nullptr;
+  QAction* MenuExport = nullptr;
+  QAction* MenuExit = nullptr;
+  QAction* MenuPort = nullptr;  // its text follows the port button's caption
+  QAction* MenuRead = nullptr;
+  QAction* MenuDownload = nullptr;
+  QAction* MenuErase = nullptr;
+  QVBoxLayout* clientLayout_ = nullptr;  // the menu bar above the background panel (or its scroller)
   PortLister listPorts_;
   // Ports the system does not list (the simulated unit's), kept through every re-listing.
   std::vector<std::string> extraPorts_;

@@ -1,52 +1,32 @@
-// ccu-config: the link objects, the main window, the two dialogs, then the event loop.
-//   --sim               a simulated control unit inside the tool; its port is put into the port box.
-//                       It sits on a pseudo-terminal where one can be had, else (Windows) behind the
-//                       port SIM, served through the serial device inside the tool
-//   --sim-in-process    the latter also where pseudo-terminals exist
-//   --screenshot FILE   after start-up, a PNG of the main window, then exit
-//   --window NAME       also show the window NAME ("memory": the memory window, "monitor": the
-//                       traffic monitor, "options" and "presets": the two dialogs, shown without
-//                       waiting for them, "about": the About box); --screenshot takes it ("screen":
-//                       the whole screen, boxes included)
-//   --screenshot-after-ms N   take the screenshot N ms after the first paint instead of at once
-//   --lang zh|en        the windows' language, whatever Config.ini or the system says
-// For scripted runs (the benchmarks):
-//   --port NAME         NAME in the port box instead of the saved one
-//   --click BUTTON      press the named button of the main or memory window once the loop runs (repeatable)
-//   --exit-after-ms N   quit N ms after the main window's first paint
-#include <QAbstractButton>
+// ccu-config: the link objects, the main window, the two dialogs, then the event loop. The options
+// are in start_options.h; what scripted runs add, in scripted_run.h.
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QEvent>
+#include <QCoreApplication>
+#include <QIcon>
 #include <QMessageBox>
-#include <QPixmap>
-#include <QScreen>
 #include <QStandardPaths>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/about_box.h"
 #include "app/caret_rest.h"
-#include "app/form1.h"
-#include "app/memory_window.h"
-#include "app/traffic_monitor.h"
+#include "app/desktop_identity.h"
 #include "app/cjk_fonts.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/projecter_set.h"
+#include "app/scripted_run.h"
+#include "app/start_options.h"
 #include "app/translation.h"
-#include "config/language.h"
+#include "ccu_version.h"
 #include "config/app_paths.h"
 #include "config/backup_store.h"
-#include "app/projecter_set.h"
-#include "ccu_version.h"
+#include "config/language.h"
 #include "link/qt/port_device.h"
 #include "ops/notices.h"
 #include "ops/session.h"
-#include "app/form2.h"
 #include "sim/line_device.h"
 #ifndef _WIN32
 #include "sim/pty_server.h"
@@ -54,144 +34,36 @@
 
 namespace {
 
-// How long a scripted run waits for the first paint before it goes on without it.
-constexpr int kNoPaintFallbackMs = 10000;
-
 // The standard error box; not shown when nobody is there to close it.
 void ShowStartupError(const std::string& text, bool interactive) {
   std::fprintf(stderr, "ccu-config: %s\n", text.c_str());
   if (interactive) QMessageBox::critical(nullptr, ccu::kErrorBoxTitle, QString::fromStdString(text));
 }
 
-// Runs an action once, queued behind the first paint of the window. The background panel covers the
-// whole client area, so Qt paints it and not the window itself: both are watched.
-class AfterFirstPaint : public QObject {
- public:
-  AfterFirstPaint(QWidget* window, int delayMs, std::function<void()> action)
-      : delayMs_(delayMs), action_(std::move(action)) {
-    window->installEventFilter(this);
-    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      child->installEventFilter(this);
-    // A platform that never shows the window must not keep a scripted run waiting for ever.
-    QTimer::singleShot(kNoPaintFallbackMs, this, [this] { Arm(); });
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) Arm();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  void Arm() {
-    if (armed_) return;
-    armed_ = true;
-    QTimer::singleShot(delayMs_, this, action_);
-  }
-
-  int delayMs_;
-  std::function<void()> action_;
-  bool armed_ = false;
-};
-
-// window nullptr: the whole screen, boxes and all (where the platform can grab it, as Xvfb can).
-void SaveScreenshot(QWidget* window, const QString& file) {
-  QPixmap picture;
-  if (window) {
-    picture = window->grab();
-  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    picture = screen->grabWindow(0);
-  }
-  const bool saved = !picture.isNull() && picture.save(file, "PNG");
-  if (!saved) std::fprintf(stderr, "ccu-config: cannot write %s\n", file.toLocal8Bit().constData());
-  QCoreApplication::exit(saved ? 0 : 1);
-}
-
-// A scripted press that comes while a network port is being opened waits until the open is
-// decided, as a user's click does (the open runs the event loop without user input meanwhile).
-void PressWhenNotOpening(QAbstractButton* button, const ccu::PortDevice& device) {
-  if (device.Opening()) {
-    QTimer::singleShot(10, button, [button, &device] { PressWhenNotOpening(button, device); });
-  } else {
-    button->click();
-  }
+void NameTheApplication() {
+  QCoreApplication::setApplicationName("ccu-config");
+  QCoreApplication::setApplicationVersion(ccu::kVersion);
 }
 
 }  // namespace
 
-// A scripted run's boxes: each one on stderr as it is shown, closed after a while by a timer that
-// looks for the open box, so that nobody has to be there.
-class BoxCloser final : public ccu::NoticeSink {
- public:
-  BoxCloser(TForm1& form, int ms) : form_(form), inner_(&form.NoticeSink()) {
-    form_.SetNoticeSink(this);
-    timer_.setInterval(std::max(ms, 1));
-    QObject::connect(&timer_, &QTimer::timeout, [] {
-      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    timer_.start();
-  }
-  ~BoxCloser() override { form_.SetNoticeSink(nullptr); }
-  void Show(const ccu::Notice& notice) override {
-    std::fprintf(stderr, "ccu-config: box %s|%s\n", notice.title.c_str(), notice.text.c_str());
-    std::fflush(stderr);
-    inner_->Show(notice);
-  }
-
- private:
-  TForm1& form_;
-  ccu::NoticeSink* inner_;
-  QTimer timer_;
-};
-
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("ccu-config");
-  QApplication::setApplicationVersion(ccu::kVersion);
-
-  QCommandLineParser parser;
-  parser.setApplicationDescription("Sets up a classroom central-control unit over RS-232.");
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption simOption("sim",
-                                     "Start a simulated control unit and put its port into the port box.");
-  const QCommandLineOption screenshotOption("screenshot",
-                                            "Save a PNG of the main window after start-up and exit.", "FILE");
-  const QCommandLineOption portOption("port", "Put NAME into the port box instead of the saved port.",
-                                      "NAME");
-  const QCommandLineOption clickOption("click", "Press the button BUTTON (main or memory window) once running.",
-                                       "BUTTON");
-  const QCommandLineOption exitOption("exit-after-ms", "Quit N ms after the main window's first paint.", "N");
-  const QCommandLineOption simInProcessOption(
-      "sim-in-process", "Serve the simulated unit inside the tool, on the port SIM, without a pseudo-terminal.");
-  const QCommandLineOption windowOption(
-      "window",
-      "Also show window NAME (memory: the memory window, monitor: the traffic monitor, options, presets: the "
-      "dialogs, about: the About box); --screenshot saves that window (screen: the whole screen).",
-      "NAME");
-  const QCommandLineOption shotDelayOption("screenshot-after-ms",
-                                           "Take the screenshot N ms after the first paint.", "N");
-  const QCommandLineOption langOption(
-      "lang", "The windows' language: zh (Chinese) or en (English); overrides Config.ini and the system's.", "LANG");
-  const QCommandLineOption closeBoxesOption(
-      "close-boxes-after-ms",
-      "Write every box on stderr as \"box TITLE|TEXT\" and close it after N ms (for scripted runs).", "N");
-  parser.addOptions({simOption, simInProcessOption, screenshotOption, portOption, clickOption, exitOption,
-                     windowOption, shotDelayOption, langOption, closeBoxesOption});
-  parser.process(app);
-  std::optional<ccu::Language> langArgument;
-  if (parser.isSet(langOption)) {
-    langArgument = ccu::ParseLanguageOption(parser.value(langOption).toStdString());
-    if (!langArgument) {
-      std::fprintf(stderr, "ccu-config: --lang takes zh or en, not %s\n", parser.value(langOption).toLocal8Bit().constData());
-      return 2;
-    }
+  StartOptionParser parser;
+  {
+    // --help and --version need no display: answered before the window system is opened.
+    QCoreApplication info(argc, argv);
+    NameTheApplication();
+    if (const std::optional<int> code = parser.AnswerInfoOptions(QCoreApplication::arguments())) return *code;
   }
-  const bool screenshot = parser.isSet(screenshotOption);
-  // A scripted run has nobody to close a box: its start-up error goes to stderr only.
-  const bool interactive = !screenshot && !parser.isSet(portOption) && !parser.isSet(clickOption) &&
-                           !parser.isSet(exitOption) && !parser.isSet(closeBoxesOption);
-
+  QApplication app(argc, argv);
+  NameTheApplication();
+  // The window manager matches the window to the desktop file (its icon, its name in the task bar).
+  QGuiApplication::setDesktopFileName(ccu::kDesktopFileId);
+  QApplication::setWindowIcon(ProgramIcon());
+  const std::optional<StartOptions> parsed = parser.Parse(QCoreApplication::arguments());
+  if (!parsed) return 2;
+  const StartOptions& options = *parsed;
+  const bool interactive = options.Interactive();
   CaretRest caretRest;
 #ifdef _WIN32
   // The windows without a font of their own (the memory window, the monitor, the boxes) take the
@@ -215,17 +87,17 @@ int main(int argc, char** argv) {
   }
   // Qt's own texts (the box buttons, the file dialogs) follow, so a Chinese box reads "确定".
   const Translations translations(
-      ccu::ResolveLanguage(langArgument, savedLanguage, SystemUiLanguageName().toStdString()));
+      ccu::ResolveLanguage(options.language, savedLanguage, SystemUiLanguageName().toStdString()));
   // The boxes of the operations in the same language.
   ccu::SetNoticeLanguage(translations.Language() == ccu::Language::English ? ccu::NoticeLanguage::English
                                                                              : ccu::NoticeLanguage::Chinese);
 
   // Declared first so that it outlives the port that may be open on it.
   std::string simPort;
-  const bool simInProcess = parser.isSet(simInProcessOption);
+  const bool simInProcess = options.simInProcess;
 #ifndef _WIN32
   std::unique_ptr<ccu::sim::PtyServer> sim;
-  if (parser.isSet(simOption) && !simInProcess) {
+  if (options.sim && !simInProcess) {
     try {
       sim = std::make_unique<ccu::sim::PtyServer>();
       sim->Start();
@@ -242,7 +114,7 @@ int main(int argc, char** argv) {
   // Without a pseudo-terminal the unit is served behind the device: its port name reaches it, every
   // other name the system's ports.
   std::unique_ptr<ccu::sim::LineDevice> simLine;
-  if ((parser.isSet(simOption) || simInProcess) && simPort.empty()) {
+  if ((options.sim || simInProcess) && simPort.empty()) {
     simLine = std::make_unique<ccu::sim::LineDevice>(systemDevice);
     simPort = ccu::sim::LineDevice::kPortName;
   }
@@ -275,49 +147,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!simPort.empty()) form1->AddSimulatedPort(simPort);
-  std::unique_ptr<BoxCloser> boxCloser;
-  if (parser.isSet(closeBoxesOption)) boxCloser = std::make_unique<BoxCloser>(*form1, parser.value(closeBoxesOption).toInt());
-  QWidget* shotWindow = form1.get();
-  if (parser.isSet(windowOption)) {
-    const QString name = parser.value(windowOption);
-    if (name == "memory") {
-      shotWindow = &form1->MemoryWindow();
-    } else if (name == "monitor") {
-      shotWindow = &form1->MonitorWindow();
-    } else if (name == "options") {
-      shotWindow = form2;
-    } else if (name == "presets") {
-      shotWindow = projecterSet;
-    } else if (name == "about") {
-      shotWindow = &form1->AboutBox();
-    } else if (name == "screen") {
-      shotWindow = nullptr;
-    } else if (name != "main") {
-      std::fprintf(stderr, "ccu-config: no window %s (main, memory, monitor, options, presets, about, screen)\n", name.toLocal8Bit().constData());
-      return 2;
-    }
-  }
-  if (parser.isSet(portOption)) form1->SelectPort(parser.value(portOption).toStdString());
-  for (const QString& name : parser.values(clickOption)) {
-    auto* button = form1->findChild<QAbstractButton*>(name);
-    if (!button) {
-      std::fprintf(stderr, "ccu-config: no button %s\n", name.toLocal8Bit().constData());
-      return 2;
-    }
-    QTimer::singleShot(0, button, [button, &systemDevice] { PressWhenNotOpening(button, systemDevice); });
-  }
-
-  std::unique_ptr<AfterFirstPaint> afterPaint;
-  if (screenshot) {
-    const QString file = parser.value(screenshotOption);
-    const int delay = parser.isSet(shotDelayOption) ? parser.value(shotDelayOption).toInt() : 0;
-    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), delay,
-                                                   [shotWindow, file] { SaveScreenshot(shotWindow, file); });
-  } else if (parser.isSet(exitOption)) {
-    afterPaint = std::make_unique<AfterFirstPaint>(form1.get(), parser.value(exitOption).toInt(),
-                                                   [] { QCoreApplication::quit(); });
-  }
+  ScriptedRun scripted;
+  if (!scripted.Arrange(options, *form1, form2, projecterSet, systemDevice)) return 2;
   form1->show();
-  if (shotWindow && shotWindow != form1.get()) shotWindow->show();
+  scripted.ShowOthers();
   return app.exec();
 }

@@ -114,14 +114,20 @@ TMemoryWindow::TMemoryWindow(MemoryWindowHost host, ccu::MemoryMap& map, QWidget
   compareButton_->setObjectName("CompareButton");
 
   auto* labelRow = new QHBoxLayout;
-  labelRow->addWidget(new QLabel(tr("下次读取的备份标签"), this));
+  auto* labelCaption = new QLabel(tr("下次读取的备份标签"), this);
+  labelCaption->setBuddy(labelEdit_);
+  labelEdit_->setAccessibleName(labelCaption->text());
+  labelRow->addWidget(labelCaption);
   labelRow->addWidget(labelEdit_, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(loadButton_);
   buttons->addWidget(saveButton_);
   buttons->addWidget(compareButton_);
   auto* right = new QVBoxLayout;
-  right->addWidget(new QLabel(tr("备份"), this));
+  auto* listCaption = new QLabel(tr("备份"), this);
+  listCaption->setBuddy(backupList_);
+  backupList_->setAccessibleName(listCaption->text());
+  right->addWidget(listCaption);
   right->addWidget(backupList_, 1);
   backupPlace_ = new QLabel(this);
   backupPlace_->setObjectName("BackupPlace");
@@ -276,7 +282,7 @@ void TMemoryWindow::ShowChunk(int index) {
   int differing = 0;
   for (int k = 0; k < static_cast<int>(ccu::kChunkSize); ++k) differing += unitHex_->Differs(k) ? 1 : 0;
   QString title = tr("第 %1 块：%2").arg(index).arg(ChunkMap::NameOf(memory_.State(index)));
-  if (unit && expected) title += differing ? tr("，%1 个字节不同").arg(differing) : tr("，完全相同");
+  if (unit && expected) title += differing ? tr("，%n 个字节不同", nullptr, differing) : tr("，完全相同");
   hexTitle_->setText(title);
   otherTitle_->setText(referenceName_.isEmpty() ? QString() : referenceName_);
 }

@@ -149,6 +149,8 @@ TrafficMonitor::TrafficMonitor(Attach attach, QWidget* parent)
   model_ = new TrafficModel(*log_, this);
   view_ = new QTableView(this);
   view_->setObjectName("TrafficView");
+  // The list of exchanges is the window.
+  view_->setAccessibleName(windowTitle());
   view_->setModel(model_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/bench_tool.h"
 #include "app/qt_tick_timer.h"
 #include "config/app_paths.h"
 #include "config/ini_file.h"
@@ -46,27 +47,7 @@ constexpr int kGuardMs = 30000;        // an operation that takes this long has 
 
 double WireSeconds(double bytes) { return bytes * kBitsPerByte / kBaud; }
 
-class CallbackSink final : public NoticeSink {
- public:
-  std::function<void(const Notice&)> onShow;
-  void Show(const Notice& notice) override {
-    if (onShow) onShow(notice);
-  }
-};
-
-// The tool's link and operations, as the main window holds them.
-struct Tool {
-  explicit Tool(const std::string& configPath) : session(device, ConfigIni(configPath), &sink) {
-    timer.setInterval(kTickMs);
-    QObject::connect(&timer, &QTimer::timeout, [this] { session.Tick(); });
-    session.SetTickTimer(&gate);
-  }
-  QtSerialDevice device;
-  CallbackSink sink;
-  QTimer timer;
-  QtTickTimer gate{timer};
-  Session session;
-};
+using Tool = ccu::bench::WindowTool<QtSerialDevice>;
 
 struct Timing {
   double wallSeconds = 0;  // from the press to the closing notice

@@ -23,6 +23,7 @@
 
 #include "app/qt_tick_timer.h"
 #include "bench/bench_report.h"
+#include "bench/bench_tool.h"
 #include "config/app_paths.h"
 #include "link/qt/port_device.h"
 #include "ops/mcu_image.h"
@@ -38,26 +39,7 @@ constexpr double kTarget = 1.05;
 constexpr int kGuardMs = 30000;
 constexpr double kReadWireSeconds = kChunkCount * (6.0 + 135.0) * 10.0 / 38400.0;
 
-class CallbackSink final : public NoticeSink {
- public:
-  std::function<void(const Notice&)> onShow;
-  void Show(const Notice& notice) override {
-    if (onShow) onShow(notice);
-  }
-};
-
-struct Tool {
-  explicit Tool(const std::string& configPath) : session(device, ConfigIni(configPath), &sink) {
-    timer.setInterval(kTickMs);
-    QObject::connect(&timer, &QTimer::timeout, [this] { session.Tick(); });
-    session.SetTickTimer(&gate);
-  }
-  PortDevice device;
-  CallbackSink sink;
-  QTimer timer;
-  QtTickTimer gate{timer};
-  Session session;
-};
+using Tool = ccu::bench::WindowTool<PortDevice>;
 
 // Wall seconds from the press to "读取成功"; nullopt and the notice's text otherwise.
 std::optional<double> Read(Tool& tool, std::string& got) {

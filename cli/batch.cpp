@@ -21,6 +21,7 @@
 #include "cli/batch_view.h"
 #include "cli/cli_texts.h"
 #include "cli/drift.h"
+#include "cli/console_out.h"
 #include "cli/manifest.h"
 #include "cli/manifest_check.h"
 #include "cli/outcome_json.h"
@@ -29,6 +30,7 @@
 #include "cli/rerun.h"
 #include "cli/step_cause.h"
 #include "cli/terminal_size.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_text.h"
 #include "cli/unit_files.h"
 #include "cli/unit_runner.h"
@@ -258,7 +260,7 @@ void BatchRooms::PrintTable(std::FILE* out) const {
   const auto line = [&](const std::vector<std::string>& cells) {
     std::string text;
     for (std::size_t i = 0; i < cells.size(); ++i) text += i + 1 < cells.size() ? Pad(cells[i], widths[i] + 2) : cells[i];
-    std::fprintf(out, "%s\n", text.c_str());
+    PrintLine(out, text);
   };
   line(heads);
   for (std::size_t room = 0; room < records_.size(); ++room) line(kept(Cells(room)));
@@ -267,13 +269,13 @@ void BatchRooms::PrintTable(std::FILE* out) const {
 // A room's explanation: its head line (the room, the step, what ended it), then the port or file,
 // the reason, what to check and, for a bad reply, the chunk and the fault, each wrapped to width.
 void PrintCause(std::FILE* out, const std::string& head, const StepCause& cause, std::size_t width) {
-  for (const std::string& line : Wrap(Printable(head + cause.summary), width, "")) std::fprintf(out, "%s\n", line.c_str());
+  for (const std::string& line : Wrap(Printable(head + cause.summary), width, "")) PrintLine(out, line);
   const auto detail = [&](const std::string& text) {
     std::string_view rest = text;
     while (!rest.empty()) {
       const std::size_t end = rest.find('\n');
       for (const std::string& line : Wrap(Printable(rest.substr(0, end)), width, "  ")) {
-        std::fprintf(out, "%s\n", line.c_str());
+        PrintLine(out, line);
       }
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
@@ -299,7 +301,8 @@ void BatchRooms::PrintExplanations(std::FILE* out, std::size_t width) const {
     const RoomRecord& record = records_[room];
     if (!record.failure || record.cells[ColumnOf(*record.failure)] != CellState::Failed) continue;
     if (!headed) {
-      std::fprintf(out, "\n%s\n", Text(TextId::FailedRooms).c_str());
+      Print(out, "\n");
+      PrintLine(out, Text(TextId::FailedRooms));
       headed = true;
     }
     const ManifestRow& row = manifest_.rows[room];
@@ -350,12 +353,12 @@ QJsonObject BatchRooms::RoomJson(std::size_t room) const {
 
 // One room at a time: the document is never held whole.
 void BatchRooms::PrintJson(std::FILE* out) const {
-  std::fprintf(out, "{\n    \"ok\": %s,\n    \"operation\": \"batch\",\n    \"units\": [\n", AllOk() ? "true" : "false");
+  Print(out, std::string("{\n    \"ok\": ") + (AllOk() ? "true" : "false") + ",\n    \"operation\": \"batch\",\n    \"units\": [\n");
   for (std::size_t room = 0; room < records_.size(); ++room) {
     const QByteArray unit = QJsonDocument(RoomJson(room)).toJson(QJsonDocument::Compact);
-    std::fprintf(out, "        %s%s\n", unit.constData(), room + 1 < records_.size() ? "," : "");
+    PrintLine(out, "        " + unit.toStdString() + (room + 1 < records_.size() ? "," : ""));
   }
-  std::fputs("    ]\n}\n", out);
+  Print(out, "    ]\n}\n");
 }
 
 // The running units' lines and how many have ended, redrawn in place on a terminal.
@@ -373,13 +376,13 @@ class ProgressLines {
     }
     const std::vector<std::string> lines = ProgressFrame(units, ended, total_, TerminalSizeOf(err_));
     Clear();
-    for (const std::string& line : lines) std::fprintf(err_, "\r\033[K%s\n", line.c_str());
+    for (const std::string& line : lines) PrintLine(err_, "\r\033[K" + line);
     drawn_ = lines.size();
     std::fflush(err_);
   }
   void Clear() {
     if (!enabled_ || drawn_ == 0) return;
-    std::fprintf(err_, "\033[%zuA\r\033[J", drawn_);
+    Print(err_, "\033[" + std::to_string(drawn_) + "A\r\033[J");
     drawn_ = 0;
     std::fflush(err_);
   }
@@ -392,7 +395,7 @@ class ProgressLines {
 };
 
 int Refuse(const Request& request, const Refusal& refusal, std::FILE* out, std::FILE* err) {
-  std::fprintf(err, "ccu-cli: %s\n", refusal.line.c_str());
+  PrintLine(err, "ccu-cli: " + refusal.line);
   if (request.json) {
     const QJsonObject doc{{"ok", false},
                           {"operation", "batch"},
@@ -401,7 +404,7 @@ int Refuse(const Request& request, const Refusal& refusal, std::FILE* out, std::
                           {"reason", QString::fromStdString(refusal.reason)},
                           {"file", QString::fromStdString(request.file)},
                           {"units", QJsonArray{}}};
-    std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), out);
+    Print(out, QJsonDocument(doc).toJson(QJsonDocument::Indented).toStdString());
   }
   return kExitFailed;
 }
@@ -521,7 +524,7 @@ void CheckRooms::PrintTable(std::FILE* out, std::size_t width) const {
   const auto line = [&](const std::vector<std::string>& row) {
     std::string text;
     for (std::size_t i = 0; i < row.size(); ++i) text += i + 1 < row.size() ? Pad(row[i], widths[i] + 2) : row[i];
-    std::fprintf(out, "%s\n", text.c_str());
+    PrintLine(out, text);
   };
   line(heads);
   for (std::size_t room = 0; room < records_.size(); ++room) line(cells(room));
@@ -534,11 +537,11 @@ void CheckRooms::PrintTable(std::FILE* out, std::size_t width) const {
     const CheckState state = StateOf(room);
     if (state == CheckState::Differs) {
       differ.push_back(row.room);
-      if (!headed) std::fputs("\n", out);
+      if (!headed) Print(out, "\n");
       headed = true;
-      std::fprintf(out, "%s:\n", Printable(row.room).c_str());
+      PrintLine(out, Printable(row.room) + ":");
       for (const std::string& text : DriftLines(Drift(room), records_[room].chunks, !row.codes.empty())) {
-        for (const std::string& wrapped : Wrap(text, width, "  ")) std::fprintf(out, "%s\n", wrapped.c_str());
+        for (const std::string& wrapped : Wrap(text, width, "  ")) PrintLine(out, wrapped);
       }
     } else if (state == CheckState::Matches && !row.codes.empty()) {
       codesOnly.push_back(Printable(row.room));
@@ -549,26 +552,26 @@ void CheckRooms::PrintTable(std::FILE* out, std::size_t width) const {
   if (!codesOnly.empty()) {
     std::string rooms;
     for (const std::string& r : codesOnly) rooms += (rooms.empty() ? "" : ", ") + r;
-    std::fputs("\n", out);
+    Print(out, "\n");
     for (const std::string& wrapped : Wrap(Text(TextId::WithReason, {.name = Text(BatchText::CheckCodesUnchecked), .reason = rooms}), width, "")) {
-      std::fprintf(out, "%s\n", wrapped.c_str());
+      PrintLine(out, wrapped);
     }
   }
   bool failHeaded = false;
   for (std::size_t room = 0; room < records_.size(); ++room) {
     const Record& r = records_[room];
     if (!r.failure || r.failure->interrupted) continue;
-    if (!failHeaded) std::fprintf(out, "\n%s\n", Text(TextId::FailedRooms).c_str());
+    if (!failHeaded) PrintLine(out, "\n" + Text(TextId::FailedRooms));
     failHeaded = true;
     PrintCause(out, Text(TextId::RoomFailedAt, {.name = manifest_.rows[room].room, .reason = Text(BatchText::StepCheck)}),
                CauseOf(*r.failure, manifest_.rows[room].port), width);
   }
-  std::fprintf(out, "\n%s\n", CheckSummaryLine(records_.size(), differ, failed).c_str());
+  PrintLine(out, "\n" + CheckSummaryLine(records_.size(), differ, failed));
 }
 
 void CheckRooms::PrintJson(std::FILE* out) const {
-  std::fprintf(out, "{\n    \"ok\": %s,\n    \"operation\": \"check\",\n    \"units\": [\n",
-               ExitStatus() == kExitDone ? "true" : "false");
+  Print(out, std::string("{\n    \"ok\": ") + (ExitStatus() == kExitDone ? "true" : "false") +
+                  ",\n    \"operation\": \"check\",\n    \"units\": [\n");
   static constexpr std::array<const char*, 5> kStates{"matches", "differs", "failed", "interrupted", "not_run"};
   for (std::size_t room = 0; room < records_.size(); ++room) {
     const ManifestRow& row = manifest_.rows[room];
@@ -597,9 +600,9 @@ void CheckRooms::PrintJson(std::FILE* out) const {
       unit["steps"] = QJsonArray{step};
     }
     const QByteArray text = QJsonDocument(unit).toJson(QJsonDocument::Compact);
-    std::fprintf(out, "        %s%s\n", text.constData(), room + 1 < records_.size() ? "," : "");
+    PrintLine(out, "        " + text.toStdString() + (room + 1 < records_.size() ? "," : ""));
   }
-  std::fputs("    ]\n}\n", out);
+  Print(out, "    ]\n}\n");
 }
 
 // The document, also into the report: written beside it and moved over it, so that a report is
@@ -617,7 +620,7 @@ bool WriteReport(const std::string& path, const std::function<void(std::FILE*)>&
   ok = ok && platform::MoveIntoPlace(part, path, std::filesystem::exists(path, ec));
   if (!ok) {
     std::filesystem::remove(part, ec);
-    std::fprintf(err, "ccu-cli: %s\n", Text(TextId::CannotWrite, {.name = path, .reason = std::strerror(errno)}).c_str());
+    PrintLine(err, "ccu-cli: " + Text(TextId::CannotWrite, {.name = path, .reason = std::strerror(errno)}));
   }
   return ok;
 }
@@ -626,7 +629,7 @@ bool WriteReport(const std::string& path, const std::function<void(std::FILE*)>&
 int RefuseManifest(const Request& request, const Manifest& manifest, std::FILE* out, std::FILE* err) {
   QJsonArray problems;
   for (const ManifestProblem& problem : manifest.problems) {
-    std::fprintf(err, "ccu-cli: %s: %s\n", Printable(request.file).c_str(), Printable(problem.text).c_str());
+    PrintLine(err, "ccu-cli: " + Printable(request.file) + ": " + Printable(problem.text));
     QJsonObject entry{{"text", QString::fromStdString(problem.text)}};
     if (problem.line > 0) entry["line"] = problem.line;
     if (!problem.file.empty()) entry["file"] = QString::fromStdString(problem.file);
@@ -635,7 +638,7 @@ int RefuseManifest(const Request& request, const Manifest& manifest, std::FILE* 
     if (problem.chunk >= 0) entry["chunk"] = problem.chunk;
     problems.append(entry);
   }
-  std::fprintf(err, "ccu-cli: %s\n", Text(BatchText::ManifestNothingSent).c_str());
+  PrintLine(err, "ccu-cli: " + Text(BatchText::ManifestNothingSent));
   if (request.json) {
     const QJsonObject doc{{"ok", false},
                           {"operation", request.check ? "check" : "batch"},
@@ -645,7 +648,7 @@ int RefuseManifest(const Request& request, const Manifest& manifest, std::FILE* 
                           {"file", QString::fromStdString(request.file)},
                           {"problems", problems},
                           {"units", QJsonArray{}}};
-    std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), out);
+    Print(out, QJsonDocument(doc).toJson(QJsonDocument::Indented).toStdString());
   }
   return kExitFailed;
 }
@@ -677,8 +680,11 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
     only = FailedRoomsOf(request.failedFrom, why);
     if (!only) return Refuse(request, {"bad_report", why, why}, out, err);
     if (only->empty()) {
-      std::fprintf(err, "ccu-cli: %s\n", Text(BatchText::FailedFromNoneFailed, {.name = request.failedFrom}).c_str());
-      if (request.json) std::fprintf(out, "{\n    \"ok\": true,\n    \"operation\": \"%s\",\n    \"units\": []\n}\n", request.check ? "check" : "batch");
+      PrintLine(err, "ccu-cli: " + Printable(Text(BatchText::FailedFromNoneFailed, {.name = request.failedFrom})));
+      if (request.json) {
+        Print(out, std::string("{\n    \"ok\": true,\n    \"operation\": \"") + (request.check ? "check" : "batch") +
+                       "\",\n    \"units\": []\n}\n");
+      }
       return kExitDone;
     }
   }
@@ -760,13 +766,14 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
       jobs, rooms, err, [&](const std::vector<const UnitRun*>& running) { progress.Draw(running, rooms.Ended()); });
   progress.Clear();
 
+  if (StopSignal() != 0) PrintLine(err, "ccu-cli: " + Text(TextId::StoppedBy, {.name = StopSignalName()}));
   const auto print = [&](std::FILE* file) { rooms.PrintJson(file); };
   if (request.json) {
     print(out);
   } else {
     rooms.PrintTable(out);
     rooms.PrintExplanations(out, width);
-    std::fprintf(out, "\n%s\n", SummaryLine(rooms.Summaries()).c_str());
+    PrintLine(out, "\n" + SummaryLine(rooms.Summaries()));
   }
   if (!request.report.empty() && !WriteReport(request.report, print, err)) return kExitFailed;
   return rooms.AllOk() ? kExitDone : kExitFailed;

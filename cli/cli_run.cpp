@@ -12,6 +12,7 @@
 
 #include "cli/batch.h"
 #include "cli/cli_texts.h"
+#include "cli/console_out.h"
 #include "cli/outcome_json.h"
 #include "cli/progress_bar.h"
 #include "cli/stop_signals.h"
@@ -23,7 +24,7 @@ namespace ccu::cli {
 
 namespace {
 
-void Say(std::FILE* err, const std::string& text) { std::fprintf(err, "ccu-cli: %s\n", text.c_str()); }
+void Say(std::FILE* err, const std::string& text) { PrintLine(err, "ccu-cli: " + text); }
 
 // A box as a script's log shows it: the text, then each line of its detail indented below.
 void Say(std::FILE* err, const Notice& box) {
@@ -59,7 +60,7 @@ int RunPorts(std::FILE* out, QJsonObject* report) {
     add("serial_number", info.serialNumber());
 #endif
     ports.append(port);
-    if (!report) std::fprintf(out, "%s\n", line.c_str());
+    if (!report) PrintLine(out, line);
   }
   if (report) {
     *report = QJsonObject{{"ok", true}, {"operation", "ports"}, {"outcome", "done"}, {"ports", ports}, {"notices", QJsonArray{}}};
@@ -116,7 +117,7 @@ class SingleRun final : public UnitListener {
     if (!result.ok && !result.deviceText.empty()) Say(err_, result.deviceText);
     if (result.file) Say(err_, result.file->text);
     if (result.ok && result.kind == StepKind::Options && request_.changes.empty() && result.options && !request_.json) {
-      std::fputs(FormatOptions(*result.options).c_str(), out_);
+      Print(out_, FormatOptions(*result.options));
     }
     result_ = result;
   }
@@ -185,7 +186,7 @@ int Run(const Request& request, std::FILE* out, std::FILE* err) {
   if (StopSignal() != 0) status = 128 + StopSignal();
   if (json) {
     if (StopSignal() != 0) report["ok"] = false;
-    std::fputs(QJsonDocument(report).toJson(QJsonDocument::Indented).constData(), out);
+    Print(out, QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString());
   }
   return status;
 }
@@ -200,7 +201,7 @@ void PrintRefusal(const ParsedArgs& parsed, std::FILE* out) {
                         {"reason_kind", QString::fromStdString(parsed.reasonKind)},
                         {"reason", QString::fromStdString(parsed.reason)},
                         {"notices", QJsonArray{}}};
-  std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), out);
+  Print(out, QJsonDocument(doc).toJson(QJsonDocument::Indented).toStdString());
 }
 
 }  // namespace ccu::cli

@@ -240,11 +240,13 @@ unusable (the reason on stderr); 2 for a wrong command line.
      "chunk: {n}"},
     {TextId::DetailFault, "错误：{name}",
      "fault: {name}"},
-    {TextId::ReservedName, "这是 Windows 保留给设备的名称",
-     "a name Windows keeps for a device"},
+    {TextId::ReservedName, "这是 Windows 保留给设备的名称（CON、NUL、COM1 等）",
+     "a name Windows keeps for a device (CON, NUL, COM1 ...)"},
+    {TextId::BadName, "文件名含有 Windows 不允许的字符或结尾（< > : \" / \\ | ? *，末尾的点或空格）",
+     "a character or ending Windows refuses in a file name (< > : \" / \\ | ? *, a dot or space at the end)"},
 };
 
-static_assert(std::size(kTexts) == static_cast<std::size_t>(TextId::ReservedName) + 1, "a row for every TextId");
+static_assert(std::size(kTexts) == static_cast<std::size_t>(TextId::kCount), "a row for every TextId");
 
 }  // namespace
 

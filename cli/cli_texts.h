@@ -79,6 +79,8 @@ enum class TextId {
   DetailChunk,
   DetailFault,
   ReservedName,
+  BadName,
+  kCount,  // not a row: the number of rows
 };
 
 // The row in the run's language (the boxes' language), its {values} filled in.

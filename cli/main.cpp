@@ -8,11 +8,13 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
+#include "cli/console_out.h"
 #include "cli/cli_texts.h"
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-  // The messages are UTF-8; a console left in its OEM code page would show Chinese ones garbled.
+  // What is printed goes through cli/console_out.h; this is for anything else that reaches the
+  // console as bytes (Qt's own warnings).
   SetConsoleOutputCP(CP_UTF8);
 #endif
   QCoreApplication app(argc, argv);
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
   const ccu::cli::ParsedArgs parsed = ccu::cli::ParseArgs(QCoreApplication::arguments());
   if (!parsed.request) {
     if (parsed.json) ccu::cli::PrintRefusal(parsed, stdout);
-    std::fputs(parsed.text.c_str(), parsed.exitCode == ccu::cli::kExitDone ? stdout : stderr);
+    ccu::cli::Print(parsed.exitCode == ccu::cli::kExitDone ? stdout : stderr, parsed.text);
     return parsed.exitCode;
   }
   return ccu::cli::Run(*parsed.request, stdout, stderr);

@@ -1,4 +1,5 @@
 #include "cli/progress_bar.h"
+#include "cli/console_out.h"
 
 #include <algorithm>
 
@@ -34,13 +35,14 @@ void ProgressBar::SetProgress(int percent) {
   percent = std::clamp(percent, 0, 100);
   if (!enabled_ || percent == shown_) return;
   shown_ = percent;
-  std::fprintf(out_, "\r%s", RenderProgress(percent, kWidth).c_str());
+  Print(out_, "\r");
+  Print(out_, RenderProgress(percent, kWidth));
   std::fflush(out_);
 }
 
 void ProgressBar::Finish() {
   if (!enabled_ || shown_ < 0) return;
-  std::fputc('\n', out_);
+  Print(out_, "\n");
   std::fflush(out_);
   shown_ = -1;
 }

@@ -10,7 +10,9 @@
 #include "cli/cli_texts.h"
 #include "config/app_paths.h"
 #include "config/backup_store.h"
+#include "config/file_names.h"
 #include "config/platform/file_replace.h"
+#include "config/platform/utf8_path.h"
 
 namespace ccu::cli {
 
@@ -33,11 +35,20 @@ FileProblem Unwritable(FileFailureKind kind, const std::string& file, const std:
   return Problem(kind, FileAccess::Write, file, reason, Text(TextId::CannotWrite, {.name = file, .reason = reason}));
 }
 
+// The words for a name Windows keeps for a device or does not take.
+std::string NameReason(const FileFailure& bad) {
+  return Text(bad.kind == FileFailureKind::ReservedName ? TextId::ReservedName : TextId::BadName);
+}
+
 // A file that is not there, or no regular file: said as before, "cannot read FILE", a folder
 // with its reason.
 std::optional<FileProblem> NotReadable(const std::string& file) {
+  if (const auto bad = FileNameFailure(file, FileAccess::Read)) {
+    return Problem(bad->kind, FileAccess::Read, file, NameReason(*bad),
+                   Text(TextId::CannotReadBecause, {.name = file, .reason = NameReason(*bad)}));
+  }
   std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
+  const fs::file_status status = fs::status(platform::PathFromUtf8(file), ec);
   if (fs::is_regular_file(status)) return std::nullopt;
   if (fs::is_directory(status)) {
     const std::string why = Text(TextId::IsAFolder);
@@ -55,27 +66,10 @@ FileProblem Unread(const std::string& file, const Notice& box) {
 
 }  // namespace
 
-bool IsReservedDeviceName(std::string_view name) {
-  name = name.substr(0, name.find('.'));
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-  std::string upper;
-  for (const char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
-    if (upper == device) return true;
-  }
-  if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) return false;
-  const std::string_view digit = std::string_view(upper).substr(3);
-  if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
-  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
-}
-
 std::optional<FileProblem> CheckImageTarget(const std::string& file) {
-  const fs::path path(file);
-#ifdef _WIN32
-  if (IsReservedDeviceName(path.filename().string())) {
-    return Unwritable(FileFailureKind::ReservedName, file, Text(TextId::ReservedName));
-  }
-#endif
+  // A file Windows could not hold is refused everywhere: it could not be copied to the PC on site.
+  if (const auto bad = FileNameFailure(file, FileAccess::Write)) return Unwritable(bad->kind, file, NameReason(*bad));
+  const fs::path path = platform::PathFromUtf8(file);
   std::error_code ec;
   if (fs::exists(path, ec)) {
     if (fs::is_directory(path, ec)) return Unwritable(FileFailureKind::IsFolder, file, Text(TextId::IsAFolder));
@@ -93,11 +87,12 @@ std::optional<FileProblem> CheckImageTarget(const std::string& file) {
     return std::nullopt;
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string folderName = platform::Utf8FromPath(folder);
   if (!fs::is_directory(folder, ec)) {
-    return Unwritable(FileFailureKind::NotFound, file, Text(TextId::NoSuchFolder, {.name = folder.string()}));
+    return Unwritable(FileFailureKind::NotFound, file, Text(TextId::NoSuchFolder, {.name = folderName}));
   }
   // The same test the window makes of its own folder.
-  if (!FolderTakesNewFiles(folder.string() + "/")) {
+  if (!FolderTakesNewFiles(folderName + "/")) {
     return Unwritable(FileFailureKind::PermissionDenied, file, std::strerror(EACCES));
   }
   return std::nullopt;

@@ -14,15 +14,10 @@
 
 namespace ccu::cli {
 
-// A name Windows keeps for a device whatever its extension (CON, PRN, AUX, NUL, COM1 to COM9,
-// LPT1 to LPT9, also with the superscript digits ¹ ² ³), letter case and trailing blanks aside;
-// name is the last part of a path.
-bool IsReservedDeviceName(std::string_view name);
-
 // Whether the image can be kept in file (replaced keeping its other sections, or created in its
-// folder), tried without changing anything: refused for a folder, a file the save could not read
-// back (over the size bound), a read-only file, a folder that takes no new file, a missing folder
-// and, on Windows, a reserved device name.
+// folder), tried without changing anything: refused for a name Windows keeps for a device or does
+// not take, a folder, a file the save could not read back (over the size bound), a read-only file,
+// a folder that takes no new file and a missing folder.
 std::optional<FileProblem> CheckImageTarget(const std::string& file);
 
 // The image of section McuData of file. A file that cannot be read is a problem; an image that is

@@ -244,7 +244,12 @@ bool UnitRun::Open() {
   p.session.emplace(*p.device, std::nullopt, nullptr, &p.gauge);
   p.session->SetObserver(&p.hearing);
   p.session->SetVerifyAfterDownload(plan_.verify);
-  if (!p.session->PortButton(portName_)) {
+  // A network port's open runs the event loop while it waits for the far end: the ticks that
+  // come meanwhile leave this unit alone.
+  opening_ = true;
+  const bool opened = p.session->PortButton(portName_);
+  opening_ = false;
+  if (!opened) {
     StepResult result;
     result.step = kOpenStep;
     result.outcome = p.hearing.opened;
@@ -278,7 +283,6 @@ void UnitRun::NextStep() {
   Session& session = *parts_->session;
   parts_->gauge.value = 0;
   parts_->hearing.notices.clear();
-  inStep_ = true;
   // What is awaited is set first: a command refused at once ends as it is called.
   switch (step.kind) {
     case StepKind::Read:
@@ -344,7 +348,6 @@ void UnitRun::Ended(Outcome outcome) {
     p.session->WriteOptions(state);
     return;
   }
-  inStep_ = false;
   StepResult result = ResultOf(step);
   result.ok = outcome.Ok();
   result.interrupted = outcome.kind == OutcomeKind::Interrupted;
@@ -394,7 +397,7 @@ void UnitRun::Drain(bool interrupted) {
 }
 
 void UnitRun::Tick() {
-  if (!started_ || finished_ || !parts_ || !parts_->session) return;
+  if (!started_ || finished_ || opening_ || !parts_ || !parts_->session) return;
   ++ticks_;
   Parts& p = *parts_;
   p.session->Tick();

@@ -138,7 +138,7 @@ class UnitRun {
   std::function<void(UnitRun&)> onEnd_;
   std::string portName_;
   std::size_t stepIndex_ = 0;  // the step running, or the next
-  bool inStep_ = false;
+  bool opening_ = false;
   std::vector<Operation> awaiting_;
   int limit_ = 0;  // ticks a direct exchange may wait; 0: the queue times it
   int waited_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -224,7 +225,11 @@ enum class LoadResult { Ok, Missing, NotAFile, Failed, TooLarge };
 // Only regular files are read; a folder, a FIFO or a device reads as a missing file and is never
 // replaced. *reason: why a Failed or TooLarge file was not read.
 LoadResult Load(const std::string& path, Document& doc, std::string* reason = nullptr) {
-  switch (platform::ReadRegularFile(path, doc.bytes, reason)) {
+  auto outcome = platform::ReadRegularFile(path, doc.bytes, reason);
+  if (outcome == platform::ReadOutcome::Missing && RecoverInterruptedSave(path)) {
+    outcome = platform::ReadRegularFile(path, doc.bytes, reason);
+  }
+  switch (outcome) {
     case platform::ReadOutcome::Ok:
       break;
     case platform::ReadOutcome::Missing:
@@ -520,61 +525,143 @@ namespace {
 
 std::atomic<unsigned> tempCounter{0};
 
-// A process killed during a save leaves its temporary file behind. Those of processes that no longer
-// exist are removed at the next save, so they do not pile up beside Config.ini.
-void RemoveStaleTemporaries(const std::filesystem::path& dir, const std::string& fileName) {
-  namespace fs = std::filesystem;
-  const std::string prefix = "." + fileName + ".tmp-";
-  const std::uint32_t self = platform::CurrentProcessId();
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = platform::Utf8FromPath(it->path().filename());
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::size_t dash = name.find('-', prefix.size());
-    if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) continue;
-    std::uint32_t pid = 0;
-    bool digits = true;
-    for (std::size_t i = prefix.size(); i < dash; ++i) {
-      if (name[i] < '0' || name[i] > '9') {
-        digits = false;
-        break;
-      }
-      pid = pid * 10 + static_cast<std::uint32_t>(name[i] - '0');
-    }
-    if (!digits || pid == 0 || pid == self) continue;
-    if (platform::ProcessGone(pid)) platform::RemoveFile(platform::Utf8FromPath(it->path()));
+// A temporary file is named ".<file>.tmp-<pid>-<n>-<size>-<hash>": the process that writes it, and
+// the length and FNV-1a hash of what it is to hold, so that a program killed at any moment leaves a
+// file that tells by itself whether it is whole. Those of earlier versions end after <n>.
+std::uint64_t ContentHash(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
   }
+  return h;
+}
+
+std::string TempPrefix(const std::string& fileName) { return "." + fileName + ".tmp-"; }
+
+std::string TempName(const std::string& fileName, std::string_view bytes, unsigned counter) {
+  char seal[40];
+  std::snprintf(seal, sizeof seal, "-%zu-%016llx", bytes.size(), static_cast<unsigned long long>(ContentHash(bytes)));
+  std::string name = TempPrefix(fileName);
+  name += std::to_string(platform::CurrentProcessId());
+  name += '-';
+  name += std::to_string(counter);
+  name += seal;
+  return name;
+}
+
+// Windows names match without regard to case, so a save made as config.ini left its file for Config.ini.
+bool StartsWithName(std::string_view name, std::string_view prefix) {
+  if (name.size() < prefix.size()) return false;
+#ifdef _WIN32
+  return NamesEqual<char>(name.substr(0, prefix.size()), prefix);
+#else
+  return name.substr(0, prefix.size()) == prefix;
+#endif
+}
+
+// Decimal digits up to the next '-' (or the end) from pos; pos moves past them.
+std::optional<std::uint64_t> DigitsAt(std::string_view name, std::size_t& pos) {
+  const std::size_t from = pos;
+  std::uint64_t value = 0;
+  while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && pos - from < 19) {
+    value = value * 10 + static_cast<std::uint64_t>(name[pos] - '0');
+    ++pos;
+  }
+  if (pos == from || (pos < name.size() && name[pos] != '-')) return std::nullopt;
+  return value;
+}
+
+struct TempFile {
+  std::uint32_t pid = 0;
+  bool sealed = false;  // the name carries size and hash
+  std::uint64_t size = 0;
+  std::uint64_t hash = 0;
+};
+
+// The parts of a temporary file's name for fileName; nothing for any other name.
+std::optional<TempFile> ParseTempName(std::string_view name, const std::string& fileName) {
+  const std::string prefix = TempPrefix(fileName);
+  if (!StartsWithName(name, prefix)) return std::nullopt;
+  std::size_t pos = prefix.size();
+  const auto pid = DigitsAt(name, pos);
+  if (!pid || *pid == 0 || *pid > 0xFFFFFFFFu || pos == name.size()) return std::nullopt;
+  ++pos;
+  if (!DigitsAt(name, pos)) return std::nullopt;
+  TempFile temp;
+  temp.pid = static_cast<std::uint32_t>(*pid);
+  if (pos == name.size()) return temp;
+  ++pos;
+  const auto size = DigitsAt(name, pos);
+  if (!size || pos == name.size() || name.size() - pos != 17) return std::nullopt;
+  std::uint64_t hash = 0;
+  for (const char c : name.substr(pos + 1)) {
+    const int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    hash = hash * 16 + static_cast<std::uint64_t>(digit);
+  }
+  temp.sealed = true;
+  temp.size = *size;
+  temp.hash = hash;
+  return temp;
+}
+
+// A temporary file left by a process that no longer runs (one of ours that runs is a save going on).
+bool LeftOver(const TempFile& temp) {
+  return temp.pid != platform::CurrentProcessId() && platform::ProcessGone(temp.pid);
+}
+
+// The folder and the name of the file a save of path replaces. Through a symbolic link the file it
+// points at is replaced, and the link stays.
+struct SaveTarget {
+  std::filesystem::path dir;
+  std::string fileName;
+  std::string path;
+};
+
+SaveTarget TargetOf(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target = platform::PathFromUtf8(path);
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    const fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  return {target.has_parent_path() ? target.parent_path() : fs::path("."), platform::Utf8FromPath(target.filename()),
+          platform::Utf8FromPath(target)};
+}
+
+// A process killed during a save leaves its temporary file behind. While the file it was for is
+// there, those of processes that no longer exist are removed at the next save, so they do not pile
+// up beside Config.ini. Without that file they are left alone: one may be all that is left of it.
+void RemoveStaleTemporaries(const SaveTarget& target) {
+  namespace fs = std::filesystem;
+  // Removed after the listing: a folder listed while entries go may skip some (tmpfs does).
+  std::vector<std::string> stale;
+  std::error_code ec;
+  for (fs::directory_iterator it(target.dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = platform::Utf8FromPath(it->path().filename());
+    const auto temp = ParseTempName(name, target.fileName);
+    if (temp && LeftOver(*temp)) stale.push_back(platform::Utf8FromPath(it->path()));
+  }
+  for (const std::string& file : stale) platform::RemoveFile(file);
 }
 
 // Writes a temporary file beside the target, flushes it to disk and puts it in the target's place,
 // so the target is always either the old file or the new one, never a part of either.
 void ReplaceAtomically(const std::string& path, const std::string& bytes, bool existed, std::string_view blankLine) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path target = platform::PathFromUtf8(path);
-  // Through a symbolic link the file it points at is replaced, and the link stays.
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    const fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  const std::string targetPath = platform::Utf8FromPath(target);
+  const SaveTarget target = TargetOf(path);
+  const std::string& targetPath = target.path;
   // Replacing needs only a writable folder, so a file the user made read-only would be replaced
   // all the same. Refuse as an in-place write would.
   if (existed && platform::IsReadOnlyFile(targetPath)) throw IniWriteError(path);
 
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string fileName = platform::Utf8FromPath(target.filename());
-  RemoveStaleTemporaries(dir, fileName);
+  if (existed) RemoveStaleTemporaries(target);
   std::string temp;
   auto created = platform::CreateOutcome::Exists;
   for (int attempt = 0; attempt < 100 && created == platform::CreateOutcome::Exists; ++attempt) {
-    std::string name = ".";
-    name += fileName;
-    name += ".tmp-";
-    name += std::to_string(platform::CurrentProcessId());
-    name += '-';
-    name += std::to_string(tempCounter.fetch_add(1));
-    temp = platform::Utf8FromPath(dir / platform::PathFromUtf8(name));
+    const std::string name = TempName(target.fileName, bytes, tempCounter.fetch_add(1));
+    temp = platform::Utf8FromPath(target.dir / platform::PathFromUtf8(name));
     created = platform::WriteNewFile(temp, bytes, existed ? &targetPath : nullptr);
   }
   if (created == platform::CreateOutcome::Refused && existed) {
@@ -590,4 +677,30 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
 }
 
 }  // namespace
+
+bool RecoverInterruptedSave(const std::string& path) {
+  namespace fs = std::filesystem;
+  const SaveTarget target = TargetOf(path);
+  struct Candidate {
+    fs::path file;
+    fs::file_time_type written;
+  };
+  std::optional<Candidate> newest;
+  std::error_code ec;
+  for (fs::directory_iterator it(target.dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const auto temp = ParseTempName(platform::Utf8FromPath(it->path().filename()), target.fileName);
+    if (!temp || !temp->sealed || !LeftOver(*temp)) continue;
+    std::error_code entryEc;
+    if (!it->is_regular_file(entryEc) || it->file_size(entryEc) != temp->size || entryEc) continue;
+    const auto written = it->last_write_time(entryEc);
+    if (entryEc || (newest && written <= newest->written)) continue;
+    std::string bytes;
+    if (platform::ReadRegularFile(platform::Utf8FromPath(it->path()), bytes) != platform::ReadOutcome::Ok) continue;
+    if (bytes.size() != temp->size || ContentHash(bytes) != temp->hash) continue;
+    newest = Candidate{it->path(), written};
+  }
+  if (!newest) return false;
+  return platform::MoveToFreeName(platform::Utf8FromPath(newest->file), target.path) == platform::MoveOutcome::Moved;
+}
+
 }  // namespace ccu

@@ -32,6 +32,13 @@ class IniWriteError : public std::runtime_error {
   std::string path_;
 };
 
+// A save killed after its new content was whole on disk but before it took the file's place leaves
+// that content under a temporary name beside it (and where the system's replace is no single step,
+// with no file in its place). When path is missing, the newest such temporary file of a process
+// that no longer runs, checked whole against its name, becomes the file; true when one did. Every
+// read of a missing file tries this first, so the next start finds the settings of the save.
+bool RecoverInterruptedSave(const std::string& path);
+
 class IniFile {
  public:
   // Nothing is read or written yet; the file need not exist.

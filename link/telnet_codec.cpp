@@ -50,17 +50,17 @@ void Escape(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& wire)
 std::vector<std::uint8_t> Codec::Greeting() {
   std::vector<std::uint8_t> out;
   Command(out, kWill, kOptBinary);
-  options_[kOptBinary].usAsked = true;
+  options_[kOptBinary].us = Side::WantYes;
   Command(out, kDo, kOptBinary);
-  options_[kOptBinary].himAsked = true;
+  options_[kOptBinary].him = Side::WantYes;
   Command(out, kWill, kOptComPort);
-  options_[kOptComPort].usAsked = true;
+  options_[kOptComPort].us = Side::WantYes;
   return out;
 }
 
 bool Codec::LineSet() const {
-  return !refused_ && options_[kOptBinary].us && options_[kOptBinary].him && options_[kOptComPort].us &&
-         acked_ == kAllAcked;
+  return !refused_ && options_[kOptBinary].us == Side::Yes && options_[kOptBinary].him == Side::Yes &&
+         options_[kOptComPort].us == Side::Yes && acked_ == kAllAcked;
 }
 
 void Codec::SendLineSettings(std::vector<std::uint8_t>& reply) const {
@@ -129,43 +129,52 @@ void Codec::Decode(std::span<const std::uint8_t> wire, std::vector<std::uint8_t>
 
 void Codec::OnVerb(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& reply) {
   Option& o = options_[option];
+  const bool binary = option == kOptBinary;
   switch (verb) {
     case kDo:
+      if (o.us == Side::Yes) return;  // already so: no answer, or two sides could loop
       if (!WantUs(option)) {
-        Command(reply, kWont, option);
+        if (!o.usRefused) Command(reply, kWont, option);
+        o.usRefused = true;
         return;
       }
-      if (o.us) return;
-      o.us = true;
-      if (!o.usAsked) Command(reply, kWill, option);
-      o.usAsked = false;
+      if (o.us == Side::No) Command(reply, kWill, option);
+      o.us = Side::Yes;
       if (option == kOptComPort) SendLineSettings(reply);
-      return;
+      break;
     case kDont:
-      if (WantUs(option) && option != kOptSuppressGoAhead && (o.us || o.usAsked)) refused_ = true;
-      if (o.us) Command(reply, kWont, option);
-      o.us = false;
-      o.usAsked = false;
-      return;
+      if (o.us == Side::No) return;
+      if (o.us == Side::Yes) {
+        Command(reply, kWont, option);
+        if (binary && wasSet_) binaryLost_ = true;
+      }
+      // Asked for and refused (WANTYES), or taken back: the line cannot be set without it.
+      if (option != kOptSuppressGoAhead && !wasSet_) refused_ = true;
+      o.us = Side::No;
+      break;
     case kWill:
+      if (o.him == Side::Yes) return;
       if (!WantHim(option)) {
-        Command(reply, kDont, option);
+        if (!o.himRefused) Command(reply, kDont, option);
+        o.himRefused = true;
         return;
       }
-      if (o.him) return;
-      o.him = true;
-      if (!o.himAsked) Command(reply, kDo, option);
-      o.himAsked = false;
-      return;
+      if (o.him == Side::No) Command(reply, kDo, option);
+      o.him = Side::Yes;
+      break;
     case kWont:
-      if (option == kOptBinary && (o.him || o.himAsked)) refused_ = true;
-      if (o.him) Command(reply, kDont, option);
-      o.him = false;
-      o.himAsked = false;
-      return;
+      if (o.him == Side::No) return;
+      if (o.him == Side::Yes) {
+        Command(reply, kDont, option);
+        if (binary && wasSet_) binaryLost_ = true;
+      }
+      if (binary && !wasSet_) refused_ = true;
+      o.him = Side::No;
+      break;
     default:
       return;
   }
+  NoteLineSet();
 }
 
 void Codec::OnSubnegotiation() {
@@ -196,6 +205,7 @@ void Codec::OnSubnegotiation() {
     default:
       break;
   }
+  NoteLineSet();
 }
 
 }  // namespace ccu::telnet

@@ -1,7 +1,9 @@
 // The Telnet side of a serial device server spoken to as RFC 2217: binary mode both ways, the
 // COM-PORT option with the line set to 38400 8N1, and 0xFF doubled as IAC IAC in the data both ways.
 // Every other option is refused, and the server's notifications (line and modem state) are read and
-// dropped. Bytes in, bytes out: no sockets, no clock.
+// dropped. Options are negotiated as RFC 1143 says, so that no two sides can loop; and an option is
+// answered once per change of its state, never once per request: a server that repeats a request
+// (or floods it) gets one answer. Bytes in, bytes out: no sockets, no clock.
 #pragma once
 
 #include <array>
@@ -56,18 +58,27 @@ class Codec {
   bool LineSet() const;
   // The server refused binary mode or the option, or acknowledged other line settings than asked.
   bool Refused() const { return refused_; }
+  // Binary mode was turned off, either way, after the line had been set: 0xFF and CR would no
+  // longer cross as they are.
+  bool BinaryLost() const { return binaryLost_; }
 
  private:
   enum class State : std::uint8_t { Data, Iac, Verb, SbOption, SbData, SbIac };
-  // Our side of an option (we WILL) and the server's side (it WILL).
+  // One side of an option, as RFC 1143 keeps it. This side never asks to turn an option off, so
+  // the states WANTNO and the queue never occur. Refused: a request for an option this side will
+  // not have was answered once; its state has not changed since, so a repeat gets no answer.
+  enum class Side : std::uint8_t { No, Yes, WantYes };
   struct Option {
-    bool us = false;
-    bool usAsked = false;
-    bool him = false;
-    bool himAsked = false;
+    Side us = Side::No;
+    Side him = Side::No;
+    bool usRefused = false;
+    bool himRefused = false;
   };
 
   void OnVerb(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& reply);
+  void NoteLineSet() {
+    if (LineSet()) wasSet_ = true;
+  }
   void OnSubnegotiation();
   void SendLineSettings(std::vector<std::uint8_t>& reply) const;
 
@@ -78,6 +89,8 @@ class Codec {
   std::array<Option, 256> options_{};
   std::uint8_t acked_ = 0;  // one bit per line setting acknowledged as asked
   bool refused_ = false;
+  bool wasSet_ = false;
+  bool binaryLost_ = false;
 };
 
 }  // namespace ccu::telnet

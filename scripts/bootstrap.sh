@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-wqy-microhei qt6-translations-l10n libxcb1-dev
   clang libclang-rt-14-dev
   strace ser2net
+  help2man python3
   ansible-core  # the Ansible module's test (contrib/ansible)
 )
 if [ "${1:-}" = "--windows" ]; then

@@ -1,5 +1,7 @@
 // The windows in Chinese (the source texts) and in English: what they show, that a file written
 // under either language is the same byte for byte, and that every text fits its control.
+#include <QAccessible>
+#include <QRegularExpression>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/about_box.h"
 #include "app/form2.h"
 #include "app/memory_window.h"
 #include "app/projecter_set.h"
@@ -131,7 +134,7 @@ TEST_F(LanguageTest, TheLanguageChosenIsTheOneShown) {
     const char* english;
   };
   const Row rows[] = {
-      {"Label4", "    开    ", "On"},       {"Label1", "   校验位    ", "Parity"},
+      {"Label4", "    开    ", "Power-on code"},       {"Label1", "   校验位    ", "Parity"},
       {"Button2", "  打开串口  ", "Open port"}, {"Button3", "传送", "Send"},
       {"Button8", "擦除所有数据", "Erase all data"},
   };
@@ -337,18 +340,81 @@ TEST_F(LanguageTest, EveryTextFitsItsControlInBothLanguages) {
   }
 }
 
+// What a screen reader is told: every control that takes the focus has a name, in the language
+// shown. Walked through Qt's accessibility interfaces, which the AT-SPI bridge hands on unchanged.
+void CollectUnnamed(QAccessibleInterface* node, Language language, const QString& path, QStringList& faults) {
+  if (!node || !node->isValid()) return;
+  const QAccessible::State state = node->state();
+  const QString name = node->text(QAccessible::Name).simplified();
+  const QString here = path + "/" + (node->object() && !node->object()->objectName().isEmpty()
+                                         ? node->object()->objectName()
+                                         : QString::number(node->role()));
+  // The items of a list or table are named by what they show, which may be nothing yet.
+  auto* widget = qobject_cast<QWidget*>(node->object());
+  const bool control = widget && QAccessible::queryAccessibleInterface(widget) == node;
+  if (control && state.focusable && !state.invisible && name.isEmpty()) faults << here + ": no name";
+  // The language menu names its choices in their own languages.
+  static const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+  // The main window's title is the configured caption, by default "中控" whatever the language.
+  const bool title = widget && widget->isWindow() && qobject_cast<TForm1*>(widget);
+  if (language == Language::English && !title && name.contains(cjk) && !name.contains("Language") && name != "中文") {
+    faults << here + ": " + name;
+  }
+  for (int i = 0; i < node->childCount(); ++i) CollectUnnamed(node->child(i), language, here, faults);
+}
+
+TEST_F(LanguageTest, EveryFocusableControlHasANameInTheLanguageShown) {
+  for (Language language : {Language::Chinese, Language::English}) {
+    SCOPED_TRACE(Name(language));
+    Run(language, "", [&](Rig& rig) {
+      std::vector<QWidget*> windows = EveryWindow(rig);
+      windows.push_back(&rig.form->AboutBox());
+      rig.form->AboutBox().show();
+      for (QMenu* menu : rig.form->findChildren<QMenu*>()) windows.push_back(menu);
+      QApplication::processEvents();
+      QStringList faults;
+      for (QWidget* window : windows) {
+        CollectUnnamed(QAccessible::queryAccessibleInterface(window), language, window->objectName(), faults);
+      }
+      EXPECT_EQ(faults.join("\n").toStdString(), "");
+      // The code edits are named by their labels.
+      auto* open = rig.Find<QLineEdit>("OpenEdit");
+      EXPECT_EQ(QAccessible::queryAccessibleInterface(open)->text(QAccessible::Name),
+                rig.Find<QLabel>("Label4")->text().simplified());
+      for (QWidget* w : windows) w->hide();
+    });
+  }
+}
+
+// Counted texts take the plural form of the number in English; Chinese has one form.
+TEST(PluralTest, CountedTextsFollowTheNumber) {
+  struct Row {
+    int n;
+    const char* chinese;
+    const char* english;
+  } const rows[] = {{1, "，1 个字节不同", ", 1 byte differs"}, {2, "，2 个字节不同", ", 2 bytes differ"},
+                    {128, "，128 个字节不同", ", 128 bytes differ"}};
+  for (Language language : {Language::Chinese, Language::English}) {
+    const Translations translations(language);
+    for (const Row& row : rows) {
+      EXPECT_EQ(QCoreApplication::translate("TMemoryWindow", "，%n 个字节不同", nullptr, row.n),
+                QString(language == Language::Chinese ? row.chinese : row.english));
+    }
+  }
+}
+
 TEST_F(LanguageTest, ChineseKeepsTheLaidOutSizesAndEnglishWidensOnlyWhatItMust) {
   std::map<std::string, QSize> chineseSizes;
   std::map<std::string, QRect> chineseBoxes;
   Run(Language::Chinese, "", [&](Rig& rig) {
-    EXPECT_EQ(rig.form->size(), QSize(600, 340));
+    EXPECT_EQ(rig.form->size(), QSize(600, 340 + MenuBarHeight(*rig.form)));
     EXPECT_EQ(rig.form2->size(), QSize(369, 297));
     EXPECT_EQ(rig.presets->size(), QSize(681, 380));
     for (QCheckBox* box : rig.form2->findChildren<QCheckBox*>()) chineseBoxes[box->objectName().toStdString()] = box->geometry();
   });
   Run(Language::English, "", [&](Rig& rig) {
     EXPECT_GE(rig.form->width(), 600);
-    EXPECT_EQ(rig.form->height(), 340);
+    EXPECT_EQ(rig.form->height(), 340 + MenuBarHeight(*rig.form));
     // The options' English captions are longer than their boxes: the dialog grows, the heights stay.
     EXPECT_GT(rig.form2->width(), 369);
     EXPECT_EQ(rig.form2->height(), 297);

@@ -63,7 +63,7 @@ TEST_F(FormTest, EveryControlSitsOnTheBackgroundWhereTheLayoutPutsIt) {
   auto* chart = Find<GradientPanel>("Chart1");
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->parentWidget(), form.get());
-  EXPECT_EQ(chart->geometry(), QRect(0, 0, 600, 340));
+  EXPECT_EQ(chart->geometry(), QRect(0, MenuBarHeight(*form), 600, 340));
   EXPECT_EQ(chart->minimumSize(), QSize(600, 340));
   EXPECT_EQ(chart->maximumSize(), QSize(600, 340));
   for (const ControlRow& row : kControls) {
@@ -125,7 +125,7 @@ TEST_F(FormTest, TabOrderFollowsTheLayout) {
 
 TEST_F(FormTest, WindowLooks) {
   Make();
-  EXPECT_EQ(form->size(), QSize(600, 340));
+  EXPECT_EQ(form->size(), QSize(600, 340 + MenuBarHeight(*form)));
   EXPECT_EQ(form->pos(), QPoint(561, 303));
   EXPECT_EQ(form->palette().color(QPalette::Window), QColor(192, 220, 192));
   EXPECT_TRUE(form->autoFillBackground());
@@ -204,15 +204,17 @@ TEST_F(FormTest, OuterSizeStaysWithinItsLimits) {
   QApplication::processEvents();
   form->resize(2000, 2000);
   QApplication::processEvents();
-  EXPECT_EQ(form->frameGeometry().size(), QSize(808, 434));
+  const int bar = MenuBarHeight(*form);
+  EXPECT_EQ(form->frameGeometry().size(), QSize(808, 434 + bar));
   // The laid-out lower limit, 600 x 234 with the frame, would cut off the bottom row of buttons:
   // the client area stops 8 pixels below them.
   form->resize(10, 10);
   QApplication::processEvents();
   EXPECT_EQ(form->frameGeometry().width(), 600);
-  EXPECT_EQ(form->height(), 313 + 8);
+  EXPECT_EQ(form->height(), bar + 313 + 8);
   for (const ControlRow& row : kControls) {
-    EXPECT_TRUE(form->rect().contains(Find<QWidget>(row.name)->geometry())) << row.name;
+    QWidget* control = Find<QWidget>(row.name);
+    EXPECT_TRUE(form->rect().contains(QRect(control->mapTo(form.get(), QPoint(0, 0)), control->size()))) << row.name;
   }
   form->hide();
 }
@@ -260,7 +262,7 @@ TEST_F(FormTest, ShownOnASmallScreenTheWindowStaysInsideWhole) {
   const QRect available = form->screen()->availableGeometry();
   ASSERT_FALSE(available.contains(QRect(QPoint(561, 303), form->frameGeometry().size())));
   EXPECT_TRUE(available.contains(form->frameGeometry())) << form->frameGeometry().x() << "," << form->frameGeometry().y();
-  EXPECT_EQ(form->size(), QSize(600, 340));  // room enough: nothing shrinks
+  EXPECT_EQ(form->size(), QSize(600, 340 + MenuBarHeight(*form)));  // room enough: nothing shrinks
   form->hide();
 }
 

@@ -2,6 +2,7 @@
 // map through a read, a download with its read-back and a compare; the backup list and its load,
 // save and compare; the hex view. Also the questions before an erase and the re-listed port box.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -123,6 +124,9 @@ TEST_F(MemoryWindowTest, MapFollowsADownloadAndItsReadBackAndShowsTheChunkThatDi
     if (window.UnitHex().Differs(k)) marked.push_back(k);
   }
   EXPECT_EQ(marked, (std::vector<int>{127}));
+  auto* title = window.findChild<QLabel*>("HexTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "第 17 块：不同，1 个字节不同");
   const QModelIndex last = window.UnitHex().index(7, 15);
   const std::uint8_t sent = MemoryPattern(3)[17 * 128 + 127];
   EXPECT_EQ(window.UnitHex().data(last, Qt::DisplayRole).toString(),

@@ -240,7 +240,7 @@ TEST_F(RealWindow, WindowOnThisScreen) {
                    .arg(frame.width()).arg(frame.height()).toStdString());
   if (place == "layout") {
     EXPECT_EQ(form->pos(), QPoint(561, 303));
-    EXPECT_EQ(form->size(), QSize(600, 340));
+    EXPECT_EQ(form->size(), QSize(600, 340 + MenuBarHeight(*form)));
   } else if (place == "inside") {
     EXPECT_NE(form->pos(), QPoint(561, 303));
     EXPECT_TRUE(available.contains(frame));
@@ -250,7 +250,10 @@ TEST_F(RealWindow, WindowOnThisScreen) {
   if (place != "scrolled") {
     EXPECT_EQ(scroller, nullptr);
     // The window is never smaller than its controls.
-    for (const char* name : controls) EXPECT_TRUE(form->rect().contains(Find<QWidget>(name)->geometry())) << name;
+    for (const char* name : controls) {
+      QWidget* control = Find<QWidget>(name);
+      EXPECT_TRUE(form->rect().contains(QRect(control->mapTo(form.get(), QPoint(0, 0)), control->size()))) << name;
+    }
     return;
   }
   ASSERT_NE(scroller, nullptr);

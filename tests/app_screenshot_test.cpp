@@ -55,9 +55,15 @@ TEST(Screenshot, SavesAPngOfTheMainWindow) {
 
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(png.string()), "PNG"));
-  EXPECT_EQ(image.size(), QSize(600, 340));
+  // The client area under the menu bar.
+  // 600 wide as laid out; longer texts of the system's language widen it.
+  EXPECT_GE(image.width(), 600);
+  EXPECT_LE(image.width(), 808);
+  const int bar = image.height() - 340;
+  EXPECT_GT(bar, 10);
+  EXPECT_LT(bar, 40);
   // The gradient starts blue at the top left.
-  const QColor corner = image.pixelColor(4, 4);
+  const QColor corner = image.pixelColor(4, bar + 4);
   EXPECT_LT(corner.red(), 40);
   EXPECT_GT(corner.blue(), 220);
 }

@@ -1,7 +1,7 @@
 # The command-line tool: its command line without a unit, then the program against the simulated unit.
 ccu_add_test(cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_args_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_manifest_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cli_rerun_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_texts_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cli_units_test.cpp LIBS ccu_cli)
+  ${CMAKE_CURRENT_LIST_DIR}/cli_texts_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_units_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_runner_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_rerun_test.cpp LIBS ccu_cli)
 # Runs $CCU_BUILD_DIR/ccu-cli, so it is built first.
 ccu_add_test(cli_program_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_program_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_batch_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli_causes_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_manifest_run_test.cpp

@@ -238,7 +238,7 @@ TEST_F(CliBatchTest, ARoomStoppedByCtrlCSaysInterruptedAndTheOthersNotRun) {
                 (dir / "codes.ini").string() + "\n";
   }
   WriteText(dir / "rooms.csv", manifest);
-  ChildProcess cli({CliPath(), "--lang", "en", "batch", (dir / "rooms.csv").string(), "--jobs", "1"});
+  ChildProcess cli({CliPath(), "--lang", "en", "batch", (dir / "rooms.csv").string(), "--jobs", "1"}, {}, true);
   const auto start = std::chrono::steady_clock::now();
   while (units[0]->Snapshot().RequestCount() < 5 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -248,7 +248,8 @@ TEST_F(CliBatchTest, ARoomStoppedByCtrlCSaysInterruptedAndTheOthersNotRun) {
   const auto status = cli.WaitAtMost(std::chrono::seconds(20));
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 128 + SIGINT);
-  std::istringstream lines(out);
+  EXPECT_NE(out.find("ccu-cli: stopped by SIGINT\n"), std::string::npos) << out;
+  std::istringstream lines(out.substr(out.find("room")));
   std::string head, r0, r1, r2;
   std::getline(lines, head);
   std::getline(lines, r0);

@@ -346,7 +346,8 @@ TEST_F(CliProgramTest, ASignalEndsTheRunWithinAMoment) {
 }
 
 // A FILE the read could not keep the image in is refused before the unit is asked: one too large
-// for the save to read back (its other sections would be lost), a folder, a folder that is not there.
+// for the save to read back (its other sections would be lost), a folder, a folder that is not
+// there, a name Windows keeps for a device.
 TEST_F(CliProgramTest, AReadIntoAFileItWouldRefuseAsksNothing) {
   const std::string big = File("big.ini");
   WriteText(big, "[COM]\r\nCOM=COM3\r\n");
@@ -360,6 +361,7 @@ TEST_F(CliProgramTest, AReadIntoAFileItWouldRefuseAsksNothing) {
       {big, "ccu-cli: 无法写入 " + big + "：17825792 bytes, more than the 16 MB a file of this tool can have\n"},
       {dir.string(), "ccu-cli: 无法写入 " + dir.string() + "：是一个文件夹\n"},
       {File("none/a.ini"), "ccu-cli: 无法写入 " + File("none/a.ini") + "：文件夹不存在：" + File("none") + "\n"},
+      {File("NUL.ini"), "ccu-cli: 无法写入 " + File("NUL.ini") + "：这是 Windows 保留给设备的名称（CON、NUL、COM1 等）\n"},
   };
   for (const auto& c : cases) {
     const ProgramResult run = Cli({"read", c.file});

@@ -68,15 +68,6 @@ TEST(PortIdentity, OnePortUnderTwoSpellingsIsOne) {
   fs::remove_all(dir);
 }
 
-TEST(ReservedDeviceName, TheNamesWindowsKeepsWhateverTheExtension) {
-  for (const char* name : {"CON", "con.ini", "Nul.txt", "aux", "PRN.", "COM1.ini", "lpt9", "COM\xC2\xB9.ini", "NUL .ini"}) {
-    EXPECT_TRUE(IsReservedDeviceName(name)) << name;
-  }
-  for (const char* name : {"CONFIG.ini", "Config.ini", "COM0", "COM10.ini", "LPT", "nully.ini", "a.con", ""}) {
-    EXPECT_FALSE(IsReservedDeviceName(name)) << name;
-  }
-}
-
 class ImageTargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,6 +98,17 @@ TEST_F(ImageTargetTest, AFileTheSaveCouldNotReadBackIsRefusedWithItsSize) {
                                ": 17825792 bytes, more than the 16 MB a file of this tool can have");
   fs::resize_file(big, 16u * 1024 * 1024, ec);
   EXPECT_FALSE(CheckImageTarget(big.string()));
+}
+
+// A name Windows would take for a device or refuse is refused on every system: the image could
+// not be copied to the PC on site.
+TEST_F(ImageTargetTest, ANameWindowsKeepsOrRefusesIsRefused) {
+  for (const char* name : {"NUL.ini", "com1.ini", "image.ini.", "a?b.ini"}) {
+    const auto problem = CheckImageTarget((dir / name).string());
+    ASSERT_TRUE(problem) << name;
+    EXPECT_NE(problem->text.find("Windows"), std::string::npos) << problem->text;
+    EXPECT_FALSE(fs::exists(dir / name));
+  }
 }
 
 TEST_F(ImageTargetTest, AFolderAMissingFolderAndAFolderThatTakesNoFile) {

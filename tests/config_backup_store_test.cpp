@@ -10,6 +10,7 @@
 #include "config/backup_store.h"
 #include "config/ini_file.h"
 #include "support/config_support.h"
+#include "support/file_watch.h"
 #include "support/processes.h"
 
 namespace ccu::test {
@@ -222,6 +223,20 @@ TEST_F(BackupStoreTest, SavingAnImageFileReplacesTheChosenFileWhole) {
   EXPECT_EQ(IniFile(target).ReadString("McuData", "0", "-"), std::string(256, 'F'));
   EXPECT_EQ(fs::path(target).parent_path(), fs::path(Dir()).parent_path());
   EXPECT_EQ(Entries(Dir()), (std::vector<std::string>{"room7.ini"}));
+}
+
+// An export over a file the user chose never leaves that name without a file, in a folder named in
+// Chinese as well.
+TEST_F(BackupStoreTest, AnImageExportNeverLeavesNoFile) {
+  fs::create_directory(platform::PathFromUtf8(Path("导出 镜像")));
+  const std::string target = Path("导出 镜像/教室 7.ini");
+  ASSERT_EQ(SaveImageFile(target, Values('0')), std::nullopt);
+  const WatchCount count = WatchWhile(target, [&] {
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(SaveImageFile(target, Values(static_cast<char>('A' + i % 6))), std::nullopt);
+  });
+  EXPECT_EQ(count.missing, 0) << "of " << count.looks << " looks";
+  EXPECT_EQ(IniFile(target).ReadString("McuData", "63", "-"), std::string(256, 'A' + 199 % 6));
+  EXPECT_EQ(Entries(Path("导出 镜像")), (std::vector<std::string>{"教室 7.ini"}));
 }
 
 }  // namespace

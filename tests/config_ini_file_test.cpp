@@ -8,6 +8,8 @@
 #endif
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 #include "config/platform/file_replace.h"
 #include "config/text_codec.h"
 #include "support/config_support.h"
+#include "support/file_watch.h"
 #include "support/processes.h"
 
 namespace ccu::test {
@@ -489,22 +492,107 @@ TEST_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile) {
 CCU_SKIPPED_ON_WINDOWS_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile, "a file-size limit (RLIMIT_FSIZE)")
 #endif
 
-// A save killed half way leaves its temporary file; the next save removes those of dead processes
-// and leaves everything else alone.
+// A save killed half way leaves its temporary file; while the file is there, the next save removes
+// those of dead processes and leaves everything else alone.
 TEST_F(IniFileTest, WriteRemovesTemporariesOfDeadProcesses) {
   const std::string child = std::to_string(EndedProcessId());
   const RunningProcess running;
   const std::string dead = ".Config.ini.tmp-" + child + "-0";
+  const std::string deadSealed = ".Config.ini.tmp-" + child + "-1-4-0123456789abcdef";
   const std::string alive = ".Config.ini.tmp-" + std::to_string(running.Id()) + "-0";
-  for (const std::string& name : {dead, alive, ".Other.ini.tmp-" + child + "-0", ".Config.ini.tmp-x-0"s}) {
+  WriteFileBytes(Path("Config.ini"), "[A]\r\nk=0\r\n");
+  for (const std::string& name : {dead, deadSealed, alive, ".Other.ini.tmp-" + child + "-0", ".Config.ini.tmp-x-0"s}) {
     WriteFileBytes(Path(name), "half");
   }
   IniFile(Path("Config.ini")).WriteString("A", "k", "1");
   EXPECT_FALSE(std::filesystem::exists(Path(dead)));
+  EXPECT_FALSE(std::filesystem::exists(Path(deadSealed)));
   std::vector<std::string> kept{alive, ".Config.ini.tmp-x-0", ".Other.ini.tmp-" + child + "-0", "Config.ini"};
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(Entries(Dir()), kept);
 }
+
+// The new file takes the old one's place in one step: a reader looking all the while never finds
+// no file (Wine's ReplaceFileW left none for about a tenth of the time).
+TEST_F(IniFileTest, AReaderNeverFindsTheFileMissingDuringSaves) {
+  const std::string path = Path("Config.ini");
+  IniFile(path).WriteString("A", "k", "0");
+  const WatchCount count = WatchWhile(path, [&] {
+    for (int i = 1; i <= 300; ++i) IniFile(path).WriteString("A", "k", std::to_string(i) + std::string(1000, 'x'));
+  });
+  EXPECT_GT(count.looks, 300);
+  EXPECT_EQ(count.missing, 0) << "of " << count.looks << " looks";
+}
+
+// The name of a temporary file as a save writes it: ".<file>.tmp-<pid>-<n>-<size>-<FNV-1a 64 hex>".
+// Spelled out here because a file left by one version must be recovered by the next.
+std::string SealedTempName(const std::string& file, std::uint32_t pid, int n, const std::string& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(h));
+  return "." + file + ".tmp-" + std::to_string(pid) + "-" + std::to_string(n) + "-" + std::to_string(bytes.size()) +
+         "-" + hash;
+}
+
+// A save killed after its new content was whole, while the file was away (Wine's replace moves the
+// old file away first): the next start reads the new settings, and the content is the file again.
+TEST_F(IniFileTest, ReadOfAMissingFileFinishesAKilledSave) {
+  const std::string saved = "[Opt]\r\nCaption=" + kZhongKongGbk + "\r\n[COM]\r\nCOM=COM7\r\n";
+  const std::string temp = SealedTempName("Config.ini", EndedProcessId(), 3, saved);
+  WriteFileBytes(Path(temp), saved);
+  EXPECT_EQ(IniFile(Path("Config.ini")).ReadString("COM", "COM", "COM1"), "COM7");
+  EXPECT_EQ(ReadFileBytes(Path("Config.ini")), saved);
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"Config.ini"});
+}
+
+// Of two whole ones, the later save's content is taken; the other goes at the next save.
+TEST_F(IniFileTest, TheLatestWholeSaveIsTaken) {
+  const std::uint32_t dead = EndedProcessId();
+  const std::string older = "[A]\r\nk=old\r\n", newer = "[A]\r\nk=new\r\n";
+  WriteFileBytes(Path(SealedTempName("t.ini", dead, 0, older)), older);
+  std::filesystem::last_write_time(platform::PathFromUtf8(Path(SealedTempName("t.ini", dead, 0, older))),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  WriteFileBytes(Path(SealedTempName("t.ini", dead, 1, newer)), newer);
+  EXPECT_EQ(IniFile(Path("t.ini")).ReadString("A", "k", "none"), "new");
+  IniFile(Path("t.ini")).WriteString("A", "k", "next");
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"t.ini"});
+}
+
+struct LeftoverCase {
+  const char* name;
+  std::function<std::string(const std::string& whole)> bytesOnDisk;  // what the killed save got written
+  bool fromRunningProcess = false;
+  bool oldName = false;  // ".Config.ini.tmp-<pid>-<n>" of earlier versions: nothing tells it whole
+};
+
+class IniLeftover : public FolderTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+// A temporary file that cannot be shown whole (or is a save going on) never becomes the file, and
+// with the file missing it is not deleted either: it may be all that is left of the settings.
+TEST_P(IniLeftover, IsNeitherTakenNorDeletedWithoutTheFile) {
+  const LeftoverCase& c = GetParam();
+  const std::string whole = "[A]\r\nk=" + std::string(5000, 'x') + "\r\n";
+  const RunningProcess running;
+  const std::uint32_t pid = c.fromRunningProcess ? running.Id() : EndedProcessId();
+  const std::string name = c.oldName ? ".Config.ini.tmp-" + std::to_string(pid) + "-0"
+                                     : SealedTempName("Config.ini", pid, 0, whole);
+  const std::string onDisk = c.bytesOnDisk(whole);
+  WriteFileBytes(Path(name), onDisk);
+  EXPECT_EQ(IniFile(Path("Config.ini")).ReadString("A", "k", "none"), "none");
+  EXPECT_FALSE(std::filesystem::exists(Path("Config.ini")));
+  IniFile(Path("Config.ini")).WriteString("B", "k", "1");
+  EXPECT_EQ(ReadFileBytes(Path(name)), onDisk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniLeftover,
+    ::testing::Values(
+        LeftoverCase{"CutShort", [](const std::string& w) { return w.substr(0, w.size() / 2); }},
+        LeftoverCase{"LongEnoughButNotWhat", [](const std::string& w) { return std::string(w.size(), '\0'); }},
+        LeftoverCase{"ASaveGoingOn", [](const std::string& w) { return w; }, true},
+        LeftoverCase{"NamedTheOldWay", [](const std::string& w) { return w; }, false, true}),
+    CaseName());
 
 #ifndef _WIN32
 TEST_F(IniFileTest, WriteKeepsPermissionBits) {

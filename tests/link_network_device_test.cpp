@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,5 +237,324 @@ TEST_F(NetworkDeviceTest, BadNetworkNameFailsWithoutTouchingALocalPort) {
   EXPECT_NE(device.FailureText().find("rfc2217://HOST:PORT"), std::string::npos) << device.FailureText();
 }
 
+
+// Hostile servers on the loopback: floods of data and of Telnet commands, servers that never read,
+// that read slowly, that turn an option on and off, that answer every answer with a new request.
+// Whatever they do, the open keeps its deadline, a tick's poll returns at once, the event loop
+// runs, memory stays bounded, and a close is obeyed at once.
+
+// The process's resident memory now, in KB.
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// Tells a server's script to end when a test leaves early, before the server joins it.
+struct QuitOnExit {
+  std::atomic<bool>& quit;
+  ~QuitOnExit() { quit = true; }
+};
+
+// The server's side of an RFC 2217 open done right.
+void Handshake(int fd) {
+  ScriptedServer::ReadFor(fd, kGreeting.size(), 2000);
+  ScriptedServer::Send(fd, kServerHello);
+  ScriptedServer::ReadFor(fd, kLineSettings.size(), 2000);
+  ScriptedServer::Send(fd, kAcks);
+}
+
+std::size_t Count(const Bytes& haystack, const Bytes& needle) {
+  std::size_t n = 0;
+  for (auto it = haystack.begin(); (it = std::search(it, haystack.end(), needle.begin(), needle.end())) != haystack.end();
+       ++it) {
+    ++n;
+  }
+  return n;
+}
+
+// Ticks a 10 ms timer that polls the port, as the window does, for ms; the ticks that ran and the
+// longest gap between two, and the longest poll.
+struct Ticking {
+  int ticks = 0;
+  qint64 longestGapMs = 0;
+  qint64 longestPollMs = 0;
+  bool lost = false;  // a poll found the line gone
+};
+Ticking TickFor(SerialPort& port, SerialDevice& device, int ms) {
+  Ticking t;
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(10);
+  QElapsedTimer since;
+  since.start();
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    ++t.ticks;
+    t.longestGapMs = std::max(t.longestGapMs, since.restart());
+    QElapsedTimer poll;
+    poll.start();
+    if (device.BytesWaiting() < 0) t.lost = true;
+    port.Poll();
+    t.longestPollMs = std::max(t.longestPollMs, poll.elapsed());
+    since.restart();
+  });
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  tick.start();
+  loop.exec();
+  return t;
+}
+
+struct FloodCase {
+  const char* name;
+  const char* scheme;
+  bool handshake;  // the flood starts once the line is set; without, in place of the handshake
+  Bytes pattern;
+};
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+
+class NetworkFlood : public NetworkDeviceTest, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(NetworkFlood, DeadlinesHoldTheLoopRunsAndMemoryStaysBounded) {
+  const FloodCase& c = GetParam();
+  std::atomic<bool> quit{false};
+  std::atomic<std::uint64_t> sent{0};
+  Bytes peeked;
+  ScriptedServer server([&](int fd) {
+    if (c.handshake) Handshake(fd);
+    ScriptedServer::Flood(fd, c.pattern, quit, &peeked, &sent);
+  });
+  const QuitOnExit guard{quit};
+  const std::string where = "127.0.0.1:" + std::to_string(server.Port());
+  const long rssBefore = ResidentKb();
+
+  QTimer timer;
+  timer.setInterval(10);
+  qint64 longestGapMs = 0;
+  QElapsedTimer sinceLast;
+  QObject::connect(&timer, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, sinceLast.restart()); });
+  timer.start();
+  sinceLast.start();
+  QElapsedTimer took;
+  took.start();
+  port.OpenClose(std::string(c.scheme) + where);
+  const qint64 openMs = took.elapsed();
+  timer.stop();
+  EXPECT_LT(longestGapMs, 500) << "the open's wait froze the event loop";
+
+  const bool raw = std::string(c.scheme) == "socket://";
+  if (!c.handshake && !raw) {
+    // A flood in place of the handshake: the line is never set, and the open ends at its deadline.
+    EXPECT_TRUE(port.Closed);
+    EXPECT_NE(device.FailureText().find("did not set up the line"), std::string::npos) << device.FailureText();
+    EXPECT_LT(openMs, NetworkSerialDevice::kConnectTimeoutMs + 1000);
+  } else {
+    ASSERT_FALSE(port.Closed) << device.FailureText();
+    EXPECT_LT(openMs, 1000);
+    const Ticking t = TickFor(port, device, 1000);
+    std::printf("[ flood    ] %s: %d ticks in 1 s, longest gap %lld ms, longest poll %lld ms\n", c.name, t.ticks,
+                static_cast<long long>(t.longestGapMs), static_cast<long long>(t.longestPollMs));
+    EXPECT_GT(t.ticks, 50) << "the ticks, and the reply time-out they count, did not keep their pace";
+    EXPECT_LT(t.longestPollMs, 100);
+    EXPECT_FALSE(t.lost) << device.FailureText();
+    QElapsedTimer closing;
+    closing.start();
+    port.OpenClose("");
+    EXPECT_LT(closing.elapsed(), 100);
+    EXPECT_TRUE(port.Closed);
+  }
+  const long grownKb = ResidentKb() - rssBefore;
+  std::printf("[ flood    ] %s: open %lld ms, %llu bytes sent by the server, memory grew %ld KB\n", c.name,
+              static_cast<long long>(openMs), static_cast<unsigned long long>(sent.load()), grownKb);
+  EXPECT_GT(sent.load(), 100000u) << "the server's flood did not flow";
+  EXPECT_LT(grownKb, 32 * 1024);
+  quit = true;
+  // The client's answers sit unread at the server: a request repeated without end got one answer.
+  if (c.pattern == Bytes{kIac, kDo, kOptEcho}) EXPECT_EQ(Count(peeked, {kIac, kWont, kOptEcho}), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, NetworkFlood,
+    ::testing::Values(FloodCase{"do_echo_forever_never_reading", "rfc2217://", false, {kIac, kDo, kOptEcho}},
+                      FloodCase{"nop_forever_in_place_of_the_handshake", "rfc2217://", false, {kIac, 241}},
+                      FloodCase{"do_echo_forever_after_the_line_is_set", "rfc2217://", true, {kIac, kDo, kOptEcho}},
+                      FloodCase{"nop_forever", "rfc2217://", true, {kIac, 241}},
+                      FloodCase{"zero_bytes_forever", "rfc2217://", true, {0x00}},
+                      FloodCase{"zero_bytes_forever_raw", "socket://", false, {0x00}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A server that has set the line and then stops reading: first the system's buffers fill, then the
+// bound on what waits to be sent ends the connection with that reason, instead of the tool's bytes
+// piling up in memory. Whether the bytes are the tool's requests or its answers to the server.
+TEST_F(NetworkDeviceTest, AServerThatDoesNotReadEndsTheConnectionWithThatReason) {
+  for (const bool answers : {false, true}) {
+    SCOPED_TRACE(answers ? "answers owed to an option turned on and off" : "requests written");
+    std::atomic<bool> quit{false};
+    ScriptedServer server([&](int fd) {
+      Handshake(fd);
+      if (answers) {
+        ScriptedServer::Flood(fd, {kIac, kWill, kOptSuppressGoAhead, kIac, kWont, kOptSuppressGoAhead}, quit);
+      } else {
+        while (!quit) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    const QuitOnExit guard{quit};
+    const long rssBefore = ResidentKb();
+    port.OpenClose("rfc2217://127.0.0.1:" + std::to_string(server.Port()));
+    ASSERT_FALSE(port.Closed) << device.FailureText();
+    const Bytes request(200, 0x55);
+    QElapsedTimer took;
+    took.start();
+    long waiting = 0;
+    while (waiting >= 0 && took.elapsed() < 20000) {
+      if (!answers) port.Write(static_cast<std::uint32_t>(request.size()), request.data());
+      waiting = device.BytesWaiting();
+    }
+    quit = true;
+    EXPECT_EQ(waiting, -1) << "the connection stayed up for 20 s";
+    EXPECT_NE(device.FailureText().find("does not read"), std::string::npos) << device.FailureText();
+    EXPECT_NE(device.FailureText().find("127.0.0.1:"), std::string::npos) << device.FailureText();
+    EXPECT_LT(ResidentKb() - rssBefore, 32 * 1024);
+    std::printf("[ no read  ] %s: ended after %lld ms: %s\n", answers ? "answers" : "requests",
+                static_cast<long long>(took.elapsed()), device.FailureText().c_str());
+    port.OpenClose("");
+  }
+}
+
+// A server that reads, but slowly (64 bytes every 20 ms): every request arrives whole and in order,
+// the connection stays, and the ticks keep their pace.
+TEST_F(NetworkDeviceTest, AServerThatReadsSlowlyGetsEveryByte) {
+  Bytes got;
+  std::atomic<bool> quit{false}, whole{false};
+  constexpr std::size_t kRequests = 30, kRequestSize = 135;
+  ScriptedServer server([&](int fd) {
+    Handshake(fd);
+    while (!quit) {
+      const Bytes piece = ScriptedServer::ReadFor(fd, 64, 10);
+      got.insert(got.end(), piece.begin(), piece.end());
+      if (got.size() >= kRequests * kRequestSize) whole = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const QuitOnExit guard{quit};
+  port.OpenClose("rfc2217://127.0.0.1:" + std::to_string(server.Port()));
+  ASSERT_FALSE(port.Closed) << device.FailureText();
+  Bytes expected;
+  for (std::size_t i = 0; i < kRequests; ++i) {
+    Bytes request(kRequestSize, static_cast<std::uint8_t>(i));
+    port.Write(static_cast<std::uint32_t>(request.size()), request.data());
+    expected.insert(expected.end(), request.begin(), request.end());
+    const Ticking t = TickFor(port, device, 30);
+    ASSERT_FALSE(t.lost) << device.FailureText();
+  }
+  const Ticking t = TickFor(port, device, 1500);
+  EXPECT_FALSE(t.lost) << device.FailureText();
+  EXPECT_GT(t.ticks, 75);
+  for (int i = 0; i < 300 && !whole; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  quit = true;
+  port.OpenClose("");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(got, expected);
+}
+
+struct ConversationCase {
+  const char* name;
+  Bytes opening;  // what the server sends once the line is set
+  // The server's next words to each three-byte answer it reads; nothing: it stays quiet.
+  Bytes (*next)(const Bytes& answer);
+  Bytes answers;        // all the client says after the line is set
+  const char* failure;  // what the connection ends with; nullptr: it stays
+};
+void PrintTo(const ConversationCase& c, std::ostream* os) { *os << c.name; }
+
+class NetworkConversation : public NetworkDeviceTest, public ::testing::WithParamInterface<ConversationCase> {};
+
+// A server that goes on talking Telnet once the line is set, and reads what it is answered. The
+// client answers once per change of an option, so that no conversation loops; binary mode turned
+// off ends the connection.
+TEST_P(NetworkConversation, NoAnswerLoopsAndBinaryOffEndsTheLine) {
+  const ConversationCase& c = GetParam();
+  Bytes heard;
+  std::atomic<bool> quit{false}, done{false};
+  ScriptedServer server([&](int fd) {
+    Handshake(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the open is over
+    ScriptedServer::Send(fd, c.opening);
+    while (!quit) {
+      const Bytes answer = ScriptedServer::ReadFor(fd, 3, 100);
+      heard.insert(heard.end(), answer.begin(), answer.end());
+      if (answer.size() == 3) ScriptedServer::Send(fd, c.next(answer));
+    }
+    done = true;
+  });
+  const QuitOnExit guard{quit};
+  port.OpenClose("rfc2217://127.0.0.1:" + std::to_string(server.Port()));
+  ASSERT_FALSE(port.Closed) << device.FailureText();
+  const Ticking t = TickFor(port, device, 1500);
+  quit = true;
+  EXPECT_GT(t.ticks, 75);
+  if (c.failure) {
+    EXPECT_TRUE(t.lost);
+    EXPECT_NE(device.FailureText().find(c.failure), std::string::npos) << device.FailureText();
+  } else {
+    EXPECT_FALSE(t.lost) << device.FailureText();
+  }
+  port.OpenClose("");
+  for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(done);
+  EXPECT_EQ(heard, c.answers);
+}
+
+Bytes Quiet(const Bytes&) { return {}; }
+// Each refusal is met with the same request again.
+Bytes AskAgain(const Bytes& a) {
+  return {kIac, static_cast<std::uint8_t>(a[1] == kWont ? kDo : kWill), a[2]};
+}
+// Each answer is met by a request for the next option, up to option 60.
+Bytes AskTheNext(const Bytes& a) {
+  if (a[2] == 60) return {};
+  return {kIac, kWill, static_cast<std::uint8_t>(a[2] + 1)};
+}
+// Suppress-go-ahead turned on and off, answer by answer, for sixty changes.
+Bytes PingPong(const Bytes& a) {
+  static int changes = 0;
+  if (++changes >= 60) return {};
+  return {kIac, static_cast<std::uint8_t>(a[1] == kDo ? kWont : kWill), kOptSuppressGoAhead};
+}
+
+Bytes Repeat(const Bytes& pair, int times) {
+  Bytes all;
+  for (int i = 0; i < times; ++i) all.insert(all.end(), pair.begin(), pair.end());
+  return all;
+}
+Bytes RefusedFrom(int first) {
+  Bytes all;
+  for (int o = first; o <= 60; ++o) {
+    if (o == kOptBinary || o == kOptSuppressGoAhead) {
+      all.insert(all.end(), {kIac, kDo, static_cast<std::uint8_t>(o)});
+    } else {
+      all.insert(all.end(), {kIac, kDont, static_cast<std::uint8_t>(o)});
+    }
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, NetworkConversation,
+    ::testing::Values(
+        ConversationCase{"every_refusal_asked_again", {kIac, kWill, 31, kIac, kDo, 24}, AskAgain,
+                         {kIac, kDont, 31, kIac, kWont, 24}, nullptr},
+        // Binary is on already: its WILL gets no answer, so the chain ends there.
+        ConversationCase{"every_answer_met_with_the_next_request", {kIac, kWill, 2}, AskTheNext, RefusedFrom(2),
+                         nullptr},
+        ConversationCase{"option_ping_pong", {kIac, kWill, kOptSuppressGoAhead}, PingPong,
+                         Repeat({kIac, kDo, kOptSuppressGoAhead, kIac, kDont, kOptSuppressGoAhead}, 30), nullptr},
+        ConversationCase{"dont_binary", {kIac, kDont, kOptBinary}, Quiet, {kIac, kWont, kOptBinary},
+                         "binary mode off"},
+        ConversationCase{"wont_binary", {kIac, kWont, kOptBinary}, Quiet, {kIac, kDont, kOptBinary},
+                         "binary mode off"}),
+    [](const auto& p) { return std::string(p.param.name); });
 }  // namespace
 }  // namespace ccu

@@ -127,6 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
                    {kIac, kDo, kOptSuppressGoAhead, kIac, kDont, kOptSuppressGoAhead},
                    false,
                    false},
+        // A request repeated, however often, is answered once: the answer is owed to a change of the
+        // option's state, and a refused option's state never changes.
+        DecodeCase{"repeated_requests_answered_once",
+                   Cat({{kIac, kDo, kOptEcho, kIac, kDo, kOptEcho, kIac, kWill, 31, kIac, kDont, kOptEcho},
+                        {kIac, kDo, kOptEcho, kIac, kWill, 31, kIac, kDo, kOptEcho, kIac, kWill, 31}}),
+                   {},
+                   {kIac, kWont, kOptEcho, kIac, kDont, 31},
+                   false,
+                   false},
+        // An option the server turns on and off: each change confirmed once, and no more.
+        DecodeCase{"ping_pong_confirmed_per_change",
+                   {kIac, kWill, kOptSuppressGoAhead, kIac, kWill, kOptSuppressGoAhead, kIac, kWont, kOptSuppressGoAhead,
+                    kIac, kWill, kOptSuppressGoAhead, kIac, kWont, kOptSuppressGoAhead, kIac, kWont, kOptSuppressGoAhead},
+                   {},
+                   {kIac, kDo, kOptSuppressGoAhead, kIac, kDont, kOptSuppressGoAhead, kIac, kDo, kOptSuppressGoAhead,
+                    kIac, kDont, kOptSuppressGoAhead},
+                   false,
+                   false},
         // A subnegotiation broken off by another command: the command counts, the rest is data.
         DecodeCase{"unterminated_subnegotiation",
                    {kIac, kSb, kOptComPort, 107, kIac, kDo, 24, 0x55},
@@ -137,6 +155,40 @@ INSTANTIATE_TEST_SUITE_P(
         // Longer than any answer: kept within its bound, and the stream goes on after it.
         DecodeCase{"overlong_subnegotiation", Cat({{kIac, kSb, kOptComPort, 101}, Bytes(200, 0x41), {kIac, kSe, 0x66}}),
                    {0x66}, {}, false, true}));
+
+// Binary mode taken back, either way, once the line is set: the connection can no longer carry
+// 0xFF as it is. Before the line is set the same is a refusal; other options going do not count.
+TEST(TelnetBinaryLost, AfterTheLineIsSetOnlyBinaryGoingCounts) {
+  struct Case {
+    const char* name;
+    Bytes after;  // once the line is set
+    bool lost;
+    Bytes reply;
+  } cases[] = {
+      {"dont_binary", {kIac, kDont, kOptBinary}, true, {kIac, kWont, kOptBinary}},
+      {"wont_binary", {kIac, kWont, kOptBinary}, true, {kIac, kDont, kOptBinary}},
+      {"sga_off", {kIac, kWill, kOptSuppressGoAhead, kIac, kWont, kOptSuppressGoAhead}, false,
+       {kIac, kDo, kOptSuppressGoAhead, kIac, kDont, kOptSuppressGoAhead}},
+      {"binary_asked_again", {kIac, kDo, kOptBinary, kIac, kWill, kOptBinary}, false, {}},
+  };
+  for (const Case& c : cases) {
+    Codec codec;
+    codec.Greeting();
+    Bytes data, reply;
+    codec.Decode(Cat({{kIac, kDo, kOptBinary, kIac, kWill, kOptBinary, kIac, kDo, kOptComPort}, kAcks}), data, reply);
+    ASSERT_TRUE(codec.LineSet()) << c.name;
+    reply.clear();
+    codec.Decode(c.after, data, reply);
+    EXPECT_EQ(codec.BinaryLost(), c.lost) << c.name;
+    EXPECT_EQ(reply, c.reply) << c.name;
+  }
+  Codec early;
+  early.Greeting();
+  Bytes data, reply;
+  early.Decode(Bytes{kIac, kDo, kOptBinary, kIac, kDont, kOptBinary}, data, reply);
+  EXPECT_TRUE(early.Refused());
+  EXPECT_FALSE(early.BinaryLost());
+}
 
 TEST(TelnetEscape, DoublesEveryFfAndNothingElse) {
   Bytes wire;

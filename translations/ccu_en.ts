@@ -89,19 +89,19 @@
     <name>TForm1</name>
     <message>
         <source>    开    </source>
-        <translation>On</translation>
+        <translation>Power-on code</translation>
     </message>
     <message>
         <source>    关    </source>
-        <translation>Off</translation>
+        <translation>Power-off code</translation>
     </message>
     <message>
         <source>  视频  </source>
-        <translation>Video</translation>
+        <translation>Video code</translation>
     </message>
     <message>
         <source>  电脑  </source>
-        <translation>PC</translation>
+        <translation>Computer code</translation>
     </message>
     <message>
         <source>   校验位    </source>
@@ -161,23 +161,23 @@
     </message>
     <message>
         <source>投影机预设值</source>
-        <translation>Projector presets</translation>
+        <translation>&amp;Projector presets</translation>
     </message>
     <message>
         <source>其他设置</source>
-        <translation>Other settings</translation>
+        <translation>Other &amp;settings</translation>
     </message>
     <message>
         <source>写入后校验</source>
-        <translation>Verify after writing</translation>
+        <translation>&amp;Verify after download</translation>
     </message>
     <message>
         <source>存储映像</source>
-        <translation>Memory image</translation>
+        <translation>&amp;Memory image</translation>
     </message>
     <message>
         <source>通讯监视</source>
-        <translation>Traffic monitor</translation>
+        <translation>&amp;Traffic monitor</translation>
     </message>
     <message>
         <source>语言 / Language</source>
@@ -201,7 +201,63 @@ The language changes at the next start.</translation>
     </message>
     <message>
         <source>关于</source>
-        <translation>About</translation>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>打开串口(&amp;P)</source>
+        <translation>Open &amp;port</translation>
+    </message>
+    <message>
+        <source>关闭串口(&amp;P)</source>
+        <translation>Close &amp;port</translation>
+    </message>
+    <message>
+        <source>导入(&amp;I)...</source>
+        <translation>&amp;Import...</translation>
+    </message>
+    <message>
+        <source>导出(&amp;E)...</source>
+        <translation>&amp;Export...</translation>
+    </message>
+    <message>
+        <source>退出(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>读取所有数据(&amp;R)</source>
+        <translation>&amp;Read all data</translation>
+    </message>
+    <message>
+        <source>下载所有数据(&amp;D)</source>
+        <translation>&amp;Download all data</translation>
+    </message>
+    <message>
+        <source>擦除所有数据(&amp;E)</source>
+        <translation>&amp;Erase all data</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>设备(&amp;D)</source>
+        <translation>&amp;Unit</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>进度</source>
+        <translation>Progress</translation>
     </message>
 </context>
 <context>
@@ -320,6 +376,11 @@ The language changes at the next start.</translation>
         <translation>These values were not read from the unit on the line now and will replace all of its settings.
 Write them anyway? (Choose No, then press “Read settings” first.)</translation>
     </message>
+    <message>
+        <source>GroupBox2</source>
+        <comment>a placeholder caption in Chinese: kept as the layout has it</comment>
+        <translation>Unit options</translation>
+    </message>
 </context>
 <context>
     <name>TMemoryWindow</name>
@@ -385,7 +446,7 @@ Write them anyway? (Choose No, then press “Read settings” first.)</translati
     </message>
     <message>
         <source>写入后校验</source>
-        <translation>Verify after writing</translation>
+        <translation>Verify after download</translation>
     </message>
     <message>
         <source>与备份比较：%1</source>
@@ -394,10 +455,6 @@ Write them anyway? (Choose No, then press “Read settings” first.)</translati
     <message>
         <source>第 %1 块：%2</source>
         <translation>Chunk %1: %2</translation>
-    </message>
-    <message>
-        <source>，%1 个字节不同</source>
-        <translation>, %1 bytes differ</translation>
     </message>
     <message>
         <source>，完全相同</source>
@@ -420,6 +477,13 @@ The image now in Config.ini will be replaced.</translation>
     <message>
         <source>%1 不能写入，备份保存在：%2</source>
         <translation>%1 cannot be written; backups are kept in: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>，%n 个字节不同</source>
+        <translation>
+            <numerusform>, %n byte differs</numerusform>
+            <numerusform>, %n bytes differ</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -466,19 +530,19 @@ The image now in Config.ini will be replaced.</translation>
     </message>
     <message>
         <source>    开机（16进制码）                  </source>
-        <translation>    Power on (hex code)</translation>
+        <translation>    Power-on code (hex)</translation>
     </message>
     <message>
         <source>    关机（16进制码）             </source>
-        <translation>    Power off (hex code)</translation>
+        <translation>    Power-off code (hex)</translation>
     </message>
     <message>
         <source>    视频（16进制码）           </source>
-        <translation>    Video (hex code)</translation>
+        <translation>    Video code (hex)</translation>
     </message>
     <message>
         <source>    电脑（16进制码）           </source>
-        <translation>    Computer (hex code)</translation>
+        <translation>    Computer code (hex)</translation>
     </message>
     <message>
         <source>选择</source>
@@ -495,6 +559,11 @@ The image now in Config.ini will be replaced.</translation>
     <message>
         <source>发送</source>
         <translation>Send</translation>
+    </message>
+    <message>
+        <source>ProjecterSet</source>
+        <comment>a placeholder caption in Chinese: kept as the layout has it</comment>
+        <translation>Projector presets</translation>
     </message>
 </context>
 <context>

@@ -203,6 +203,62 @@ The language changes at the next start.</translation>
         <source>关于</source>
         <translation>关于</translation>
     </message>
+    <message>
+        <source>打开串口(&amp;P)</source>
+        <translation>打开串口(&amp;P)</translation>
+    </message>
+    <message>
+        <source>关闭串口(&amp;P)</source>
+        <translation>关闭串口(&amp;P)</translation>
+    </message>
+    <message>
+        <source>导入(&amp;I)...</source>
+        <translation>导入(&amp;I)...</translation>
+    </message>
+    <message>
+        <source>导出(&amp;E)...</source>
+        <translation>导出(&amp;E)...</translation>
+    </message>
+    <message>
+        <source>退出(&amp;X)</source>
+        <translation>退出(&amp;X)</translation>
+    </message>
+    <message>
+        <source>读取所有数据(&amp;R)</source>
+        <translation>读取所有数据(&amp;R)</translation>
+    </message>
+    <message>
+        <source>下载所有数据(&amp;D)</source>
+        <translation>下载所有数据(&amp;D)</translation>
+    </message>
+    <message>
+        <source>擦除所有数据(&amp;E)</source>
+        <translation>擦除所有数据(&amp;E)</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>设备(&amp;D)</source>
+        <translation>设备(&amp;D)</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>工具(&amp;T)</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>串口</translation>
+    </message>
+    <message>
+        <source>进度</source>
+        <translation>进度</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -320,6 +376,11 @@ The language changes at the next start.</translation>
         <translation>这些数值不是从当前中控读出的，设置将替换它的全部设置。
 仍要设置吗？（选“否”后可先点“读取配置信息”）</translation>
     </message>
+    <message>
+        <source>GroupBox2</source>
+        <comment>a placeholder caption in Chinese: kept as the layout has it</comment>
+        <translation>GroupBox2</translation>
+    </message>
 </context>
 <context>
     <name>TMemoryWindow</name>
@@ -396,10 +457,6 @@ The language changes at the next start.</translation>
         <translation>第 %1 块：%2</translation>
     </message>
     <message>
-        <source>，%1 个字节不同</source>
-        <translation>，%1 个字节不同</translation>
-    </message>
-    <message>
         <source>，完全相同</source>
         <translation>，完全相同</translation>
     </message>
@@ -420,6 +477,12 @@ Config.ini 中现存的映像将被替换。</translation>
     <message>
         <source>%1 不能写入，备份保存在：%2</source>
         <translation>%1 不能写入，备份保存在：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>，%n 个字节不同</source>
+        <translation>
+            <numerusform>，%n 个字节不同</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -495,6 +558,11 @@ Config.ini 中现存的映像将被替换。</translation>
     <message>
         <source>发送</source>
         <translation>发送</translation>
+    </message>
+    <message>
+        <source>ProjecterSet</source>
+        <comment>a placeholder caption in Chinese: kept as the layout has it</comment>
+        <translation>ProjecterSet</translation>
     </message>
 </context>
 <context>

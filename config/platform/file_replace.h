@@ -59,6 +59,10 @@ inline std::string PaddedToLength(std::string_view bytes, std::size_t oldSize, s
 // done; replacement is then still there.
 bool MoveIntoPlace(const std::string& replacement, const std::string& target, bool targetExists);
 
+// Gives the file from the name to, which must be free: a file there already is never replaced.
+enum class MoveOutcome { Moved, Taken, Failed };
+MoveOutcome MoveToFreeName(const std::string& from, const std::string& to);
+
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const std::string& path);
 

@@ -133,6 +133,20 @@ bool MoveIntoPlace(const std::string& replacement, const std::string& target, bo
   return true;
 }
 
+// A link cannot take a name that is taken; the old name goes once the new one is there.
+MoveOutcome MoveToFreeName(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return MoveOutcome::Moved;
+  }
+  if (errno == EEXIST) return MoveOutcome::Taken;
+  // A file system without hard links (FAT on a USB stick): a rename while the name is still free.
+  struct stat st {};
+  if (lstat(to.c_str(), &st) == 0) return MoveOutcome::Taken;
+  if (errno != ENOENT || rename(from.c_str(), to.c_str()) != 0) return MoveOutcome::Failed;
+  return MoveOutcome::Moved;
+}
+
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 }  // namespace ccu::platform

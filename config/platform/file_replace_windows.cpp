@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/platform/file_replace.h"
+#include "config/platform/utf8_path.h"
 #include "config/platform/wide_text_windows.h"
 
 namespace ccu::platform {
@@ -28,6 +29,10 @@ class Handle {
  private:
   HANDLE h_;
 };
+
+// The attributes a replaced file passes on to its replacement.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -60,7 +65,7 @@ ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::st
     if (reason) *reason = TooLargeReason(size);
     return ReadOutcome::TooLarge;
   };
-  const std::wstring wide = Widen(path);
+  const std::wstring wide = WidePath(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return ReadOutcome::NotAFile;
@@ -96,12 +101,12 @@ ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::st
 }
 
 bool IsReadOnlyFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, const std::string* like) {
-  const std::wstring wide = Widen(path);
+  const std::wstring wide = WidePath(path);
   Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok()) {
     const DWORD error = GetLastError();
@@ -111,13 +116,12 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
   bool ok = WriteAll(file.get(), bytes);
   ok = ok && FlushFileBuffers(file.get());
   ok = file.Close() && ok;
-  // ReplaceFileW gives the replaced file's attributes to the new one on NTFS, but not every file
-  // system (nor Wine) does; set here, they move with the file.
+  // Set here, the old file's attributes move with the new one.
   if (ok && like != nullptr) {
-    const DWORD old = GetFileAttributesW(Widen(*like).c_str());
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) ok = SetFileAttributesW(wide.c_str(), old & kKept);
+    const DWORD old = GetFileAttributesW(WidePath(*like).c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & kKeptAttributes) != 0) {
+      ok = SetFileAttributesW(wide.c_str(), old & kKeptAttributes);
+    }
   }
   if (!ok) {
     DeleteFileW(wide.c_str());
@@ -127,7 +131,7 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
 }
 
 bool WriteInPlace(const std::string& path, std::string_view bytes, std::string_view blankLine) {
-  Handle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok() || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
   LARGE_INTEGER old{};
@@ -141,19 +145,33 @@ bool WriteInPlace(const std::string& path, std::string_view bytes, std::string_v
   return ok;
 }
 
-bool MoveIntoPlace(const std::string& replacement, const std::string& target, bool targetExists) {
-  const std::wstring from = Widen(replacement), to = Widen(target);
-  if (targetExists) {
-    // Keeps the replaced file's attributes, and refuses a read-only target.
-    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-      return true;
+// One rename over the old file. ReplaceFileW is not one step everywhere: Wine moves the old file
+// away, deletes it and only then renames the new one in, and a program killed in between leaves no
+// file at all. The attributes move with the new file because they are set on it first.
+bool MoveIntoPlace(const std::string& replacement, const std::string& target, bool /*targetExists*/) {
+  const std::wstring from = WidePath(replacement), to = WidePath(target);
+  const DWORD old = GetFileAttributesW(to.c_str());
+  if (old != INVALID_FILE_ATTRIBUTES) {
+    // Refused as ReplaceFileW refuses it: the user made the file read-only.
+    if (old & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
     }
-    // A target removed since it was read: the replacement simply moves there.
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    const DWORD mine = GetFileAttributesW(from.c_str());
+    if (mine != INVALID_FILE_ATTRIBUTES && (mine & kKeptAttributes) != (old & kKeptAttributes)) {
+      const DWORD wanted = (mine & ~kKeptAttributes) | (old & kKeptAttributes);
+      if (!SetFileAttributesW(from.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted)) return false;
+    }
   }
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileW(Widen(path).c_str()) != 0; }
+MoveOutcome MoveToFreeName(const std::string& from, const std::string& to) {
+  if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH)) return MoveOutcome::Moved;
+  const DWORD error = GetLastError();
+  return (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? MoveOutcome::Taken : MoveOutcome::Failed;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileW(WidePath(path).c_str()) != 0; }
 
 }  // namespace ccu::platform

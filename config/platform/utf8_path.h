@@ -1,5 +1,7 @@
-// Paths are UTF-8 strings throughout the tool. std::filesystem::path reads and gives a plain
-// std::string in the ANSI code page on Windows, so Chinese names go through these both ways.
+// Paths are UTF-8 strings throughout the tool, and these are the only ways a path reaches the
+// system. std::filesystem::path reads and gives a plain std::string in the ANSI code page on
+// Windows, so a Chinese name given to it narrow is lost: PathFromUtf8 and Utf8FromPath go both
+// ways for std::filesystem, and WidePath (Windows) for the W functions.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +18,13 @@ inline std::string Utf8FromPath(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
+
+#ifdef _WIN32
+// The UTF-16 a W function takes for a UTF-8 path, with backslashes. A path too long for the classic
+// limit of 260 gets the \\?\ prefix (made absolute first: the prefix turns off the system's own
+// tidying of "." and ".."), so that a deep folder works without the system's long-path setting.
+std::wstring WidePath(std::string_view utf8);
+#endif
 
 // dir and name joined with the separator dir already uses ('/', or on Windows a backslash), so that a
 // path reads the way the caller wrote the folder; fs::path's '/' always puts the system's own.

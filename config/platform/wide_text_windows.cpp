@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
+#include "config/platform/utf8_path.h"
+
 namespace ccu::platform {
 
 std::wstring Widen(std::string_view utf8) {
@@ -19,6 +23,22 @@ std::string Narrow(std::wstring_view wide) {
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
   return out;
+}
+
+std::wstring WidePath(std::string_view utf8) {
+  std::wstring wide = Widen(utf8);
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  // 248: the limit for a folder, which leaves room for an 8.3 name in it.
+  constexpr std::size_t kClassicLimit = 248;
+  if (wide.size() < kClassicLimit || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return wide;
+  full.resize(got);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
 }
 
 // The system's own words for an error, without the line end FormatMessage adds.

@@ -71,9 +71,12 @@ void NetworkSerialDevice::WaitFor(Done done, int timeoutMs) {
   const auto over = [&] {
     return done() || socket_.state() == QAbstractSocket::UnconnectedState || deadline.hasExpired();
   };
+  // A slice left bytes behind: take them without waiting for more to come.
+  const auto more = [this] { return stream_ && stream_->MoreToPull(); };
   if (over()) return;
   if (QCoreApplication::instance() == nullptr) {
     while (!over()) {
+      if (more()) continue;
       const int left = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
       if (Connected()) {
         socket_.waitForReadyRead(left);
@@ -84,11 +87,19 @@ void NetworkSerialDevice::WaitFor(Done done, int timeoutMs) {
     return;
   }
   // The window goes on painting and its timer ticking (the port counts as closed meanwhile, so a
-  // tick does nothing with it); clicks wait until the open is decided.
+  // tick does nothing with it); clicks wait until the open is decided. Between two slices of a
+  // server's flood the loop runs too, and the deadline is looked at.
   QEventLoop loop;
+  QTimer again;
+  again.setSingleShot(true);
   const auto check = [&] {
-    if (over()) loop.quit();
+    if (over()) {
+      loop.quit();
+    } else if (more() && !again.isActive()) {
+      again.start(0);
+    }
   };
+  QObject::connect(&again, &QTimer::timeout, &loop, check);
   QTimer timer;
   timer.setSingleShot(true);
   timer.setTimerType(Qt::PreciseTimer);
@@ -123,11 +134,12 @@ bool NetworkSerialDevice::Connect(const std::string& name) {
     failure_ = "not a network port: " + name + " (rfc2217://HOST:PORT or socket://HOST:PORT)";
     return false;
   }
-  codec_ = telnet::Codec{};
   const std::string where = HostAndPort(*port_);
   const QDeadlineTimer deadline(kConnectTimeoutMs);
   const auto left = [&] { return static_cast<int>(std::max<qint64>(0, deadline.remainingTime())); };
 
+  // Without a bound Qt reads all the system has into memory, however fast a server sends.
+  socket_.setReadBufferSize(kSocketBufferBytes);
   socket_.connectToHost(QString::fromStdString(port_->host), port_->port);
   WaitFor([this] { return Connected(); }, left());
   if (!Connected()) {
@@ -140,16 +152,19 @@ bool NetworkSerialDevice::Connect(const std::string& name) {
   }
   // A request is a few bytes, and the unit waits for all of them: nothing may hold them back.
   socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  socket_.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, static_cast<int>(kSocketBufferBytes));
+  stream_.emplace(static_cast<NetworkStream::Connection&>(*this), port_->protocol);
   open_ = true;
 
   if (port_->protocol == NetworkProtocol::Rfc2217) {
-    Send(codec_.Greeting());
+    stream_->Start();
     WaitFor([this] {
       Pull();
-      return codec_.LineSet() || codec_.Refused();
+      return !stream_ || stream_->LineSet() || stream_->Refused();
     }, left());
-    if (!codec_.LineSet()) {
-      if (codec_.Refused()) {
+    if (!stream_) return false;  // the stream failed, and said why
+    if (!stream_->LineSet()) {
+      if (stream_->Refused()) {
         Fail(where + " refused binary mode or the line settings 38400 8N1 (RFC 2217)");
       } else if (!Connected()) {
         Fail(where + " closed the connection");
@@ -171,48 +186,55 @@ void NetworkSerialDevice::Fail(const std::string& why) {
 void NetworkSerialDevice::Close() {
   open_ = false;
   socket_.abort();
-  input_.clear();
-  inputStart_ = 0;
+  stream_.reset();
 }
 
 bool NetworkSerialDevice::IsOpen() const { return open_ && Connected(); }
 
+std::size_t NetworkSerialDevice::Receive(std::uint8_t* buf, std::size_t n) {
+  if (socket_.bytesAvailable() == 0) {
+    if (!Connected() || !SocketReadable(socket_.socketDescriptor())) return 0;
+    socket_.waitForReadyRead(0);  // moves the system's bytes into the socket, or finds the end
+    if (socket_.bytesAvailable() == 0) return 0;
+  }
+  const qint64 got = socket_.read(reinterpret_cast<char*>(buf), std::min<qint64>(static_cast<qint64>(n), socket_.bytesAvailable()));
+  if (got <= 0) return 0;
+  AckAtOnce(socket_.socketDescriptor());
+  return static_cast<std::size_t>(got);
+}
+
+void NetworkSerialDevice::Transmit(std::span<const std::uint8_t> bytes) {
+  if (!Connected()) return;
+  socket_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  // Synchronous like the rest of the link: on the wire now, not at the next pass of the event loop.
+  // What the system cannot take yet goes from the event loop, and the stream bounds it.
+  socket_.flush();
+}
+
+std::size_t NetworkSerialDevice::Unsent() const {
+  return Connected() ? static_cast<std::size_t>(std::max<qint64>(0, socket_.bytesToWrite())) : 0;
+}
+
+void NetworkSerialDevice::CheckStream() {
+  if (!stream_ || !stream_->Failure().Failed()) return;
+  const std::string words = stream_->Failure().systemText;
+  Fail((port_ ? HostAndPort(*port_) + ": " : std::string()) + words);
+}
+
 void NetworkSerialDevice::Pull() {
-  if (pulling_) return;  // a wait below emits readyRead, and a wait of Open's may pull from there
+  if (pulling_ || !stream_) return;  // a wait below emits readyRead, and a wait of Open's may pull from there
   pulling_ = true;
-  if (inputStart_ > 0) {
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(inputStart_));
-    inputStart_ = 0;
-  }
-  std::uint8_t buf[kInputQueueSize];
-  while (static_cast<long>(input_.size()) < kInputQueueSize) {
-    if (socket_.bytesAvailable() == 0) {
-      if (!Connected() || !SocketReadable(socket_.socketDescriptor())) break;
-      socket_.waitForReadyRead(0);  // moves the system's bytes into the socket, or finds the end
-      if (socket_.bytesAvailable() == 0) break;
-    }
-    // Wire bytes are never fewer than the unit's bytes they carry: reading no more than there is
-    // room for keeps the queue within its size.
-    const qint64 room = kInputQueueSize - static_cast<qint64>(input_.size());
-    const qint64 n = socket_.read(reinterpret_cast<char*>(buf), std::min(room, socket_.bytesAvailable()));
-    if (n <= 0) break;
-    AckAtOnce(socket_.socketDescriptor());
-    const std::span<const std::uint8_t> wire(buf, static_cast<std::size_t>(n));
-    if (port_ && port_->protocol == NetworkProtocol::Rfc2217) {
-      reply_.clear();
-      codec_.Decode(wire, input_, reply_);
-      if (!reply_.empty()) Send(reply_);
-    } else {
-      input_.insert(input_.end(), wire.begin(), wire.end());
-    }
-  }
+  if (socket_.bytesToWrite() > 0) socket_.flush();
+  stream_->Pull();
   pulling_ = false;
+  CheckStream();
 }
 
 long NetworkSerialDevice::BytesWaiting() {
   if (!open_) return -1;
   Pull();
-  const long pending = static_cast<long>(input_.size() - inputStart_);
+  if (!open_ || !stream_) return -1;
+  const long pending = static_cast<long>(stream_->Waiting());
   if (pending == 0 && !Connected()) {
     // What the server sent before it went is read first; then the line is gone, as a pulled cable.
     if (failure_.empty() && port_) failure_ = HostAndPort(*port_) + " closed the connection";
@@ -222,51 +244,22 @@ long NetworkSerialDevice::BytesWaiting() {
 }
 
 long NetworkSerialDevice::Read(std::uint8_t* buf, long n) {
-  if (!open_ || n <= 0) return -1;
-  const long pending = static_cast<long>(input_.size() - inputStart_);
-  const long count = std::min(n, pending);
-  std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(inputStart_), count, buf);
-  inputStart_ += static_cast<std::size_t>(count);
-  if (inputStart_ == input_.size()) {
-    input_.clear();
-    inputStart_ = 0;
-  }
-  return count;
-}
-
-void NetworkSerialDevice::Send(const std::vector<std::uint8_t>& wire) {
-  if (!Connected() || wire.empty()) return;
-  socket_.write(reinterpret_cast<const char*>(wire.data()), static_cast<qint64>(wire.size()));
-  // Synchronous like the rest of the link: on the wire now, not at the next pass of the event loop.
-  // A stalled server costs at most the bound; what is left then goes out from the event loop.
-  socket_.flush();
-  const QDeadlineTimer deadline(kWriteTimeoutMs);
-  while (Connected() && socket_.bytesToWrite() > 0 && !deadline.hasExpired()) {
-    if (!socket_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) break;
-  }
+  if (!open_ || !stream_ || n <= 0) return -1;
+  return static_cast<long>(stream_->Read(buf, static_cast<std::size_t>(n)));
 }
 
 void NetworkSerialDevice::Write(const std::uint8_t* data, long n) {
-  if (!open_ || n <= 0) return;
-  const std::span<const std::uint8_t> bytes(data, static_cast<std::size_t>(n));
-  if (port_->protocol == NetworkProtocol::Rfc2217) {
-    wire_.clear();
-    telnet::Escape(bytes, wire_);
-    Send(wire_);
-  } else {
-    wire_.assign(bytes.begin(), bytes.end());
-    Send(wire_);
-  }
+  if (!open_ || !stream_ || n <= 0) return;
+  stream_->Write(std::span(data, static_cast<std::size_t>(n)));
+  CheckStream();
 }
 
 void NetworkSerialDevice::DiscardInput() {
-  if (!open_) return;
-  // Read through to the end of what has come, so that the codec keeps its place in the stream.
-  do {
-    input_.clear();
-    inputStart_ = 0;
-    Pull();
-  } while (!input_.empty());
+  if (!open_ || !stream_ || pulling_) return;
+  pulling_ = true;
+  stream_->Discard();
+  pulling_ = false;
+  CheckStream();
 }
 
 }  // namespace ccu

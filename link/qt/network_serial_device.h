@@ -13,19 +13,21 @@
 #include <vector>
 
 #include "link/network_port.h"
+#include "link/network_stream.h"
 #include "link/serial_device.h"
-#include "link/telnet_codec.h"
 
 namespace ccu {
 
-class NetworkSerialDevice final : public SerialDevice {
+class NetworkSerialDevice final : public SerialDevice, private NetworkStream::Connection {
  public:
   // The connection and, for RFC 2217, the server's answer to the line settings must come within
   // this long, or the open fails. The window keeps painting meanwhile, and its clicks wait.
   static constexpr int kConnectTimeoutMs = 3000;
   // As a serial driver's queue: this many unit bytes waiting are what SerialPort discards.
-  static constexpr long kInputQueueSize = 4096;
-  static constexpr int kWriteTimeoutMs = 1000;
+  static constexpr long kInputQueueSize = static_cast<long>(NetworkStream::kInputQueueSize);
+  // What the socket itself may hold of the server's bytes before the stream takes them, and of the
+  // tool's before the system does: beyond it TCP holds the server back.
+  static constexpr qint64 kSocketBufferBytes = 65536;
 
   NetworkSerialDevice();
   ~NetworkSerialDevice() override;
@@ -51,20 +53,22 @@ class NetworkSerialDevice final : public SerialDevice {
   bool Connect(const std::string& name);
   template <typename Done>
   void WaitFor(Done done, int timeoutMs);
-  // Moves what the socket holds through the codec into input_, up to the queue's size.
+  // One slice of what the socket holds through the stream; the connection ends when the stream
+  // has failed.
   void Pull();
-  // Hands wire bytes to the socket and waits a bounded time for them to leave.
-  void Send(const std::vector<std::uint8_t>& wire);
+  // Ends the connection when the stream has failed.
+  void CheckStream();
   bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   void Fail(const std::string& why);
 
+  // NetworkStream::Connection
+  std::size_t Receive(std::uint8_t* buf, std::size_t n) override;
+  void Transmit(std::span<const std::uint8_t> bytes) override;
+  std::size_t Unsent() const override;
+
   QTcpSocket socket_;
   std::optional<NetworkPort> port_;
-  telnet::Codec codec_;
-  std::vector<std::uint8_t> input_;  // the unit's bytes, not yet read
-  std::size_t inputStart_ = 0;
-  std::vector<std::uint8_t> wire_;   // scratch for what goes out
-  std::vector<std::uint8_t> reply_;  // scratch for the codec's answers
+  std::optional<NetworkStream> stream_;
   std::string failure_;
   bool open_ = false;
   bool bytesReadyQueued_ = false;

@@ -1,10 +1,13 @@
-// Writes the seed inputs of the six harnesses: fuzz_seeds DIR makes DIR/receiver, DIR/code_text,
-// DIR/ini_file, DIR/stored_image, DIR/telnet and DIR/manifest. The seeds are the cases worth starting from: every reply of the
-// protocol, the length edges of the receive buffer (L = 0, 996, 997, 998, 0xFFFF), start bytes
-// 0x75 and 0x7E inside payloads, truncated and mutated frames, floods; code texts from the grammar's
-// edges; INI files with every line end, BOM, GBK, UTF-8, NUL bytes, duplicates; stored images
-// whole, short, lower case, broken; a server's Telnet greeting, acknowledgements and notifications
-// around replies full of 0xFF.
+// Writes the seed inputs of the harnesses: fuzz_seeds DIR makes DIR/receiver, DIR/code_text,
+// DIR/ini_file, DIR/stored_image, DIR/telnet, DIR/network_stream, DIR/port_name,
+// DIR/backup_label and DIR/manifest. The seeds are
+// the cases worth starting from: every reply of the protocol, the length edges of the receive
+// buffer (L = 0, 996, 997, 998, 0xFFFF), start bytes 0x75 and 0x7E inside payloads, truncated and
+// mutated frames, floods; code texts from the grammar's edges; INI files with every line end, BOM,
+// GBK, UTF-8, NUL bytes, duplicates; stored images whole, short, lower case, broken; a server's
+// Telnet greeting, acknowledgements and notifications around replies full of 0xFF; port names of
+// every spelling; labels with what no file name may hold; scripts of a server and the tool's calls
+// for the network byte path; batch manifests of every shape.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -298,6 +301,68 @@ void TelnetSeeds() {
   seed("toggling", 2, {{255, 251, 3, 255, 252, 3, 255, 251, 3, 255, 253, 44, 255, 254, 44, 255, 253, 44}});
 }
 
+// Scripts for the network port's byte path (see fuzz_network_stream.cpp): op byte, argument.
+void NetworkStreamSeeds() {
+  const std::string h = "network_stream";
+  const Bytes hello = {255, 253, 0, 255, 251, 0, 255, 253, 44};
+  const Bytes acks = {255, 250, 44, 101, 0, 0, 0x96, 0, 255, 240, 255, 250, 44, 102, 8, 255, 240,
+                      255, 250, 44, 103, 1, 255, 240, 255, 250, 44, 104, 1, 255, 240};
+  const auto send = [](Bytes& s, const Bytes& b) {
+    s.push_back(0);
+    s.push_back(static_cast<std::uint8_t>(b.size()));
+    s.insert(s.end(), b.begin(), b.end());
+  };
+  const auto op = [](Bytes& s, std::uint8_t o, std::uint8_t arg) {
+    s.push_back(o);
+    s.push_back(arg);
+  };
+  {  // an open done right, a reply, a request, the server taking it
+    Bytes s{0};
+    send(s, hello);
+    send(s, acks);
+    op(s, 2, 0);
+    send(s, {0x7E, 0x04, 0x00, 0xFB, 0xFF, 0xFF, 0x00});
+    op(s, 2, 0);
+    op(s, 4, 1);
+    op(s, 5, 8);
+    op(s, 7, 0);
+    op(s, 2, 0);
+    Write(h, "open-reply-request", s);
+  }
+  for (const bool raw : {false, true}) {  // a flood, polled and purged as ticks come
+    Bytes s{static_cast<std::uint8_t>(raw ? 1 : 0)};
+    for (int k = 0; k < 40; ++k) {
+      send(s, Bytes(255, k % 2 == 0 ? 0x00 : 0xFF));
+      op(s, 2, 0);
+      op(s, 3, 0);
+      op(s, 1, 1);
+    }
+    Write(h, raw ? "zero-flood-raw" : "zero-and-iac-flood", s);
+  }
+  {  // requests the server never takes, the clock running on
+    Bytes s{0};
+    send(s, hello);
+    send(s, acks);
+    for (int k = 0; k < 30; ++k) {
+      op(s, 5, 255);
+      op(s, 1, 20);
+      op(s, 2, 0);
+    }
+    Write(h, "never-read", s);
+  }
+  {  // the same request over and over, and an option turned on and off, never read
+    Bytes s{0};
+    Bytes flood;
+    for (int k = 0; k < 40; ++k) flood.insert(flood.end(), {255, 253, 1, 255, 251, 3, 255, 252, 3});
+    for (int k = 0; k < 20; ++k) {
+      send(s, Bytes(flood.begin(), flood.begin() + 252));
+      op(s, 2, 0);
+      op(s, 1, 30);
+    }
+    Write(h, "requests-and-ping-pong", s);
+  }
+}
+
 }  // namespace
 
 // Manifests: every column in another order, quotes with commas, doubled quotes and line breaks,
@@ -315,6 +380,25 @@ void ManifestSeeds() {
   Write("manifest", "bad-options", "room,port,options\n1,a,CheckBoxBuzer=1 CheckBox1=7 =1 x\n");
   Write("manifest", "header-only", "room,port,room\n");
   Write("manifest", "cells", "room,port\n1,a,b,c\n");
+
+// Port names of every spelling: local, under /dev, Windows, both network prefixes, IPv6, bad ports,
+// and names with control and direction characters.
+void PortNameSeeds() {
+  const char* names[] = {"ttyUSB0", "pts/4", "/dev/pts/4", "/dev//pts/./4", "COM3", "com10", "\\\\.\\COM10",
+                         "rfc2217://10.0.0.5:4001", "socket://Server.local:4002", "SOCKET://[::1]:2217",
+                         "socket://host:0", "socket://host:65536", "rfc2217://:4001", "socket://h:1/x",
+                         "pts/4\x1b[2J", "\xe2\x80\xae" "4stp", "\xff\xfe", ""};
+  int i = 0;
+  for (const char* n : names) Write("port_name", "name-" + std::to_string(i++), std::string(n));
+}
+
+// Labels: rooms in Chinese, forbidden characters, blanks and dots at the ends, direction marks,
+// one just over the bound with a character across it.
+void BackupLabelSeeds() {
+  const std::string labels[] = {"教室101", "A<B>C:D\"E/F\\G|H?I*", "  room  ", "room...", "a\tb\r\n",
+                                "\xe2\x80\xae\xe2\x81\xa6x", std::string(59, 'a') + "教", "\xc2\x85", "CON", "."};
+  int i = 0;
+  for (const std::string& l : labels) Write("backup_label", "label-" + std::to_string(i++), l);
 }
 
 int main(int argc, char** argv) {
@@ -329,6 +413,9 @@ int main(int argc, char** argv) {
   IniSeeds();
   StoredImageSeeds();
   TelnetSeeds();
+  PortNameSeeds();
+  BackupLabelSeeds();
+  NetworkStreamSeeds();
   ManifestSeeds();
   return 0;
 }

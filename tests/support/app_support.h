@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdint>
@@ -54,6 +55,12 @@ class FakeFileChooser : public FileChooser {
   }
 };
 
+
+// The menu bar stands above the laid-out client area: the window is this much higher.
+inline int MenuBarHeight(const QWidget& form) {
+  const auto* bar = form.findChild<QMenuBar*>("MainMenu1");
+  return bar ? bar->sizeHint().height() : 0;
+}
 
 inline QMessageBox* ActiveBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 

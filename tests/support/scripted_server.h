@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,35 @@ class ScriptedServer {
   }
   static void Send(int fd, const std::vector<std::uint8_t>& bytes) {
     if (!bytes.empty()) ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+
+  // A hostile server's stream: pattern over and over, as fast as the client takes it, until quit
+  // is set or the client goes; nothing is read. Every ~100 ms, when given, *peeked is set to what
+  // the client has sent so far, looked at without being taken (the client's window stays shut).
+  static void Flood(int fd, const std::vector<std::uint8_t>& pattern, const std::atomic<bool>& quit,
+                    std::vector<std::uint8_t>* peeked = nullptr, std::atomic<std::uint64_t>* sent = nullptr) {
+    std::vector<std::uint8_t> chunk;
+    while (chunk.size() < 8192) chunk.insert(chunk.end(), pattern.begin(), pattern.end());
+    std::size_t at = 0;  // where in the chunk the next send starts, so the pattern stays whole
+    auto lastPeek = std::chrono::steady_clock::now();
+    while (!quit) {
+      if (peeked && std::chrono::steady_clock::now() - lastPeek > std::chrono::milliseconds(100)) {
+        lastPeek = std::chrono::steady_clock::now();
+        std::vector<std::uint8_t> buf(1 << 20);
+        const ssize_t r = ::recv(fd, buf.data(), buf.size(), MSG_PEEK | MSG_DONTWAIT);
+        if (r > 0) peeked->assign(buf.begin(), buf.begin() + r);
+      }
+      pollfd pfd{fd, POLLOUT, 0};
+      if (::poll(&pfd, 1, 20) <= 0) continue;
+      if ((pfd.revents & (POLLERR | POLLHUP)) != 0) return;
+      const ssize_t r = ::send(fd, chunk.data() + at, chunk.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (r < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        return;
+      }
+      at = (at + static_cast<std::size_t>(r)) % chunk.size();
+      if (sent) *sent += static_cast<std::uint64_t>(r);
+    }
   }
 
  private:
