@@ -662,11 +662,13 @@ std::size_t TextWidth(std::FILE* out) {
 }  // namespace
 
 int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
+  // A check that cannot be run is a check that failed.
+  const auto refused = [&](int status) { return request.check ? 2 : status; };
   Manifest manifest;
   {
     Refusal refusal;
     const auto text = ReadManifest(request.file, refusal);
-    if (!text) return Refuse(request, refusal, out, err);
+    if (!text) return refused(Refuse(request, refusal, out, err));
     manifest = ParseManifest(*text);
   }
   if (manifest.Ok()) {
@@ -678,7 +680,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
   if (!request.failedFrom.empty()) {
     std::string why;
     only = FailedRoomsOf(request.failedFrom, why);
-    if (!only) return Refuse(request, {"bad_report", why, why}, out, err);
+    if (!only) return refused(Refuse(request, {"bad_report", why, why}, out, err));
     if (only->empty()) {
       PrintLine(err, "ccu-cli: " + Printable(Text(BatchText::FailedFromNoneFailed, {.name = request.failedFrom})));
       if (request.json) {
@@ -688,12 +690,17 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
       return kExitDone;
     }
   }
+  // A check makes no backup, so it neither needs nor makes the backup folders.
+  if (request.check) {
+    for (ManifestRow& row : manifest.rows) row.backup.clear();
+  }
   // The rows to run, their files and folders checked before any unit is asked.
   PrepareManifest(manifest, request.file, only ? &*only : nullptr);
-  if (!manifest.Ok()) return RefuseManifest(request, manifest, out, err);
+  if (!manifest.Ok()) return refused(RefuseManifest(request, manifest, out, err));
   if (!request.report.empty()) {
     if (const auto problem = CheckImageTarget(request.report)) {
-      return Refuse(request, {FileFailureKindId(problem->failure.kind), problem->failure.systemText, problem->text}, out, err);
+      return refused(
+          Refuse(request, {FileFailureKindId(problem->failure.kind), problem->failure.systemText, problem->text}, out, err));
     }
   }
   const std::size_t jobs = request.jobs > 0 ? static_cast<std::size_t>(request.jobs) : 0;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "cli/batch_texts.h"
 #include "cli/cli_texts.h"
-#include "cli/unit_files.h"
 #include "cli/rerun.h"
+#include "cli/unit_files.h"
 #include "config/app_paths.h"
 #include "config/config_ini.h"
 #include "config/platform/file_replace.h"

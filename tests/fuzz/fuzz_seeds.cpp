@@ -363,8 +363,6 @@ void NetworkStreamSeeds() {
   }
 }
 
-}  // namespace
-
 // Manifests: every column in another order, quotes with commas, doubled quotes and line breaks,
 // CRLF, a BOM, blank lines, options by name and caption, each of the refusals.
 void ManifestSeeds() {
@@ -380,6 +378,9 @@ void ManifestSeeds() {
   Write("manifest", "bad-options", "room,port,options\n1,a,CheckBoxBuzer=1 CheckBox1=7 =1 x\n");
   Write("manifest", "header-only", "room,port,room\n");
   Write("manifest", "cells", "room,port\n1,a,b,c\n");
+}
+
+}  // namespace
 
 // Port names of every spelling: local, under /dev, Windows, both network prefixes, IPv6, bad ports,
 // and names with control and direction characters.
