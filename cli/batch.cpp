@@ -672,7 +672,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
     manifest = ParseManifest(*text);
   }
   if (manifest.Ok()) {
-    if (const std::string twice = SamePortTwice(manifest); !twice.empty()) manifest.problems.push_back({0, twice});
+    if (const std::string twice = SamePortTwice(manifest); !twice.empty()) manifest.problems.push_back({.text = twice});
   }
   // A re-run: just the rooms named, or those an earlier run's report says did not succeed.
   std::optional<std::set<std::string>> only;

@@ -79,7 +79,7 @@ std::string Manifest::Error() const {
 Manifest ParseManifest(std::string_view text) {
   Manifest manifest;
   const auto refuse = [&](int line, std::string message) {
-    manifest.problems.push_back({line, std::move(message)});
+    manifest.problems.push_back({.line = line, .text = std::move(message)});
   };
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::size_t pos = 0;

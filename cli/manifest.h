@@ -24,11 +24,11 @@ struct ManifestRow {
 
 struct ManifestProblem {
   int line = 0;      // 0 for the manifest as a whole
-  std::string text;  // with its line
+  std::string text{};  // with its line
   // A file the row names that cannot be used: which, and why in the terms of --json.
-  std::string file;
-  std::string reasonKind;  // "not_found", "is_folder", "no_image", "bad_code_text", ...
-  std::string reason;
+  std::string file{};
+  std::string reasonKind{};  // "file_not_found", "is_folder", "no_image", "bad_code_text", ...
+  std::string reason{};
   int chunk = -1;  // an image's first chunk that is none
 };
 

@@ -41,8 +41,11 @@ ManifestProblem ProblemOf(int line, const std::string& file, const FileProblem& 
   const std::string why = problem.failure.kind == FileFailureKind::NotFound ? Text(BatchText::ManifestNoFile)
                           : problem.failure.systemText.empty()              ? problem.text
                                                                             : problem.failure.systemText;
-  return {line, Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}), file,
-          FileFailureKindId(problem.failure.kind), why};
+  return {.line = line,
+          .text = Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}),
+          .file = file,
+          .reasonKind = FileFailureKindId(problem.failure.kind),
+          .reason = why};
 }
 
 // What a code transfer of the file would refuse, by the transfer's own check.
@@ -51,8 +54,11 @@ std::optional<ManifestProblem> CodeSetProblem(int line, const std::string& file)
   if (const auto* problem = std::get_if<FileProblem>(&read)) return ProblemOf(line, file, *problem);
   if (const auto refused = CheckCodeSet(std::get<CodeSet>(read))) {
     const std::string why = NoticeLine(NoticesFor(*refused).front());
-    return ManifestProblem{line, Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}), file,
-                           OutcomeKindId(refused->kind), why};
+    return ManifestProblem{.line = line,
+                           .text = Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}),
+                           .file = file,
+                           .reasonKind = OutcomeKindId(refused->kind),
+                           .reason = why};
   }
   return std::nullopt;
 }
@@ -68,14 +74,22 @@ std::optional<ManifestProblem> ImageProblem(int line, const std::string& file) {
   if (bad) {
     why = Text(TextId::WithReason, {.name = why, .reason = FillNoticeText("{chunks}", {.chunks = {input.image.badIndex}})});
   }
-  return ManifestProblem{line, Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}), file,
-                         OutcomeKindId(input.refused->kind), why, bad ? input.image.badIndex : -1};
+  return ManifestProblem{.line = line,
+                         .text = Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}),
+                         .file = file,
+                         .reasonKind = OutcomeKindId(input.refused->kind),
+                         .reason = why,
+                         .chunk = bad ? input.image.badIndex : -1};
 }
 
 // The folder, made where it is missing; what stands in the way of a backup written into it.
 std::optional<ManifestProblem> BackupProblem(int line, const std::string& folder) {
   const auto problem = [&](BatchText id, const std::string& kind, const std::string& reason) {
-    return ManifestProblem{line, Text(id, {.n = line, .name = folder, .reason = reason}), folder, kind, reason};
+    return ManifestProblem{.line = line,
+                           .text = Text(id, {.n = line, .name = folder, .reason = reason}),
+                           .file = folder,
+                           .reasonKind = kind,
+                           .reason = reason};
   };
   std::error_code ec;
   if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
@@ -121,8 +135,8 @@ Manifest LoadManifest(const std::string& path, const std::set<std::string>* room
     const std::string why = read == platform::ReadOutcome::Missing ? Text(BatchText::ManifestNoFile)
                             : read == platform::ReadOutcome::NotAFile ? Text(TextId::IsAFolder)
                                                                        : reason;
-    unread.problems.push_back({0, why.empty() ? Text(TextId::CannotRead, {.name = path})
-                                              : Text(TextId::CannotReadBecause, {.name = path, .reason = why})});
+    unread.problems.push_back({.text = why.empty() ? Text(TextId::CannotRead, {.name = path})
+                                                   : Text(TextId::CannotReadBecause, {.name = path, .reason = why})});
     return unread;
   }
   Manifest manifest = ParseManifest(bytes);

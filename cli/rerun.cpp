@@ -63,7 +63,7 @@ void KeepRooms(Manifest& manifest, const std::set<std::string>& rooms) {
   for (const std::string& room : rooms) {
     const bool known = std::any_of(manifest.rows.begin(), manifest.rows.end(),
                                    [&](const ManifestRow& row) { return row.room == room; });
-    if (!known) manifest.problems.push_back({0, Text(BatchText::OnlyNoSuchRoom, {.name = room})});
+    if (!known) manifest.problems.push_back({.text = Text(BatchText::OnlyNoSuchRoom, {.name = room})});
   }
   std::erase_if(manifest.rows, [&](const ManifestRow& row) { return !rooms.contains(row.room); });
 }
