@@ -78,8 +78,8 @@ std::string Manifest::Error() const {
 
 Manifest ParseManifest(std::string_view text) {
   Manifest manifest;
-  const auto refuse = [&](int line, std::string message) {
-    manifest.problems.push_back({.line = line, .text = std::move(message)});
+  const auto refuse = [&](int line, std::string message, std::string kind = "bad_row") {
+    manifest.problems.push_back({.line = line, .text = std::move(message), .reasonKind = std::move(kind)});
   };
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::size_t pos = 0;
@@ -93,7 +93,7 @@ Manifest ParseManifest(std::string_view text) {
     if (!header || !Blank(*header)) break;
   }
   if (!header || Blank(*header)) {
-    refuse(0, Text(TextId::ManifestNoHeader));
+    refuse(0, Text(TextId::ManifestNoHeader), "bad_header");
     return manifest;
   }
   std::array<int, kColumns.size()> columnOf{};
@@ -103,17 +103,17 @@ Manifest ParseManifest(std::string_view text) {
     std::size_t k = 0;
     while (k < kColumns.size() && kColumns[k] != name) ++k;
     if (k == kColumns.size()) {
-      refuse(headerLine, Text(TextId::ManifestUnknownColumn, {.n = headerLine, .name = name}));
+      refuse(headerLine, Text(TextId::ManifestUnknownColumn, {.n = headerLine, .name = name}), "bad_header");
       return manifest;
     }
     if (columnOf[k] >= 0) {
-      refuse(headerLine, Text(TextId::ManifestColumnTwice, {.n = headerLine, .name = name}));
+      refuse(headerLine, Text(TextId::ManifestColumnTwice, {.n = headerLine, .name = name}), "bad_header");
       return manifest;
     }
     columnOf[k] = static_cast<int>(i);
   }
   if (columnOf[0] < 0 || columnOf[1] < 0) {
-    refuse(headerLine, Text(TextId::ManifestNeedsRoomAndPort, {.n = headerLine}));
+    refuse(headerLine, Text(TextId::ManifestNeedsRoomAndPort, {.n = headerLine}), "bad_header");
     return manifest;
   }
 
@@ -167,19 +167,21 @@ Manifest ParseManifest(std::string_view text) {
       const std::string name = pair.substr(0, pair.find('='));
       if (check.option) {
         const bool delay = check.option->flag == kDelay;
-        refuse(rowLine, Text(BatchText::ManifestOptionValue,
-                             {.n = rowLine, .name = name,
-                              .reason = Text(delay ? TextId::UsageMinutes : TextId::UsageZeroOrOne)}));
+        refuse(rowLine,
+               Text(BatchText::ManifestOptionValue,
+                    {.n = rowLine, .name = name, .reason = Text(delay ? TextId::UsageMinutes : TextId::UsageZeroOrOne)}),
+               "bad_option_value");
       } else if (!check.nearest.empty()) {
-        refuse(rowLine, Text(BatchText::ManifestUnknownOptionGuess, {.n = rowLine, .name = name, .reason = check.nearest}));
+        refuse(rowLine, Text(BatchText::ManifestUnknownOptionGuess, {.n = rowLine, .name = name, .reason = check.nearest}),
+               "unknown_option");
       } else {
-        refuse(rowLine, Text(BatchText::ManifestUnknownOption, {.n = rowLine, .name = name}));
+        refuse(rowLine, Text(BatchText::ManifestUnknownOption, {.n = rowLine, .name = name}), "unknown_option");
       }
     }
     // Kept even when faulty, so that the files it names are checked too.
     manifest.rows.push_back(std::move(row));
   }
-  if (manifest.rows.empty() && manifest.problems.empty()) refuse(0, Text(TextId::ManifestNoUnit));
+  if (manifest.rows.empty() && manifest.problems.empty()) refuse(0, Text(TextId::ManifestNoUnit), "no_unit");
   return manifest;
 }
 

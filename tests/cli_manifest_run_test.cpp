@@ -77,6 +77,14 @@ TEST_F(ManifestRunTest, AMissingOrBadFileIsRefusedWithItsLineAndNothingIsSent) {
   EXPECT_NE(run.err.find("line 4: unknown option CheckBoxBuzer (did you mean CheckBoxBuzzer)"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("nothing was sent to any unit"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
+  // A script reads each problem's line, file and kind.
+  const ProgramResult json = RunFromRoot({"--lang", "en", "batch", dir.Path("site/rooms.csv"), "--json"});
+  EXPECT_EQ(json.status, 1);
+  for (const std::string& kind : std::vector<std::string>{"\"reason_kind\": \"file_not_found\"", "\"reason_kind\": \"bad_code_text\"",
+                                  "\"reason_kind\": \"unknown_option\"", "\"line\": 3", "\"line\": 4",
+                                  "\"file\": \"" + site + "/sets/missing.ini\""}) {
+    EXPECT_NE(json.out.find(kind), std::string::npos) << kind << "\n" << json.out;
+  }
   for (const auto& unit : units) EXPECT_EQ(unit->Snapshot().RequestCount(), 0u);
 }
 
