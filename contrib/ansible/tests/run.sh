@@ -68,7 +68,8 @@ INV
 # tree callback: ansible-core has no JSON callback of its own).
 play() {
   rm -rf "$work/tree"
-  ANSIBLE_CONFIG="$here/ansible.cfg" ANSIBLE_LOCAL_TEMP="$work/tmp" ANSIBLE_HOME="$work/ansible" \
+  ANSIBLE_CONFIG="$here/ansible.cfg" ANSIBLE_LOCAL_TEMP="$work/tmp" ANSIBLE_REMOTE_TEMP="$work/remote" \
+    ANSIBLE_HOME="$work/ansible" \
     ANSIBLE_CALLBACKS_ENABLED=tree ANSIBLE_CALLBACK_TREE_DIR="$work/tree" ANSIBLE_NOCOLOR=1 \
     ansible-playbook -i "$work/inventory.ini" "$here/tests/converge.yml" "$@"
 }
