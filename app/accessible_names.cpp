@@ -21,16 +21,20 @@ QString Caption(const QLabel* label) {
   return text.simplified();
 }
 
-// The nearest label left of the control on its row, else the nearest one above it.
+// Where w stands in its window.
+QRect InWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+// The nearest label left of the control on its row, else the nearest one above it; labels in
+// another panel count too (a caption may stand in a group box beside its control).
 QLabel* LabelOf(const QWidget* control) {
-  QWidget* parent = control->parentWidget();
-  if (!parent) return nullptr;
-  const QRect at = control->geometry();
+  const QRect at = InWindow(control);
   QLabel* best = nullptr;
   int bestDistance = INT_MAX;
-  for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-    if (label->isHidden() || Caption(label).isEmpty()) continue;
-    const QRect l = label->geometry();
+  for (QLabel* label : control->window()->findChildren<QLabel*>()) {
+    if (label->window() != control->window() || !label->isVisibleTo(control->window()) || Caption(label).isEmpty()) {
+      continue;
+    }
+    const QRect l = InWindow(label);
     const bool sameRow = l.center().y() >= at.top() && l.center().y() <= at.bottom() && l.right() <= at.left() + 2;
     const bool above = l.bottom() <= at.top() + 2 && at.top() - l.bottom() <= kAboveReach && l.left() < at.right() &&
                        l.right() > at.left();

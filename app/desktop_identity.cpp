@@ -1,6 +1,7 @@
 #include "app/desktop_identity.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QString>
 #include <exception>
 
@@ -28,4 +29,10 @@ QIcon ProgramIcon() {
   }
   if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("ccu-config"));
   return icon;
+}
+
+void IdentifyToTheDesktop() {
+  // The window manager matches the window to the desktop file: its icon and name in the task bar.
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(ccu::kDesktopFileId));
+  QGuiApplication::setWindowIcon(ProgramIcon());
 }

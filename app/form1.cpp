@@ -159,7 +159,11 @@ TForm1::TForm1(std::string exeDir, ccu::Session& session, PortLister listPorts, 
   ui_->COMlist->SetBeforePopup([this] { Guarded([this] { RelistPorts(); }); });
   // The box is narrow; a network port's name (rfc2217://host:port) is read whole in its tip.
   connect(ui_->COMlist, &QComboBox::currentTextChanged, ui_->COMlist,
-          [this](const QString& text) { ui_->COMlist->setToolTip(text); });
+          [this](const QString& text) {
+            const int item = ui_->COMlist->findText(text);
+            const QString tip = item >= 0 ? ui_->COMlist->itemData(item, Qt::ToolTipRole).toString() : QString();
+            ui_->COMlist->setToolTip(tip.isEmpty() ? text : tip);
+          });
   // 4. The saved name need not be one of them.
   ui_->COMlist->setCurrentText(Q(settings.comName));
   ShowCodes(settings.codes);
@@ -244,6 +248,17 @@ void TForm1::FillPortList(std::vector<std::string> names) {
   for (const auto& name : names) ui_->COMlist->addItem(Q(name));
 }
 
+// Each port's tip in the open list says what the system knows of it ("USB-SERIAL CH340 (COM5) ·
+// wch.cn"). Asked when the list opens, not at start-up: on Linux it takes a udev enumeration.
+void TForm1::ShowPortTips() {
+  const std::vector<ccu::PortInfo> known = ccu::SystemSerialPortInfo();
+  for (int i = 0; i < ui_->COMlist->count(); ++i) {
+    const std::string name = ui_->COMlist->itemText(i).toStdString();
+    const auto info = std::find_if(known.begin(), known.end(), [&](const ccu::PortInfo& p) { return p.name == name; });
+    if (info != known.end()) ui_->COMlist->setItemData(i, Q(ccu::PortTip(*info)), Qt::ToolTipRole);
+  }
+}
+
 void TForm1::RelistPorts() {
   // Replacing the items of an editable box would replace its text with the first item.
   const QString text = ui_->COMlist->currentText();
@@ -252,6 +267,7 @@ void TForm1::RelistPorts() {
     if (std::find(names.begin(), names.end(), extra) == names.end()) names.push_back(extra);
   }
   FillPortList(std::move(names));
+  ShowPortTips();
   ui_->COMlist->setCurrentText(text);
 }
 
@@ -429,7 +445,7 @@ void TForm1::N6Click(ccu::LanguageChoice choice) {
     }
     // The windows are laid out for their texts once, at start-up.
     sink_->Show({tr("语言将在下次启动时更改。\nThe language changes at the next start.").toStdString(),
-                 tr("语言 / Language").toStdString()});
+                 tr("语言 / Language", "the box after a choice: in the language shown").toStdString()});
   });
 }
 

@@ -83,6 +83,7 @@ class TForm1 : public QWidget, public PresetTarget {
 
   // "选择" of the preset dialog.
   void ApplyPreset(const ccu::PresetFields& fields, const std::optional<std::string>& mainParity) override;
+  ccu::CodeSet CurrentCodes() const override { return CodesFromControls(); }
 
 
  public slots:
@@ -112,6 +113,7 @@ class TForm1 : public QWidget, public PresetTarget {
   void FillPortList(std::vector<std::string> names);
   // The port box's list again, from the system and the simulated port; the text stays as it is.
   void RelistPorts();
+  void ShowPortTips();
   QMargins FrameMargins() const;
   // The client area that holds every control whole, with a margin.
   QSize ControlsExtent() const;

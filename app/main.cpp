@@ -57,9 +57,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   NameTheApplication();
-  // The window manager matches the window to the desktop file (its icon, its name in the task bar).
-  QGuiApplication::setDesktopFileName(ccu::kDesktopFileId);
-  QApplication::setWindowIcon(ProgramIcon());
+  IdentifyToTheDesktop();
   const std::optional<StartOptions> parsed = parser.Parse(QCoreApplication::arguments());
   if (!parsed) return 2;
   const StartOptions& options = *parsed;

@@ -10,14 +10,18 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <system_error>
 
 #include "app/chunk_hex_model.h"
 #include "app/chunk_map.h"
 #include "app/confirmer.h"
 #include "app/file_chooser.h"
+#include "config/app_paths.h"
 #include "config/backup_store.h"
+#include "config/platform/utf8_path.h"
 #include "ops/mcu_image.h"
 #include "ops/notices.h"
+#include "config/platform/utf8_path.h"
 
 namespace {
 
@@ -28,6 +32,18 @@ constexpr int kHexRowHeight = 20;
 constexpr int kHexHeaderWidth = 30;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Whether a backup written now would stay in dir: it takes new files, or it is yet to be made in a
+// folder that does.
+bool BackupFolderTakesFiles(const std::string& dir) {
+  std::error_code ec;
+  const std::filesystem::path path = ccu::platform::PathFromUtf8(dir);
+  if (std::filesystem::exists(path, ec)) {
+    return std::filesystem::is_directory(path, ec) && ccu::FolderTakesNewFiles(dir + "/");
+  }
+  const std::string parent = ccu::platform::Utf8FromPath(path.parent_path());
+  return ccu::FolderTakesNewFiles(parent + "/");
+}
 
 QString BackupName(const ccu::BackupEntry& entry) {
   if (entry.when.empty()) return Q(entry.label);
@@ -198,9 +214,15 @@ void TMemoryWindow::Guarded(const std::function<void()>& command) {
 
 void TMemoryWindow::RefreshBackups() {
   const std::string chosen = ChosenBackup() ? ChosenBackup()->path : std::string();
-  // Beside Config.ini, then the user's own folder, where backups go when that one takes none.
+  // Beside Config.ini, then the user's own folder, where backups go when that one takes none. The
+  // latter holds the backups of every copy of the tool whose folder takes none: it is listed only
+  // where this one's go there too.
   backups_.clear();
+  const std::string& fallback = host_.session.BackupFallbackDir();
+  const bool fallbackInUse = (!lastBackup_.empty() && !fallback.empty() && lastBackup_.rfind(fallback, 0) == 0) ||
+                             !BackupFolderTakesFiles(host_.session.Config().BackupDir());
   for (const std::string& dir : host_.session.BackupDirs()) {
+    if (dir == fallback && !fallbackInUse) continue;
     auto listed = ccu::BackupStore(dir).List();
     backups_.insert(backups_.end(), listed.begin(), listed.end());
   }
@@ -307,10 +329,10 @@ void TMemoryWindow::SaveImageClick() {
     host_.session.SaveImage([this]() -> std::optional<std::string> {
       const std::string dir = host_.session.Config().BackupDir();
       std::error_code ec;
-      std::filesystem::create_directories(dir, ec);
+      std::filesystem::create_directories(ccu::platform::PathFromUtf8(dir), ec);
       auto chosen = host_.chooser().ChooseSaveFileIn(kImageFilter, dir);
       if (!chosen || chosen->empty()) return std::nullopt;
-      if (std::filesystem::path(*chosen).extension().empty()) *chosen += ".ini";
+      if (ccu::platform::PathFromUtf8(*chosen).extension().empty()) *chosen += ".ini";
       return chosen;
     });
     RefreshBackups();

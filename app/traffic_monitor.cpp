@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "app/file_chooser.h"
+#include "config/platform/utf8_path.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ void TrafficMonitor::ClearClick() {
 }
 
 bool TrafficMonitor::SaveTo(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(ccu::platform::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   if (!out) return false;
   log_->Save(out);
   out.flush();

@@ -1,7 +1,9 @@
 // The preset library at a size no real one reaches: 100 series of 200 models each, generated beside
-// the executable. Listing it (ListSeries, ListModels) and switching series in the preset dialog,
-// which lists the new series' models into its model list. Run on Qt's offscreen platform.
+// the executable. Listing it (ListSeries, ListModels), switching series in the preset dialog,
+// which lists the new series' models into its model list, and a keystroke in its search box, which
+// filters both lists. Run on Qt's offscreen platform.
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include <algorithm>
@@ -25,6 +27,7 @@ constexpr int kSeries = 100;
 constexpr int kModels = 200;
 constexpr double kListingTargetMs = 50.0;
 constexpr double kSwitchTargetMs = 20.0;
+constexpr double kKeystrokeTargetMs = 16.0;  // one frame at 60 Hz: the list follows the typing
 
 std::string Name(const char* prefix, int i) {
   char buf[32];
@@ -50,9 +53,26 @@ bool MakeLibrary(const fs::path& exeDir) {
   return true;
 }
 
+// The listing as it was before: every entry's attribute word asked of the file system (a look at
+// each file), then sorted; kept here to measure the two side by side.
+std::size_t ListEveryEntryExamined(const std::string& exeDir) {
+  std::size_t total = 0;
+  for (const auto& series : ccu::ListSeries(exeDir)) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(exeDir + "Prj232Code/" + series)) {
+      const std::string name = e.path().filename().string();
+      if ((ccu::AttributeWord(e.path()) & ~0x1FFu) == 0 && name.size() > 4) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), ccu::ListingOrderLess);
+    total += names.size();
+  }
+  return total;
+}
+
 class NoTarget final : public PresetTarget {
  public:
   void ApplyPreset(const PresetFields&, const std::optional<std::string>&) override {}
+  CodeSet CurrentCodes() const override { return {}; }
 };
 
 class NoSink final : public NoticeSink {
@@ -77,7 +97,7 @@ int main(int argc, char** argv) {
   const std::string exeDir = pattern + "/";
 
   // Listing, with the functions the dialog uses.
-  std::vector<double> seriesMs, modelsMs, wholeMs;
+  std::vector<double> seriesMs, modelsMs, wholeMs, examinedMs;
   bool complete = true;
   for (int r = 0; r < runs; ++r) {
     auto t0 = Clock::now();
@@ -95,10 +115,17 @@ int main(int argc, char** argv) {
     for (const auto& s : ccu::ListSeries(exeDir)) total += ccu::ListModels(exeDir, s).size();
     wholeMs.push_back(MillisSince(t0));
     complete = complete && total == static_cast<std::size_t>(kSeries) * kModels;
+
+    t0 = Clock::now();
+    complete = complete && ListEveryEntryExamined(exeDir) == static_cast<std::size_t>(kSeries) * kModels;
+    examinedMs.push_back(MillisSince(t0));
   }
   if (!complete) Failed("presets/listing", "the listing did not find every series and model");
   Report("presets/list_whole_library [ms]", Median(wholeMs), "ms", kListingTargetMs,
          n + "; ListSeries + ListModels of all 100 series (20000 models)");
+  Info("presets/list_whole_library_examining_each [ms]", Median(examinedMs), "ms",
+       n + "; the same with every entry looked at, as the listing did before (ratio " +
+           std::to_string(Median(examinedMs) / std::max(Median(wholeMs), 1e-6)).substr(0, 4) + "x)");
   Report("presets/list_series [ms]", Median(seriesMs), "ms", kListingTargetMs, n + "; ListSeries, 100 series");
   Report("presets/list_models_one_series [ms]", Median(modelsMs), "ms", kListingTargetMs,
          n + "; ListModels, 200 models");
@@ -139,6 +166,43 @@ int main(int argc, char** argv) {
     Info("presets/dialog_series_switch_painted [ms]", Median(paintedMs), "ms", n + "; the same and the repaint");
     Info("presets/dialog_construction [ms]", Median(constructMs), "ms",
          "median of " + std::to_string(constructMs.size()) + "; lists 100 series, reads Config.ini");
+
+    // Typing into the search box, one character at a time, as an installer looks for a model: each
+    // keystroke filters the series list over all 20000 models and the selected series' models.
+    auto* search = dialog.findChild<QLineEdit*>("EditPrjSearch");
+    const QStringList queries{QStringLiteral("model-12"), QStringLiteral("series-07 model-1"), QStringLiteral("SERIES-099"),
+                              QStringLiteral("odel-19"), QStringLiteral("zzz")};
+    std::vector<double> firstMs, keyMs, indexMs;
+    bool filtered = true;
+    for (int r = 0; r < runs && search; ++r) {
+      dialog.hide();  // the library is indexed anew once a showing is on screen
+      t0 = Clock::now();
+      dialog.show();
+      QApplication::processEvents();
+      indexMs.push_back(MillisSince(t0));
+      for (const QString& query : queries) {
+        search->clear();
+        for (int i = 0; i < query.size(); ++i) {
+          t0 = Clock::now();
+          search->insert(query.mid(i, 1));
+          (firstMs.size() == static_cast<std::size_t>(r) ? firstMs : keyMs).push_back(MillisSince(t0));
+        }
+        int shown = 0;
+        for (int row = 0; row < seriesList->count(); ++row) shown += seriesList->isRowHidden(row) ? 0 : 1;
+        if (query == QStringLiteral("SERIES-099")) filtered = filtered && shown == 1;
+        if (query == QStringLiteral("zzz")) filtered = filtered && shown == 0 && modelList->count() == 0;
+      }
+    }
+    if (!search || !filtered) {
+      Failed("presets/dialog_search_keystroke", "the search did not filter the lists");
+    } else {
+      Report("presets/dialog_search_keystroke [ms]", Median(keyMs), "ms", kKeystrokeTargetMs,
+             "median of " + std::to_string(keyMs.size()) + " keystrokes; filters 100 series over 20000 models");
+      Info("presets/dialog_search_first_keystroke [ms]", Median(firstMs), "ms",
+           "median of " + std::to_string(firstMs.size()) + "; the first of a showing");
+      Info("presets/dialog_show_and_index [ms]", Median(indexMs), "ms",
+           "median of " + std::to_string(indexMs.size()) + "; show, then the 20000 models indexed before typing");
+    }
   }
   dialog.hide();
 

@@ -49,6 +49,7 @@ std::optional<Command> CommandNamed(const QString& name) {
   if (name == "ports") return Command::Ports;
   if (name == "compare") return Command::Compare;
   if (name == "batch") return Command::Batch;
+  if (name == "presets") return Command::Presets;
   return std::nullopt;
 }
 
@@ -79,9 +80,10 @@ ParsedArgs Parse(const QStringList& args) {
                                       "batch: run just the rooms that did not succeed in the report FILE.", "FILE");
   const QCommandLineOption report("report", "batch: also write the run's JSON document (as --json prints it) to FILE.",
                                   "FILE");
-  parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang, check, skipMatching, only, failedFrom,
-                     report});
-  parser.addPositionalArgument("command", "read, download, erase, codes, options, compare, batch or ports");
+  const QCommandLineOption preset("preset", "codes: send this preset of the library instead of a FILE.", "MAKER/MODEL");
+  parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang, preset, check, skipMatching, only,
+                     failedFrom, report});
+  parser.addPositionalArgument("command", "read, download, erase, codes, options, compare, batch, ports or presets");
 
   if (!parser.parse(args)) return Usage(parser.errorText());
   if (parser.isSet(help)) {
@@ -111,6 +113,7 @@ ParsedArgs Parse(const QStringList& args) {
   if (parser.isSet(noVerify) && *command != Command::Download) return Usage(QT(TextId::UsageNoVerifyBelongs));
   if (parser.isSet(yes) && *command != Command::Erase) return Usage(QT(TextId::UsageYesBelongs));
   if (parser.isSet(jobs) && *command != Command::Batch) return Usage(QT(TextId::UsageJobsBelongs));
+  if (parser.isSet(preset) && *command != Command::Codes) return Usage(QT(TextId::UsagePresetBelongs));
   for (const auto* batchOnly : {&check, &skipMatching, &only, &failedFrom, &report}) {
     if (parser.isSet(*batchOnly) && *command != Command::Batch) {
       return Usage(QString::fromStdString(Text(BatchText::UsageBelongsToBatch, {.name = "--" + batchOnly->names().first().toStdString()})));
@@ -140,6 +143,10 @@ ParsedArgs Parse(const QStringList& args) {
     request.skipMatching = parser.isSet(skipMatching);
     return Accepted(request);
   }
+  if (*command == Command::Presets) {
+    if (!rest.isEmpty() || parser.isSet(port) || parser.isSet(sim)) return Usage(QT(TextId::UsagePresetsNothingMore));
+    return Accepted(request);
+  }
   if (*command == Command::Ports) {
     if (!rest.isEmpty() || parser.isSet(port) || parser.isSet(sim)) return Usage(QT(TextId::UsagePortsNothingMore));
     return Accepted(request);
@@ -150,9 +157,15 @@ ParsedArgs Parse(const QStringList& args) {
   if (!request.sim && request.port.empty()) return Usage(QT(TextId::UsagePortName));
 
   switch (*command) {
+    case Command::Codes:
+      if (parser.isSet(preset)) {
+        if (!rest.isEmpty() || parser.value(preset).isEmpty()) return Usage(QT(TextId::UsageCodesFileOrPreset));
+        request.preset = parser.value(preset).toStdString();
+        break;
+      }
+      [[fallthrough]];
     case Command::Read:
     case Command::Download:
-    case Command::Codes:
     case Command::Compare:
       if (rest.size() != 1) return Usage(QT(TextId::UsageTakesOneFile, {.name = positional[0].toStdString()}));
       request.file = rest[0].toStdString();
@@ -178,6 +191,7 @@ ParsedArgs Parse(const QStringList& args) {
       break;
     case Command::Ports:
     case Command::Batch:
+    case Command::Presets:
       break;
   }
   return Accepted(request);

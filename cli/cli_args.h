@@ -16,13 +16,14 @@ inline constexpr int kExitDone = 0;     // the unit did what was asked
 inline constexpr int kExitFailed = 1;   // the unit failed or did not answer, or the file was unusable
 inline constexpr int kExitUsage = 2;    // the command line was wrong
 
-enum class Command { Read, Download, Erase, Codes, Options, Compare, Ports, Batch };
+enum class Command { Read, Download, Erase, Codes, Options, Compare, Ports, Batch, Presets };
 
 struct Request {
   Command command = Command::Ports;
   std::string port;  // as the port box takes it: ttyUSB0, pts/3, /dev/ttyS1, COM3
   bool sim = false;  // the simulated unit inside the process instead of a port
   std::string file;  // read, download, codes
+  std::string preset;  // codes --preset MAKER/MODEL, instead of file
   bool verify = true;  // download: read the unit back and compare
   std::vector<OptionChange> changes;  // options NAME=VALUE ...
   bool json = false;  // one JSON document on stdout

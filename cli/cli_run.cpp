@@ -1,11 +1,10 @@
 #include "cli/cli_run.h"
+#include "cli/console_out.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#ifndef _WIN32
-#include <QSerialPortInfo>
-#endif
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +13,11 @@
 #include "cli/cli_texts.h"
 #include "cli/console_out.h"
 #include "cli/outcome_json.h"
+#include "cli/preset_source.h"
 #include "cli/progress_bar.h"
 #include "cli/stop_signals.h"
 #include "cli/unit_runner.h"
+#include "config/preset_library.h"
 #include "link/qt/port_names.h"
 #include "ops/notices.h"
 
@@ -38,27 +39,27 @@ void Say(std::FILE* err, const Notice& box) {
 }
 
 int RunPorts(std::FILE* out, QJsonObject* report) {
-  std::vector<std::string> names = SystemSerialPorts();
+  const std::vector<PortInfo> found = SystemSerialPortInfo();
+  std::vector<std::string> names;
+  for (const PortInfo& p : found) names.push_back(p.name);
   SortPortNames(names);
   QJsonArray ports;
   for (const std::string& name : names) {
+    const PortInfo& info = *std::find_if(found.begin(), found.end(), [&](const PortInfo& p) { return p.name == name; });
     QJsonObject port{{"name", QString::fromStdString(name)}};
     std::string line = name;
-#ifndef _WIN32
-    // What the system knows of the port: the adapter's description, maker, USB ids, serial number.
-    // (Windows builds have no Qt SerialPort: the name alone there.)
-    const QSerialPortInfo info(QString::fromStdString(name));
-    const auto add = [&](const char* key, const QString& value) {
-      if (value.isEmpty()) return;
-      port[key] = value;
-      line += std::string("\t") + key + "=" + value.toStdString();
+    // What the system knows of the port: the adapter's description, maker, USB ids, serial number
+    // (on Windows the device manager's entry; none under Wine).
+    const auto add = [&](const char* key, const std::string& value) {
+      if (value.empty()) return;
+      port[key] = QString::fromStdString(value);
+      line += std::string("\t") + key + "=" + value;
     };
-    add("description", info.description());
-    add("manufacturer", info.manufacturer());
-    if (info.hasVendorIdentifier()) add("vendor_id", QString::asprintf("%04x", info.vendorIdentifier()));
-    if (info.hasProductIdentifier()) add("product_id", QString::asprintf("%04x", info.productIdentifier()));
-    add("serial_number", info.serialNumber());
-#endif
+    add("description", info.description);
+    add("manufacturer", info.maker);
+    add("vendor_id", info.vendorId);
+    add("product_id", info.productId);
+    add("serial_number", info.serialNumber);
     ports.append(port);
     if (!report) PrintLine(out, line);
   }
@@ -77,7 +78,8 @@ Operation OperationOf(Command command) {
     case Command::Options: return Operation::OptionsRead;
     case Command::Compare: return Operation::Compare;
     case Command::Ports:
-    case Command::Batch: break;
+    case Command::Batch:
+    case Command::Presets: break;
   }
   return Operation::PortOpen;
 }
@@ -85,7 +87,7 @@ Operation OperationOf(Command command) {
 // The command's one step.
 StepPlan StepOf(const Request& request) {
   StepPlan step;
-  step.file = request.file;
+  step.file = request.preset.empty() ? request.file : std::string(kPresetCellPrefix) + request.preset;
   switch (request.command) {
     case Command::Read: step.kind = StepKind::Read; break;
     case Command::Download: step.kind = StepKind::Download; break;
@@ -97,7 +99,8 @@ StepPlan StepOf(const Request& request) {
       break;
     case Command::Compare: step.kind = StepKind::Compare; break;
     case Command::Ports:
-    case Command::Batch: break;
+    case Command::Batch:
+    case Command::Presets: break;
   }
   return step;
 }
@@ -171,6 +174,8 @@ int RunCommand(const Request& request, std::FILE* out, std::FILE* err, QJsonObje
       return RunPorts(out, report);
     case Command::Batch:
       return RunBatch(request, out, err);
+    case Command::Presets:
+      return RunPresets(out, report);
     default:
       return RunSingle(request, out, err, report);
   }

@@ -133,11 +133,13 @@ constexpr TextRow kTexts[] = {
   ccu-cli (--port NAME | --sim) download FILE [--no-verify]
   ccu-cli (--port NAME | --sim) erase --yes
   ccu-cli (--port NAME | --sim) codes FILE               传送代码文件中的投影机代码
+  ccu-cli (--port NAME | --sim) codes --preset MAKER/MODEL  传送预设值库中的一个型号
   ccu-cli (--port NAME | --sim) options [NAME=VALUE ...]
   ccu-cli (--port NAME | --sim) compare FILE             设备与 FILE 中的映像比较
   ccu-cli batch MANIFEST [--jobs N]                      按清单同时处理多台设备，每行一台
           [--check | --skip-matching] [--only ROOM,ROOM | --failed-from FILE] [--report FILE]
   ccu-cli ports
+  ccu-cli presets                                        列出预设值库：厂家/型号、连接、来源
 每个命令都可加 --json：在标准输出打印一个 JSON 文档。
 )",
      R"(Usage:
@@ -145,11 +147,13 @@ constexpr TextRow kTexts[] = {
   ccu-cli (--port NAME | --sim) download FILE [--no-verify]
   ccu-cli (--port NAME | --sim) erase --yes
   ccu-cli (--port NAME | --sim) codes FILE               the code transfer of a code-set file
+  ccu-cli (--port NAME | --sim) codes --preset MAKER/MODEL  the same from the preset library
   ccu-cli (--port NAME | --sim) options [NAME=VALUE ...]
   ccu-cli (--port NAME | --sim) compare FILE             the unit against the image of FILE
   ccu-cli batch MANIFEST [--jobs N]                      many units at once, one a manifest row
           [--check | --skip-matching] [--only ROOM,ROOM | --failed-from FILE] [--report FILE]
   ccu-cli ports
+  ccu-cli presets                                        the preset library: maker/model, link, source
 Every command takes --json: one JSON document on stdout.
 )"},
     {TextId::UsageDetails, R"(
@@ -159,7 +163,8 @@ download FILE   发送 FILE（read 写出的文件或 Config.ini）的 McuData�
                 除非给出 --no-verify。
 erase --yes     清除设备的全部存储器；没有 --yes 时不发送任何数据。
 codes FILE      发送导出文件中的代码（Option 段：Open、Close、Video、Rgb、BaudRate、数字形式的
-                Parity），与“传送”相同；先检查代码文本。
+                Parity），与“传送”相同；先检查代码文本。--preset MAKER/MODEL 代替 FILE：预设值库中的
+                型号（先找你自己的预设值，再找随程序的 Prj232Code；不区分大小写，厂家也可用中文名）。
 options         打印设备的 15 个设置值，每行一个 NAME=VALUE。给出键值对时，先读取，修改指定的值，
                 再写回。名称（不区分大小写；也可用设置对话框中的标题）：
 %1
@@ -167,17 +172,19 @@ compare FILE    读取设备，列出与 FILE 的 McuData 不同的块；相同�
 batch MANIFEST  同时处理多台设备，每台在自己的串口上。MANIFEST 为 CSV，表头为
                 room,port,backup,codes,options,download，每行一台设备；除 room 和 port 外都可为空。
                 backup：文件夹，设备的映像以时间和房间命名另存一个文件；download：写入并校验的映像
-                文件；codes：要传送的代码文件；options：空格分隔的 NAME=VALUE。每台设备按此顺序执行，
-                遇到第一个失败即停止。--jobs N 限制同时处理的台数。清单中的路径相对于清单所在的文件夹；
-                询问任何设备之前，先读取并检查清单中的每个文件、创建或确认每个备份文件夹，有问题时
-                逐条列出行号，不发送任何数据。结束时打印一张表，表下是每个失败房间的说明和一行汇总；
-                只有所有设备都成功时退出码为 0。
+                文件；codes：要传送的代码文件，或 preset:MAKER/MODEL；options：空格分隔的
+                NAME=VALUE。每台设备按此顺序执行，遇到第一个失败即停止。--jobs N 限制同时处理的
+                台数。清单中的路径相对于清单所在的文件夹；询问任何设备之前，先读取并检查清单中的每个
+                文件、创建或确认每个备份文件夹，有问题时逐条列出行号，不发送任何数据。结束时打印一张
+                表，表下是每个失败房间的说明和一行汇总；只有所有设备都成功时退出码为 0。
                 --check：读取每台设备（设置，以及有 download 的行的存储映像）并与清单比较，不写入任何
                 数据，逐个房间列出不同之处（设置按名称，映像按块号；codes 无法读回，不检查）；全部一致
                 时退出码 0，有不同时 1，失败时 2。--skip-matching：先比较，只写入不同的部分。
                 --report FILE：把本次结果的 JSON 文档（与 --json 相同）写入 FILE；--only ROOM,ROOM
                 与 --failed-from FILE（之前的报告中未成功的房间）只执行这些行。
 ports           列出本机的串口，以及系统所知的每个串口的信息。
+presets         列出预设值库的每个型号：厂家/型号、波特率和校验、来源（型号文件的第一行注释），
+                你自己的预设值标为 user。
 
 退出码：0 设备完成了要求的操作；1 操作失败、设备无应答或文件不可用（原因在标准错误输出）；
 2 命令行有误。
@@ -191,6 +198,9 @@ download FILE   sends the McuData of FILE (a file written by read, or a Config.i
 erase --yes     clears the unit's whole memory; without --yes nothing is sent.
 codes FILE      sends the code set of an exported file (section Option: Open, Close, Video, Rgb,
                 BaudRate, Parity as a digit), as "传送" does; the code texts are checked first.
+                --preset MAKER/MODEL instead of FILE: a model of the preset library (your own
+                presets first, then the shipped Prj232Code; any letter case, the maker's Chinese
+                name too). An unknown name gets the nearest ones.
 options         prints the unit's 15 option values, one NAME=VALUE a line. With pairs, reads them,
                 changes the named ones and writes the block back. Names (letter case does not
                 count; the captions of the options dialog work too):
@@ -201,13 +211,13 @@ batch MANIFEST  runs many units at once, each on its own port. MANIFEST is CSV w
                 room,port,backup,codes,options,download and one row a unit; any cell but room and
                 port may be empty. backup: a folder that gets the unit's image as a file of its own,
                 named by the time and the room; download: a file whose image is written with
-                verify; codes: a code-set file to transfer; options: space-separated NAME=VALUE
-                pairs. A unit runs its steps in that order and stops at its first failure. --jobs N
-                bounds how many units run at once. Paths in the manifest are taken from its own
-                folder. Before any unit is asked, every file it names is read and checked and every
-                backup folder made or found writable; each problem is told with its line and
-                nothing is sent. Ends with a table, an explanation for each failed room below it
-                and a summary line; exit 0 only when every unit succeeded.
+                verify; codes: a code-set file to transfer, or preset:MAKER/MODEL; options:
+                space-separated NAME=VALUE pairs. A unit runs its steps in that order and stops at
+                its first failure. --jobs N bounds how many units run at once. Paths in the manifest
+                are taken from its own folder. Before any unit is asked, every file it names is read
+                and checked and every backup folder made or found writable; each problem is told
+                with its line and nothing is sent. Ends with a table, an explanation for each failed
+                room below it and a summary line; exit 0 only when every unit succeeded.
                 --check reads each unit (its options, and its image where the row has a download),
                 compares it with the row and writes nothing; it tells per room what differs (options
                 by name, chunks by number; a codes cell cannot be read back and is not checked).
@@ -216,6 +226,8 @@ batch MANIFEST  runs many units at once, each on its own port. MANIFEST is CSV w
                 (as --json prints it) to FILE; --only ROOM,ROOM and --failed-from FILE (the rooms
                 that did not succeed in such a report) run just those rows.
 ports           lists the machine's serial ports with what the system knows of each.
+presets         lists every model of the preset library: maker/model, baud rate and parity, and
+                source (the model file's first comment line); your own presets are marked user.
 
 --port NAME     a local port (ttyUSB0, pts/3, a full path, COM3), or a unit behind a serial device
                 server: rfc2217://HOST:PORT (the tool sets the line to 38400 8N1) or
@@ -244,6 +256,16 @@ unusable (the reason on stderr); 2 for a wrong command line.
      "a name Windows keeps for a device (CON, NUL, COM1 ...)"},
     {TextId::BadName, "文件名含有 Windows 不允许的字符或结尾（< > : \" / \\ | ? *，末尾的点或空格）",
      "a character or ending Windows refuses in a file name (< > : \" / \\ | ? *, a dot or space at the end)"},
+    {TextId::UnknownPreset, "没有预设值 {name}（厂家/型号，见 ccu-cli presets）",
+     "no preset {name} (MAKER/MODEL, see ccu-cli presets)"},
+    {TextId::NearestPresets, "；最接近的：{name}",
+     "; nearest: {name}"},
+    {TextId::UsageCodesFileOrPreset, "codes 需要一个文件 FILE 或 --preset MAKER/MODEL，二者取一",
+     "codes takes one FILE or --preset MAKER/MODEL, not both"},
+    {TextId::UsagePresetBelongs, "--preset 只用于 codes",
+     "--preset belongs to codes"},
+    {TextId::UsagePresetsNothingMore, "presets 只带 --json",
+     "presets takes nothing but --json"},
 };
 
 static_assert(std::size(kTexts) == static_cast<std::size_t>(TextId::kCount), "a row for every TextId");

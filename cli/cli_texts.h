@@ -80,6 +80,11 @@ enum class TextId {
   DetailFault,
   ReservedName,
   BadName,
+  UnknownPreset,
+  NearestPresets,
+  UsageCodesFileOrPreset,
+  UsagePresetBelongs,
+  UsagePresetsNothingMore,
   kCount,  // not a row: the number of rows
 };
 

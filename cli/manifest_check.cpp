@@ -13,6 +13,7 @@
 #include "config/app_paths.h"
 #include "config/config_ini.h"
 #include "config/platform/file_replace.h"
+#include "config/preset_library.h"
 #include "ops/controller.h"
 #include "ops/mcu_image.h"
 #include "ops/notices.h"
@@ -38,9 +39,11 @@ std::string NoticeLine(const Notice& notice) {
 
 // A file a step could not read.
 ManifestProblem ProblemOf(int line, const std::string& file, const FileProblem& problem) {
-  const std::string why = problem.failure.kind == FileFailureKind::NotFound ? Text(BatchText::ManifestNoFile)
-                          : problem.failure.systemText.empty()              ? problem.text
-                                                                            : problem.failure.systemText;
+  // An unknown preset says which names are near; a file, the system's words.
+  const bool missingFile = problem.failure.kind == FileFailureKind::NotFound && !file.starts_with(kPresetCellPrefix);
+  const std::string why = missingFile                               ? Text(BatchText::ManifestNoFile)
+                          : !problem.failure.systemText.empty() ? problem.failure.systemText
+                                                                : problem.text;
   return {.line = line,
           .text = Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}),
           .file = file,
@@ -115,7 +118,8 @@ void ResolveAndCheck(Manifest& manifest, const std::string& folder) {
   };
   for (ManifestRow& row : manifest.rows) {
     row.backup = Resolved(folder, row.backup);
-    row.codes = Resolved(folder, row.codes);
+    // A preset of the library is a name, not a path.
+    if (!row.codes.starts_with(kPresetCellPrefix)) row.codes = Resolved(folder, row.codes);
     row.download = Resolved(folder, row.download);
     const int line = row.line;
     check("backup", row.backup, [&] { return BackupProblem(line, row.backup); });

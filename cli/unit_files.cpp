@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "cli/cli_texts.h"
+#include "cli/preset_source.h"
 #include "config/app_paths.h"
 #include "config/backup_store.h"
 #include "config/file_names.h"
@@ -114,7 +115,10 @@ std::variant<ImageInput, FileProblem> ReadImageFile(const std::string& file, Ope
   return input;
 }
 
-std::variant<CodeSet, FileProblem> ReadCodeSetFile(const std::string& file) {
+std::variant<CodeSet, FileProblem> ReadCodeSetFile(const std::string& cell) {
+  std::string unknown;
+  const std::string file = CodesFileOfCell(cell, &unknown);
+  if (!unknown.empty()) return Problem(FileFailureKind::NotFound, FileAccess::Read, cell, unknown, unknown);
   if (auto problem = NotReadable(file)) return *problem;
   std::optional<Notice> unread;
   CodeSet codes = ReadInfoFromIniFile(file, &unread);

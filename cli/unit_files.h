@@ -28,8 +28,8 @@ struct ImageInput {
 };
 std::variant<ImageInput, FileProblem> ReadImageFile(const std::string& file, Operation op);
 
-// The code set of section Option of file.
-std::variant<CodeSet, FileProblem> ReadCodeSetFile(const std::string& file);
+// The code set of section Option of a file, or of the model file of "preset:MAKER/MODEL".
+std::variant<CodeSet, FileProblem> ReadCodeSetFile(const std::string& cell);
 
 // Keeps a read's image: into file (Read) or as a new file of the folder (Backup, labelled by room).
 std::optional<FileProblem> KeepImage(StepKind kind, const std::string& file, const std::string& room,

@@ -149,6 +149,8 @@ void UnitRun::Start(std::function<void(UnitRun&)> onEnd) {
   start_ = std::chrono::steady_clock::now();
   parts_ = std::make_unique<Parts>(err_, plan_.progressBar);
   parts_->hearing.run = this;
+  // An open that waits for a network port's far end ends at once on Ctrl-C.
+  parts_->system.SetStopRequested([] { return StopSignal() != 0; });
   if (!Prepare() || !Open()) {
     End();
     return;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "config/config_ini.h"
+#include "config/file_names.h"
 #include "config/ini_file.h"
 #include "config/platform/file_replace.h"
 #include "config/platform/process.h"
@@ -200,6 +201,7 @@ std::string CleanBackupLabel(const std::string& label) {
 }
 
 std::optional<Notice> SaveImageFile(const std::string& path, const std::vector<std::string>& mcuValues) {
+  if (const auto bad = FileNameFailure(path, FileAccess::Write)) return PlatformError(NameRefusedText(*bad));
   const fs::path target = PathFromUtf8(path);
   // Written whole under a hidden name first, then put in the target's place in one step: the INI
   // writer would keep the old file's other lines.

@@ -61,8 +61,9 @@ constexpr std::chrono::seconds kLockWait(3);
 
 std::string HeldText(const std::string& path) { return "Unable to write to " + path + ": another program holds it"; }
 
-// Holds the lock beside the file (".Config.ini.lock") for one save. Where no lock can be had (the
-// folder takes no new files, or the file system has no locks) the save goes on without it.
+// Holds the lock beside the file (".Config.ini.lock") for one save; where that cannot be made (the
+// folder takes no new files), the lock on the file itself. Where no lock can be had (no file yet,
+// or the file system has no locks) the save goes on without it.
 class SaveLock {
  public:
   SaveLock(const std::string& path, bool wanted) {
@@ -72,7 +73,10 @@ class SaveLock {
     const std::string lockPath = file.has_parent_path()
                                      ? platform::JoinPath(platform::Utf8FromPath(file.parent_path()), name)
                                      : name;
-    busy_ = lock_.Acquire(lockPath, kLockWait) == platform::FileLock::Result::Busy;
+    auto held = lock_.Acquire(lockPath, kLockWait);
+    // No lock file can be made here, so every save of the file is in place: the file itself holds.
+    if (held == platform::FileLock::Result::Unavailable) held = lock_.AcquireOnFile(path, kLockWait);
+    busy_ = held == platform::FileLock::Result::Busy;
   }
   bool Busy() const { return busy_; }
 

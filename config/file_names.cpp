@@ -77,6 +77,13 @@ std::optional<FileFailure> FileNameFailure(std::string_view path, FileAccess acc
   return FileNameFailureOn(path, access, kWindows);
 }
 
+std::string NameRefusedText(const FileFailure& failure) {
+  return "Unable to write to " + failure.path + ": " +
+         (failure.kind == FileFailureKind::ReservedName
+              ? "a name Windows keeps for a device (CON, NUL, COM1 ...)"
+              : "a character or ending Windows refuses in a file name (< > : \" / \\ | ? *, a dot or space at the end)");
+}
+
 std::string ShownPathOn(std::string_view path, bool windows) {
   std::string shown(path);
   if (!windows) return shown;

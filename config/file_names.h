@@ -19,6 +19,9 @@ namespace ccu {
 // for a file to be read only on Windows, where an existing file of that name can be read elsewhere.
 std::optional<FileFailure> FileNameFailure(std::string_view path, FileAccess access);
 
+// "Unable to write to <path>: <why>", the platform's words for a write refused by its name.
+std::string NameRefusedText(const FileFailure& failure);
+
 // As above with the system given, for the rules of both on one machine.
 std::optional<FileFailure> FileNameFailureOn(std::string_view path, FileAccess access, bool windows);
 

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "config/file_names.h"
+#include "config/platform/file_in_place.h"
 #include "config/platform/file_replace.h"
 #include "config/platform/process.h"
 #include "config/platform/utf8_path.h"
@@ -493,6 +495,8 @@ std::optional<std::string> IniFile::NewFileBytes(const std::string& section,
 
 void IniFile::WriteStrings(const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& values) {
+  // Before the file is looked at: on Windows COM5.ini would open the port.
+  if (const auto bad = FileNameFailure(path_, FileAccess::Write)) throw IniWriteError(path_, NameRefusedText(*bad));
   Document doc;
   std::string reason;
   const LoadResult loaded = Load(path_, doc, &reason);
@@ -666,7 +670,7 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
   }
   if (created == platform::CreateOutcome::Refused && existed) {
     // A shared install folder may refuse new files while Config.ini itself is writable.
-    if (!platform::WriteInPlace(targetPath, bytes, blankLine)) throw IniWriteError(path);
+    if (!platform::RewriteInPlace(targetPath, bytes, blankLine)) throw IniWriteError(path);
     return;
   }
   if (created != platform::CreateOutcome::Created) throw IniWriteError(path);

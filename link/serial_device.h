@@ -64,14 +64,20 @@ class SerialDevice {
   // While an Open waits for a far end and runs the event loop meanwhile (a network port): a timer
   // or a queued call may land in the middle, and a second Open then fails at once.
   virtual bool Opening() const { return false; }
+  // Asked while an Open waits for a far end (a network port), between the slices of what comes
+  // and every few milliseconds: true ends the wait at once and the open fails, as the user's stop
+  // (Ctrl-C) asks. Empty: never.
+  void SetStopRequested(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
 
  protected:
   void NotifyBytesReady() const {
     if (bytesReady_) bytesReady_();
   }
+  bool StopRequested() const { return stopRequested_ && stopRequested_(); }
 
  private:
   std::function<void()> bytesReady_;
+  std::function<bool()> stopRequested_;
 };
 
 }  // namespace ccu

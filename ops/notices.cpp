@@ -19,7 +19,7 @@ struct NoticeRow {
 };
 
 // Ordered as NoticeId.
-constexpr std::array<NoticeRow, 25> kNotices{{
+constexpr std::array<NoticeRow, 26> kNotices{{
     {NoticeId::PortNotOpen, "port_not_open", "串口未开", "com error", "The port is not open", "com error"},
     {NoticeId::PortOpenFailed, "port_open_failed", "串口打开错误", "com error", "The port could not be opened",
      "com error"},
@@ -70,6 +70,8 @@ constexpr std::array<NoticeRow, 25> kNotices{{
      "Memory image"},
     {NoticeId::ReadKeptInBackup, "read_kept_in_backup", "读取的数据已保存在备份文件中：{name}", "MCU 数据",
      "The data read is kept in the backup file {name}", "MCU data"},
+    {NoticeId::OtherChunk, "other_chunk", "设备应答的是另一块数据", "MCU 数据", "The unit answered for another chunk",
+     "MCU data"},
 }};
 
 NoticeLanguage g_language = NoticeLanguage::Chinese;
@@ -123,6 +125,8 @@ NoticeId ReplyFaultNotice(ReplyFault fault) {
     case ReplyFault::ChunkChecksum:
     case ReplyFault::WriteReplySize:
       return NoticeId::ReplyError;
+    case ReplyFault::LastIndex:
+      return NoticeId::OtherChunk;
     default:
       return NoticeId::ChipError;
   }

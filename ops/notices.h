@@ -41,6 +41,7 @@ enum class NoticeId {
   DownloadMaybeIncomplete,
   ImageLoaded,
   ReadKeptInBackup,
+  OtherChunk,
 };
 
 // The values a row's text may name: {chunks}, {n}, {m}, {total}, {name}, {reason}.

@@ -5,6 +5,7 @@
 
 #include "config/backup_store.h"
 #include "ops/notices.h"
+#include "config/platform/utf8_path.h"
 
 namespace ccu {
 
@@ -95,7 +96,7 @@ void Session::Keep(Outcome& outcome) {
   if (refused && !backupFallbackDir_.empty()) {
     // A shared install folder takes no backups: the user's own folder does, made when first needed.
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(backupFallbackDir_).parent_path(), ec);
+    std::filesystem::create_directories(platform::PathFromUtf8(backupFallbackDir_).parent_path(), ec);
     if (!BackupStore(backupFallbackDir_).Write(values, backupLabel_, now, &backup)) {
       outcome.backupFallback = backupFallbackDir_;
       refused.reset();

@@ -153,3 +153,6 @@ check "ccu-config.exe --window about --screenshot" \
   run ccu-config.exe --lang zh --sim-in-process --window about --screenshot about.png
 mv "$app/about.png" "$about"
 echo "Screenshots: $shot $about $dir/ccu-config-wine-com-read.png"
+
+echo "== Chinese names everywhere under Wine: user, folders, files, console"
+scripts/test-windows-unicode.sh "$app" "$dir/unicode" build/ccu-sim

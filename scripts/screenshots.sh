@@ -2,10 +2,10 @@
 # The README's screenshots, made by the tool's own --screenshot under Xvfb against the unit it
 # simulates inside itself: the main window while a download is being read back, and the memory
 # window after a compare with a backup that differs from the unit in two chunks; then the main
-# window and the options dialog in Chinese and in English.
+# window, the options dialog and the menu bar in Chinese and in English.
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 #   (writes docs/main-window.png, docs/memory-window.png, docs/main-window-{zh,en}.png,
-#    docs/options-{zh,en}.png)
+#    docs/options-{zh,en}.png, docs/menu-bar-{zh,en}.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -48,5 +48,7 @@ printf '[Option]\r\nOpen=BE EF 03 06 00 BA D2 01 00 00 60 01 00\r\nClose=BE EF 0
 for lang in zh en; do
   shot --lang "$lang" --click Button2 --screenshot-after-ms 300 --screenshot "docs/main-window-$lang.png"
   shot --lang "$lang" --window options --screenshot "docs/options-$lang.png"
+  # The menu bar with its menu 设备 / Unit open, as Alt+D opens it.
+  shot --lang "$lang" --menu MenuDevice --screenshot-after-ms 300 --screenshot "docs/menu-bar-$lang.png"
 done
-echo "docs/main-window.png docs/memory-window.png docs/main-window-{zh,en}.png docs/options-{zh,en}.png"
+echo "docs/main-window.png docs/memory-window.png docs/main-window-{zh,en}.png docs/options-{zh,en}.png docs/menu-bar-{zh,en}.png"

@@ -1,5 +1,6 @@
 # The main window and the program, on Qt's offscreen platform.
 set(_app ${CMAKE_CURRENT_LIST_DIR})
+find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 ccu_add_test(app_tests
   SOURCES
     ${_app}/app_qt_app.cpp
@@ -12,7 +13,8 @@ ccu_add_test(app_tests
     ${_app}/app_memory_window_test.cpp
     ${_app}/app_monitor_test.cpp
     ${_app}/app_language_test.cpp
-  LIBS ccu_app util
+    ${_app}/app_menu_test.cpp
+  LIBS ccu_app util Qt6::Test
   GUI)
 
 # Runs $CCU_BUILD_DIR/ccu-config, so it is built first.

@@ -2,6 +2,8 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 
 #include "app/box_width.h"
 #include "support/app_support.h"
@@ -308,6 +310,35 @@ TEST_F(MenuTest, PresetDialogOnlyWhileTheQueueIsIdle) {
     form->N1Click();
     EXPECT_EQ(closer.titles, std::vector<QString>{"ProjecterSet"});
   }
+}
+
+// Alt and the menu's letter, the arrows and Return: both dialogs without a mouse.
+TEST_F(MenuTest, BothDialogsOpenFromTheKeyboardAlone) {
+  MakeWithDialogs();
+  form->show();
+  struct Row {
+    Qt::Key menu;
+    int downs;  // from the first item, separators skipped
+    const char* title;
+    const char* opens;
+  } const rows[] = {{Qt::Key_T, 0, "ProjecterSet", "MenuTools"}, {Qt::Key_D, 4, "其他设置", "MenuDevice"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Find<QWidget>("OpenEdit")->setFocus();
+    QTest::qWait(20);  // what the activation queued, before the keys
+    ModalCloser closer;
+    QTest::keyClick(form.get(), row.menu, Qt::AltModifier);
+    auto* menu = form->findChild<QMenu*>(row.opens);
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 100 && !menu->isVisible(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(menu->isVisible());
+    for (int i = 0; i < row.downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(closer.titles, std::vector<QString>{row.title});
+  }
+  form->hide();
 }
 
 TEST_F(MenuTest, OptionsDialogAlwaysOpens) {

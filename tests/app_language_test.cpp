@@ -353,6 +353,11 @@ void CollectUnnamed(QAccessibleInterface* node, Language language, const QString
   auto* widget = qobject_cast<QWidget*>(node->object());
   const bool control = widget && QAccessible::queryAccessibleInterface(widget) == node;
   if (control && state.focusable && !state.invisible && name.isEmpty()) faults << here + ": no name";
+  // A box's name on Linux is its text; what it is comes from its label, or from a name of its own.
+  if (control && node->role() == QAccessible::ComboBox && widget->accessibleName().isEmpty() &&
+      node->relations(QAccessible::Labelled).isEmpty()) {
+    faults << here + ": no label";
+  }
   // The language menu names its choices in their own languages.
   static const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
   // The main window's title is the configured caption, by default "中控" whatever the language.
@@ -409,7 +414,7 @@ TEST_F(LanguageTest, ChineseKeepsTheLaidOutSizesAndEnglishWidensOnlyWhatItMust) 
   Run(Language::Chinese, "", [&](Rig& rig) {
     EXPECT_EQ(rig.form->size(), QSize(600, 340 + MenuBarHeight(*rig.form)));
     EXPECT_EQ(rig.form2->size(), QSize(369, 297));
-    EXPECT_EQ(rig.presets->size(), QSize(681, 380));
+    EXPECT_EQ(rig.presets->size(), QSize(681 + 256, 380));  // the laid-out area and the find column beside it
     for (QCheckBox* box : rig.form2->findChildren<QCheckBox*>()) chineseBoxes[box->objectName().toStdString()] = box->geometry();
   });
   Run(Language::English, "", [&](Rig& rig) {
@@ -445,6 +450,14 @@ TEST_F(LanguageTest, TheLanguageItemKeepsTheChoiceForTheNextStart) {
     EXPECT_EQ(ConfigIni::Beside(dir.Dir()).ReadLanguage(), LanguageChoice::Chinese);
     rig.form->findChild<QAction*>("N6auto")->trigger();
     EXPECT_EQ(ConfigIni::Beside(dir.Dir()).ReadLanguage(), LanguageChoice::Auto);
+  });
+  // An English window's box is English alone, whichever language was chosen.
+  Run(Language::English, "", [&](Rig& rig) {
+    rig.form->findChild<QAction*>("N6zh")->trigger();
+    ASSERT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.boxes.shown[0].text, "The language changes at the next start.");
+    EXPECT_EQ(rig.boxes.shown[0].title, "Language");
+    EXPECT_EQ(ConfigIni::Beside(dir.Dir()).ReadLanguage(), LanguageChoice::Chinese);
   });
 }
 

@@ -97,6 +97,42 @@ TEST_F(MemoryWindowTest, MapFollowsAReadChunkByChunkAndTheReadIsListedAsABackup)
   EXPECT_TRUE(ImageIn(window.Backups()[1].path).chunks == ChunksOf(MemoryPattern(1)));
 }
 
+// The user's own backups folder holds the backups of every copy of the tool whose folder took none:
+// listed only where this Config.ini's backups go there too.
+TEST_F(MemoryWindowTest, TheUsersOwnBackupsAreListedOnlyWhereThisConfigsGoThere) {
+  struct Case {
+    const char* name;
+    bool ownFolderTakesFiles;
+    std::vector<std::string> listed;
+  } const cases[] = {
+      {"its own folder takes them", true, {"本机"}},
+      {"its own folder takes none", false, {"别处"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(exe.path() / "backups");
+    fs::remove_all(exe.path() / "own");
+    const fs::path own = exe.path() / "own" / "backups";
+    fs::create_directories(own);
+    session.SetBackupFallbackDir(own.string());
+    const std::vector<std::string> values = ChunkTexts(ChunksOf(MemoryPattern(1)));
+    ASSERT_FALSE(BackupStore(own.string()).Write(values, "别处", 1766556000));
+    if (c.ownFolderTakesFiles) {
+      ASSERT_FALSE(BackupStore((exe.path() / "backups").string()).Write(values, "本机", 1766556000));
+    } else {
+      std::ofstream(exe.path() / "backups") << "a file where the folder would be";
+    }
+    form.reset();
+    Make();
+    TMemoryWindow& window = form->MemoryWindow();
+    std::vector<std::string> labels;
+    for (const BackupEntry& entry : window.Backups()) labels.push_back(entry.label);
+    EXPECT_EQ(labels, c.listed);
+    form.reset();
+  }
+  fs::remove(exe.path() / "backups");
+}
+
 TEST_F(MemoryWindowTest, MapFollowsADownloadAndItsReadBackAndShowsTheChunkThatDiffers) {
   TMemoryWindow& window = MakeWindow();
   StoreImage(MemoryPattern(3));

@@ -4,8 +4,8 @@ ccu_add_test(cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_args_test.cpp ${CMA
   ${CMAKE_CURRENT_LIST_DIR}/cli_runner_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_rerun_test.cpp LIBS ccu_cli)
 # Runs $CCU_BUILD_DIR/ccu-cli, so it is built first.
 ccu_add_test(cli_program_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_program_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_batch_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cli_causes_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_manifest_run_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cli_rerun_run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_causes_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_presets_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_manifest_run_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_rerun_run_test.cpp
   LIBS ccu_cli ccu_sim ccu_version util Qt6::Core)
 add_dependencies(cli_program_tests ccu-cli ccu-sim ccu-config)
 # The Ansible module (contrib/ansible) through ansible-playbook against simulated units; skipped

@@ -284,6 +284,25 @@ TEST_F(CliProgramTest, ReadIntoAFolderThatDoesNotExistSendsNothing) {
   EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 }
 
+// A file name Windows keeps for a device is refused as such, before the unit is asked anything;
+// reads of an existing file of that name are left to the system here.
+TEST_F(CliProgramTest, AReservedOrBadNameIsSaidBeforeAnythingIsSent) {
+  struct Case {
+    std::string name, why;
+  };
+  for (const Case& c : {Case{"COM5.ini", "这是 Windows 保留给设备的名称（CON、NUL、COM1 等）"},
+                        Case{"nul.tar.gz", "这是 Windows 保留给设备的名称（CON、NUL、COM1 等）"},
+                        Case{"room 1:2.ini", "文件名含有 Windows 不允许的字符或结尾（< > : \" / \\ | ? *，末尾的点或空格）"},
+                        Case{"codes.ini.", "文件名含有 Windows 不允许的字符或结尾（< > : \" / \\ | ? *，末尾的点或空格）"}}) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult run = Cli({"read", File(c.name.c_str())});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ccu-cli: 无法写入 " + File(c.name.c_str()) + "：" + c.why + "\n");
+    EXPECT_FALSE(fs::exists(dir / c.name));
+  }
+  EXPECT_EQ(Requests(), 0u);
+}
+
 // Ctrl-C or SIGTERM halfway through a download: ccu-cli stops sending, lets the request in flight
 // be answered, says what the unit now holds, and ends with 128 + the signal on its own.
 TEST_F(CliProgramTest, ASignalDuringADownloadSaysWhatTheUnitHolds) {

@@ -7,6 +7,7 @@ ccu_add_test(config_sample_library_test SOURCES config_sample_library_test.cpp L
 target_compile_definitions(config_sample_library_test PRIVATE CCU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 ccu_add_test(config_backup_store_test SOURCES config_backup_store_test.cpp LIBS ccu_config)
 ccu_add_test(config_file_lock_test SOURCES config_file_lock_test.cpp LIBS ccu_config)
+ccu_add_test(config_in_place_test SOURCES config_in_place_test.cpp LIBS ccu_config)
 ccu_add_test(config_language_test SOURCES config_language_test.cpp LIBS ccu_config)
 ccu_add_test(config_file_names_test SOURCES config_file_names_test.cpp LIBS ccu_config)
 

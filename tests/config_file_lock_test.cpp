@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "config/config_ini.h"
+#include "config/ini_file.h"
 #include "config/platform/file_lock.h"
 #include "support/config_support.h"
 
@@ -77,6 +78,25 @@ TEST_F(FileLockTest, APlainFileIsSavedWithoutALock) {
   std::filesystem::remove(Path(".A101.ini.lock"));
   EXPECT_EQ(ConfigIni(file).SaveMcuData(std::vector<std::string>(64, std::string(256, 'B'))), std::nullopt);
   EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"A101.ini"});
+}
+
+// On the settings file itself, where no lock file can be made: one holder at a time, the file's
+// content read and written meanwhile, and nothing made where there is no file.
+TEST_F(FileLockTest, OnTheFileItselfOneHolderAtATimeAndTheFileStaysUsable) {
+  const std::string config = Path("Config.ini");
+  FileLock none;
+  EXPECT_EQ(none.AcquireOnFile(config, milliseconds(0)), FileLock::Result::Unavailable);
+  EXPECT_EQ(none.AcquireOnFile(Dir(), milliseconds(0)), FileLock::Result::Unavailable);
+  EXPECT_TRUE(Entries(Dir()).empty()) << "the lock made a file";
+
+  IniFile(config).WriteString("Opt", "Caption", "x");
+  FileLock first, second;
+  ASSERT_EQ(first.AcquireOnFile(config, milliseconds(0)), FileLock::Result::Held);
+  EXPECT_EQ(second.AcquireOnFile(config, milliseconds(100)), FileLock::Result::Busy);
+  IniFile(config).WriteString("Opt", "Caption", "y");  // under the lock, as a save is
+  EXPECT_EQ(IniFile(config).ReadString("Opt", "Caption", "?"), "y");
+  first.Release();
+  EXPECT_EQ(second.AcquireOnFile(config, milliseconds(0)), FileLock::Result::Held);
 }
 
 }  // namespace

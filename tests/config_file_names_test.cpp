@@ -4,7 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "config/backup_store.h"
 #include "config/file_names.h"
+#include "config/ini_file.h"
+#ifdef _WIN32
+#include "config/platform/utf8_path.h"
+#include "config/platform/wide_text_windows.h"
+#endif
 #include "support/config_support.h"
 
 namespace ccu::test {
@@ -68,6 +74,28 @@ TEST(OtherSystemName, WritesAreCheckedReadsAreNot) {
   EXPECT_EQ(FileNameFailureOn("/home/镜像/教室.ini", FileAccess::Write, false), std::nullopt);
 }
 
+class NameRefused : public FolderTest {};
+
+// The writers refuse such a name before they look at the file, saying why; nothing is made.
+TEST_F(NameRefused, ByTheSettingsWriterAndTheImageExport) {
+  for (const std::string name : {"COM5.ini", "aux.txt", "a|b.ini"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Path(name);
+    const std::string why = name == "a|b.ini" ? "a character or ending Windows refuses in a file name"
+                                              : "a name Windows keeps for a device (CON, NUL, COM1 ...)";
+    try {
+      IniFile(path).WriteString("A", "k", "1");
+      ADD_FAILURE() << "no error";
+    } catch (const IniWriteError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Unable to write to " + path + ": " + why, 0), 0u) << e.what();
+    }
+    const auto failed = SaveImageFile(path, std::vector<std::string>(64, std::string(256, '0')));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->text.rfind("Unable to write to " + path + ": " + why, 0), 0u) << failed->text;
+  }
+  EXPECT_EQ(Entries(Dir()), std::vector<std::string>{});
+}
+
 struct ShownCase {
   const char* name;
   std::string path, onWindows;
@@ -90,6 +118,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"Share", "//srv/share/x.ini", "\\\\srv\\share\\x.ini"},
                       ShownCase{"Relative", "backups/x.ini", "backups\\x.ini"}),
     CaseName());
+
+#ifdef _WIN32
+// The one conversion for the W functions: backslashes always, and a path past the classic limit
+// made absolute behind \\?\, so that CreateFileW takes it without the system's long-path setting.
+TEST(WidePath, LongPathsGetThePrefix) {
+  EXPECT_EQ(platform::WidePath("C:/ccu/镜像.ini"), L"C:\\ccu\\镜像.ini");
+  std::string deep = "C:/ccu";
+  while (deep.size() < 700) deep += "/很长的文件夹 folder";  // 300 UTF-16 units and more
+  const std::wstring wide = platform::WidePath(deep + "/../x.ini");
+  EXPECT_EQ(wide.rfind(L"\\\\?\\C:\\ccu\\", 0), 0u);
+  EXPECT_EQ(wide.find(L".."), std::wstring::npos);
+  EXPECT_EQ(wide.find(L'/'), std::wstring::npos);
+  EXPECT_EQ(platform::WidePath("//srv/share/" + std::string(300, 'a')).rfind(L"\\\\?\\UNC\\srv\\share\\", 0), 0u);
+  const std::wstring already = L"\\\\?\\C:\\" + std::wstring(300, L'b');
+  EXPECT_EQ(platform::WidePath(platform::Narrow(already)), already);
+}
+
+// A file deep enough to need the prefix is written, replaced and read back by the INI writer.
+TEST_F(NameRefused, ADeepFileIsWrittenAndReadBack) {
+  std::string dir = Dir();
+  while (dir.size() < 700) dir += "很长的文件夹 folder/";
+  std::filesystem::create_directories(platform::PathFromUtf8(dir));
+  const std::string path = dir + "配置.ini";
+  IniFile(path).WriteString("A", "k", "1");
+  IniFile(path).WriteString("A", "k", "2");
+  EXPECT_EQ(IniFile(path).ReadString("A", "k", "-"), "2");
+}
+#endif
 
 }  // namespace
 }  // namespace ccu::test

@@ -9,6 +9,7 @@
 
 #include "config/ini_file.h"
 #include "config/preset_library.h"
+#include "config/text_codec.h"
 #include "support/config_support.h"
 
 namespace ccu::test {
@@ -344,6 +345,146 @@ TEST_F(PresetLibrary, SavePresetChoiceWritesBothSectionsInOrder) {
 TEST_F(PresetLibrary, SavePresetChoiceThatCannotWriteSaysSo) {
   const std::string path = Path("missing/Config.ini");
   EXPECT_EQ(ConfigIni(path).SavePresetChoice(PresetFields{}, 0, 0), PlatformError("Unable to write to " + path));
+}
+
+
+TEST(WindowsNames, RefusesWhatWindowsRefusesAndTakesTheRest) {
+  struct Case {
+    const char* name;
+    std::optional<NameProblem> problem;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"P474W", std::nullopt, ""},       {"PJ WX3231N", std::nullopt, ""}, {"明基", std::nullopt, ""},
+      {"CONSOLE", std::nullopt, ""},     {"COM0", std::nullopt, ""},       {"LPT10", std::nullopt, ""},
+      {"a.b", std::nullopt, ""},         {"", NameProblem::Empty, ""},     {"   ", NameProblem::Empty, ""},
+      {"CON", NameProblem::Reserved, "CON"},   {"nul", NameProblem::Reserved, "nul"},
+      {"Com1", NameProblem::Reserved, "Com1"}, {"LPT9.ini", NameProblem::Reserved, "LPT9"},
+      {"aux .txt", NameProblem::Reserved, "aux"}, {"COM\xC2\xB9", NameProblem::Reserved, "COM\xC2\xB9"},
+      {"a<b", NameProblem::BadCharacter, "<"}, {"a>b", NameProblem::BadCharacter, ">"},
+      {"a:b", NameProblem::BadCharacter, ":"}, {"a\"b", NameProblem::BadCharacter, "\""},
+      {"a/b", NameProblem::BadCharacter, "/"}, {"a\\b", NameProblem::BadCharacter, "\\"},
+      {"a|b", NameProblem::BadCharacter, "|"}, {"a?b", NameProblem::BadCharacter, "?"},
+      {"a*b", NameProblem::BadCharacter, "*"}, {"a\tb", NameProblem::BadCharacter, "\t"},
+      {"end.", NameProblem::TrailingDotOrSpace, ""}, {"end ", NameProblem::TrailingDotOrSpace, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto check = WindowsNameProblem(c.name);
+    ASSERT_EQ(check.has_value(), c.problem.has_value());
+    if (!check) continue;
+    EXPECT_EQ(check->problem, *c.problem);
+    EXPECT_EQ(check->detail, c.detail);
+  }
+  EXPECT_EQ(WindowsNameProblem(std::string(201, 'x'))->problem, NameProblem::TooLong);
+  EXPECT_FALSE(WindowsNameProblem(std::string(200, 'x')));
+}
+
+TEST(PresetSearchIndex, EveryWordInTheMakersNamesOrTheModelsAnyCaseAndWidth) {
+  PresetSearch index;
+  index.AddSeries(0, "Epson", {"EMP-54.ini", "EB-440W.ini"});
+  index.AddSeries(1, "InFocus", {"IN3144.ini", "LP740.ini"});
+  index.AddSeries(3, "明基", {"MX805ST.ini"});
+  index.AddSeries(4, "NEC", {"P474W.ini", "P554W.ini"});
+  using Hits = std::vector<std::pair<int, std::vector<int>>>;
+  const auto find = [&](const char* q) {
+    Hits out;
+    for (const auto& h : index.Find(q)) out.emplace_back(h.series, h.models);
+    return out;
+  };
+  EXPECT_EQ(find("infoc"), (Hits{{1, {0, 1}}}));
+  EXPECT_EQ(find("INFOC"), (Hits{{1, {0, 1}}}));
+  EXPECT_EQ(find("\xEF\xBD\x89nfoc"), (Hits{{1, {0, 1}}}));  // a full-width i
+  EXPECT_EQ(find("爱普生"), (Hits{{0, {0, 1}}}));
+  EXPECT_EQ(find("benq"), (Hits{{3, {0}}}));
+  EXPECT_EQ(find("p4"), (Hits{{4, {0}}}));
+  EXPECT_EQ(find("nec 554"), (Hits{{4, {1}}}));
+  EXPECT_EQ(find("  w "), (Hits{{0, {1}}, {4, {0, 1}}}));
+  EXPECT_EQ(find("epson 3144"), (Hits{}));
+  EXPECT_EQ(find("ini"), (Hits{}));  // the extension is no part of the name
+  EXPECT_EQ(find(""), (Hits{{0, {0, 1}}, {1, {0, 1}}, {3, {0}}, {4, {0, 1}}}));
+  EXPECT_EQ(index.ModelCount(), 7u);
+}
+
+TEST_F(PresetLibrary, ModelNotesAreTheHeadCommentsAndTheLinkAsWritten) {
+  File("S/a.ini", "; first: \"Doc\", https://x.org, p.1\r\n# second\r\n\r\n;third\r\n[Option]\r\n; not a note\r\nParity=2\r\n");
+  File("S/b.ini", "[Option]\r\nBaudRate=19200\r\n");
+  File("S/c.ini", "; \xC3\xF7\xBB\xF9 \xD0\xCD\xBA\xC5\r\n[Option]\r\n");  // GBK
+  const ModelNotes a = ReadModelNotes(Lib() + "S/a.ini");
+  EXPECT_EQ(a.comments, (std::vector<std::string>{"first: \"Doc\", https://x.org, p.1", "second", "third"}));
+  EXPECT_FALSE(a.baudRate);
+  EXPECT_EQ(a.parity, "2");
+  const ModelNotes b = ReadModelNotes(Lib() + "S/b.ini");
+  EXPECT_TRUE(b.comments.empty());
+  EXPECT_EQ(b.baudRate, "19200");
+  EXPECT_FALSE(b.parity);
+  EXPECT_EQ(ReadModelNotes(Lib() + "S/c.ini").comments, (std::vector<std::string>{"明基 型号"}));
+  EXPECT_TRUE(ReadModelNotes(Lib() + "S/vanished.ini").comments.empty());
+}
+
+TEST_F(PresetLibrary, AUsersPresetIsAModelFileOfTheShippedFormat) {
+  const std::string user = Path("UserPrj232Code/");
+  const CodeSet codes{"50 57 52 20 4F 4E 0D", "1 2 ", "", "0A", "19200", "奇校验"};
+  std::string reason;
+  ASSERT_EQ(SaveUserPreset(user, "明基", "教室 1", codes, false, &reason), SavePresetResult::Saved) << reason;
+  const std::string path = user + "明基/教室 1.ini";
+  const std::string bytes = ReadFileBytes(platform::PathFromUtf8(path));
+  EXPECT_EQ(DetectEncoding(bytes), TextEncoding::Gbk);
+  EXPECT_TRUE(bytes.starts_with("; \xC3\xF7\xBB\xF9 \xBD\xCC\xCA\xD2 1: saved from the main window")) << bytes;
+  EXPECT_NE(bytes.find("\r\n[Option]\r\nOpen=50 57 52 20 4F 4E 0D\r\nClose=1 2 \r\nVideo=\r\nRgb=0A\r\nBaudRate=19200\r\n"
+                       "Parity=1\r\n"),
+            std::string::npos)
+      << bytes;
+  EXPECT_EQ(ReadModelFile(path), (PresetFields{"19200", "Odd(奇)", "50 57 52 20 4F 4E 0D", "1 2 ", "", "0A"}));
+  EXPECT_EQ(ListSeriesIn(user), (std::vector<std::string>{"明基"}));
+  EXPECT_EQ(ListModelsIn(user, "明基"), (std::vector<std::string>{"教室 1.ini"}));
+
+  // There already: nothing written unless replacing; a parity the box does not name stays out.
+  const CodeSet other{"AA", "BB", "", "", "9600", "Mark"};
+  EXPECT_EQ(SaveUserPreset(user, "明基", "教室 1", other, false, &reason), SavePresetResult::Exists);
+  EXPECT_EQ(ReadFileBytes(platform::PathFromUtf8(path)), bytes);
+  EXPECT_EQ(SaveUserPreset(user, "明基", "教室 1", other, true, &reason), SavePresetResult::Saved);
+  EXPECT_EQ(ReadModelFile(path), (PresetFields{"9600", "None", "AA", "BB", "", ""}));
+  EXPECT_EQ(Entries(user + "明基"), (std::vector<std::string>{"教室 1.ini"}));  // no temporary file left
+}
+
+TEST_F(PresetLibrary, AUserPresetThatCannotBeWrittenSaysWhy) {
+  std::string reason;
+  File("blocker");  // a file where the maker's folder should be
+  EXPECT_EQ(SaveUserPreset(Lib(), "blocker", "X", CodeSet{}, false, &reason), SavePresetResult::Failed);
+  EXPECT_FALSE(reason.empty());
+}
+
+TEST_F(PresetLibrary, ResolvesMakerSlashModelInTheUsersLibraryFirst) {
+  File("NEC/P474W.ini", "[Option]\r\n");
+  File("NEC/P554W.ini", "[Option]\r\n");
+  File("Epson/EMP-54.ini", "[Option]\r\n");
+  const std::string user = Path("UserPrj232Code/");
+  fs::create_directories(platform::PathFromUtf8(user + "Epson"));
+  WriteFileBytes(platform::PathFromUtf8(user + "Epson/EMP-54.ini"), "[Option]\r\n");
+  const struct {
+    const char* name;
+    std::string path;
+  } found[] = {
+      {"NEC/P474W", Lib() + "NEC/P474W.ini"},     {"nec/p474w.INI", Lib() + "NEC/P474W.ini"},
+      {" NEC / P474W ", Lib() + "NEC/P474W.ini"}, {"NEC\\P554W", Lib() + "NEC/P554W.ini"},
+      {"日电/P554W", Lib() + "NEC/P554W.ini"},    {"Epson/EMP-54", user + "Epson/EMP-54.ini"},
+  };
+  for (const auto& c : found) {
+    SCOPED_TRACE(c.name);
+    const PresetLookup r = ResolvePreset(Dir(), user, c.name);
+    EXPECT_EQ(r.path, c.path);
+    EXPECT_TRUE(r.nearest.empty());
+  }
+  const PresetLookup unknown = ResolvePreset(Dir(), user, "NEC/P47");
+  EXPECT_TRUE(unknown.path.empty());
+  EXPECT_EQ(unknown.nearest, (std::vector<std::string>{"NEC/P474W", "NEC/P554W", "Epson/EMP-54"}));
+  EXPECT_EQ(ResolvePreset(Dir(), user, "Epsn/EMP54").nearest.front(), "Epson/EMP-54");
+  // The maker typed right keeps its models first, however short the model typed.
+  EXPECT_EQ(ResolvePreset(Dir(), user, "NEC/X").nearest,
+            (std::vector<std::string>{"NEC/P474W", "NEC/P554W", "Epson/EMP-54"}));
+  EXPECT_EQ(ResolvePreset(Dir(), user, "P554").nearest.front(), "NEC/P554W");  // no maker: any maker's
+  EXPECT_EQ(ResolvePreset(Dir(), "", "NEC").path, "");  // a maker alone names no model
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -22,7 +23,9 @@
 #include "config/ini_file.h"
 #include "config/preset_library.h"
 #include "app/projecter_set.h"
+#include "app/translation.h"
 #include "support/dialogs_qt_app.h"
+#include "support/fake_confirmer.h"
 #include "support/file_bytes.h"
 #include "support/recording_notice_sink.h"
 #include "support/temp_dir.h"
@@ -36,6 +39,23 @@ struct RecordingTarget : PresetTarget {
   std::vector<std::pair<PresetFields, std::optional<std::string>>> applied;
   void ApplyPreset(const PresetFields& fields, const std::optional<std::string>& mainParity) override {
     applied.emplace_back(fields, mainParity);
+  }
+  CodeSet current{"01 02", "03", "", "0A 0B", "19200", "偶校验"};
+  CodeSet CurrentCodes() const override { return current; }
+};
+
+// Answers "存为预设值"'s question for a name from a list, then cancels.
+struct ScriptedNames : PresetNamePrompt {
+  std::vector<Name> answers;
+  std::vector<std::pair<QString, QString>> asked;  // maker and model offered
+  QStringList makersOffered;
+  std::optional<Name> Ask(const QStringList& makers, const QString& maker, const QString& model) override {
+    asked.emplace_back(maker, model);
+    makersOffered = makers;
+    if (answers.empty()) return std::nullopt;
+    Name next = answers.front();
+    answers.erase(answers.begin());
+    return next;
   }
 };
 
@@ -154,8 +174,9 @@ class ProjecterSetTest : public ::testing::Test {
 TEST_F(ProjecterSetTest, LaysOutTheWindowAsItsTable) {
   Open();
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ProjecterSet"));
-  EXPECT_EQ(dialog->minimumSize(), QSize(681, 380));
-  EXPECT_EQ(dialog->maximumSize(), QSize(681, 380));
+  // The table's area, and beside it the column of search, source and "存为预设值".
+  EXPECT_EQ(dialog->minimumSize(), QSize(681 + 256, 380));
+  EXPECT_EQ(dialog->maximumSize(), QSize(681 + 256, 380));
 
   struct Row {
     const char* name;
@@ -529,7 +550,7 @@ TEST_F(ProjecterSetTest, UsesItsEightPointFontAndNoControlCrowdsAFrame) {
   Open();
   EXPECT_EQ(dialog->font().families().value(0), QStringLiteral("Tahoma"));
   EXPECT_EQ(QFontInfo(dialog->font()).pointSize(), 8);
-  for (const char* name : {"GroupBox3", "GroupBox1", "GroupBox2"}) {
+  for (const char* name : {"GroupBox3", "GroupBox1", "GroupBox2", "GroupBoxPrjFind"}) {
     SCOPED_TRACE(name);
     const auto crowded = ControlsCrowdingTheFrame(*Child<QGroupBox>(name));
     EXPECT_TRUE(crowded.empty()) << Describe(crowded);
@@ -549,6 +570,306 @@ TEST_F(ProjecterSetTest, FailingConfigWriteIsReportedAndNothingIsCopied) {
   EXPECT_TRUE(errors.shown[0].platformError);
   EXPECT_TRUE(target.applied.empty());
   EXPECT_TRUE(dialog->isVisible());
+}
+
+// A library as installers have it, beside the generated one: makers in English with Chinese names.
+class PresetSearchTest : public ProjecterSetTest {
+ protected:
+  void SetUp() override {
+    ProjecterSetTest::SetUp();
+    WriteModel("InFocus", "IN3144.ini",
+               "; InFocus IN3144: \"IN3144 manual\", https://example.org/in3144, p.64\r\n; inputs: SRC11, SRC0\r\n"
+               "[Option]\r\nOpen=28 50 57 52 31 29\r\nClose=28 50 57 52 30 29\r\nVideo=\r\nRgb=\r\n"
+               "BaudRate=19200\r\nParity=0\r\n");
+    WriteModel("InFocus", "LP740.ini", "[Option]\r\nOpen=28 50 57 52 31 29\r\nClose=28 50 57 52 30 29\r\n");
+    WriteModel("Optoma", "EX785.ini", "; Optoma EX785\r\n[Option]\r\nOpen=7E\r\nBaudRate=9600\r\nParity=1\r\n");
+  }
+  QLineEdit* SearchBox() { return Child<QLineEdit>("EditPrjSearch"); }
+  // Key by key; QTest has no keys for Chinese or full-width letters, which come as an input method
+  // commits them.
+  void Type(const QString& text) {
+    SearchBox()->clear();
+    for (const QChar c : text) {
+      if (c.unicode() < 0x80) {
+        QTest::keyClick(SearchBox(), c.toLatin1());
+      } else {
+        SearchBox()->insert(QString(c));
+      }
+    }
+  }
+  QStringList Shown(QListWidget* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) {
+      if (!list->isRowHidden(i)) names << list->item(i)->text();
+    }
+    return names;
+  }
+  QString Selection(QListWidget* list) {
+    const int row = Selected(list);
+    return row < 0 ? QString() : list->item(row)->text();
+  }
+};
+
+TEST_F(PresetSearchTest, FiltersBothListsAsOneTypesInEitherLanguageAndAnyCase) {
+  struct Case {
+    const char* typed;
+    QStringList series;  // shown
+    const char* model;   // selected and loaded
+    QStringList models;  // shown
+  };
+  const QStringList infocus{"IN3144.ini", "LP740.ini"};
+  const Case cases[] = {
+      {"infoc", {"InFocus"}, "IN3144.ini", infocus},
+      {"INFOC", {"InFocus"}, "IN3144.ini", infocus},
+      {"富可视", {"InFocus"}, "IN3144.ini", infocus},
+      {"ｉｎｆｏｃ", {"InFocus"}, "IN3144.ini", infocus},  // full-width, as a Chinese input method types
+      {"benq m5", {"明基"}, "M5.ini", {"M5.ini"}},       // the folder is named in Chinese
+      {"nec m3", {"NEC"}, "M3.ini", {"M3.ini"}},
+      {"lp7", {"InFocus"}, "LP740.ini", {"LP740.ini"}},
+      {"m6", {"Epson", "Hitachi", "NEC", "明基"}, "M6.ini", {"M6.ini"}},
+      {"ex785", {"Optoma"}, "EX785.ini", {"EX785.ini"}},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Type(QString::fromUtf8(c.typed));
+    EXPECT_EQ(Shown(SeriesList()), c.series);
+    EXPECT_EQ(Selection(SeriesList()), c.series.front());
+    EXPECT_EQ(Shown(ModelList()), c.models);
+    EXPECT_EQ(Selection(ModelList()), QString::fromUtf8(c.model));
+    EXPECT_EQ(dialog->Fields(), ReadModelFile(ModelPath(exeDir, Selection(SeriesList()).toStdString(), c.model)));
+  }
+  // Nothing found: nothing selected, nothing to choose, and the dialog says so.
+  Type("zzz");
+  EXPECT_TRUE(Shown(SeriesList()).isEmpty());
+  EXPECT_EQ(Selected(SeriesList()), -1);
+  EXPECT_EQ(ModelList()->count(), 0);
+  EXPECT_EQ(Child<QPlainTextEdit>("TextPrjSource")->toPlainText(), QStringLiteral("没有找到“zzz”"));
+  QTest::keyClick(SearchBox(), Qt::Key_Return);
+  EXPECT_TRUE(target.applied.empty());
+  // An empty search lists everything again.
+  SearchBox()->clear();
+  EXPECT_EQ(Shown(SeriesList()), Entries(SeriesList()));
+  EXPECT_EQ(SeriesList()->count(), 6);
+}
+
+TEST_F(PresetSearchTest, TypeArrowsAndEnterChooseWithTheKeyboardAlone) {
+  Open();
+  QApplication::setActiveWindow(dialog.get());
+  QApplication::processEvents();
+  ASSERT_TRUE(SearchBox()->hasFocus());  // the dialog opens ready for typing
+  QTest::keyClicks(SearchBox(), "infoc");
+  ASSERT_EQ(Selection(ModelList()), QStringLiteral("IN3144.ini"));
+  QTest::keyClick(SearchBox(), Qt::Key_Down);
+  EXPECT_EQ(Selection(ModelList()), QStringLiteral("LP740.ini"));
+  EXPECT_EQ(dialog->Fields().baudRate, "9600");  // LP740 names no link
+  QTest::keyClick(SearchBox(), Qt::Key_Down);    // the last one found stays
+  EXPECT_EQ(Selection(ModelList()), QStringLiteral("LP740.ini"));
+  QTest::keyClick(SearchBox(), Qt::Key_Up);
+  EXPECT_EQ(Selection(ModelList()), QStringLiteral("IN3144.ini"));
+  QTest::keyClick(SearchBox(), Qt::Key_Return);
+  ASSERT_EQ(target.applied.size(), 1u);
+  EXPECT_EQ(target.applied[0].first,
+            (PresetFields{"19200", "None(无)", "28 50 57 52 31 29", "28 50 57 52 30 29", "", ""}));
+  EXPECT_EQ(target.applied[0].second, "无校验");
+  // The stored positions are those of the whole lists, as the next start restores them.
+  EXPECT_EQ(Stored("SelPrjType", "Series"), std::to_string(RowOf(SeriesList(), "InFocus")));
+  EXPECT_EQ(Stored("SelPrjType", "Model"), "0");
+
+  // Down runs on from one series' models into the next one's.
+  Type("m6");
+  ASSERT_EQ(Selection(SeriesList()), QStringLiteral("Epson"));
+  QTest::keyClick(SearchBox(), Qt::Key_Down);
+  EXPECT_EQ(Selection(SeriesList()), QStringLiteral("Hitachi"));
+  EXPECT_EQ(Selection(ModelList()), QStringLiteral("M6.ini"));
+  EXPECT_EQ(dialog->Fields(), ModelFields("Hitachi", 6, "None(无)"));
+  QTest::keyClick(SearchBox(), Qt::Key_Up);
+  EXPECT_EQ(Selection(SeriesList()), QStringLiteral("Epson"));
+
+  // Enter on the model list chooses as well; Escape empties the search before it closes.
+  target.applied.clear();
+  ModelList()->setFocus();
+  QTest::keyClick(ModelList(), Qt::Key_Enter);
+  EXPECT_EQ(target.applied.size(), 1u);
+  SearchBox()->setFocus();
+  QTest::keyClick(SearchBox(), Qt::Key_Escape);
+  EXPECT_TRUE(SearchBox()->text().isEmpty());
+  EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(PresetSearchTest, ShowsTheModelsSourceAndLinkBeforeItIsChosen) {
+  Open();
+  ClickSeries("InFocus");
+  ClickModel("IN3144.ini");
+  auto* source = Child<QPlainTextEdit>("TextPrjSource");
+  auto* link = Child<QLabel>("LabelPrjLink");
+  EXPECT_EQ(source->toPlainText(),
+            QStringLiteral("InFocus IN3144: \"IN3144 manual\", https://example.org/in3144, p.64\n\ninputs: SRC11, SRC0"));
+  EXPECT_EQ(link->text(), QStringLiteral("19200 波特，无校验"));
+  ClickModel("LP740.ini");
+  EXPECT_EQ(source->toPlainText(), QStringLiteral("这个型号文件没有写明来源"));
+  EXPECT_EQ(link->text(), QStringLiteral("波特率未给出（按 9600），校验未给出（主窗口的校验不变）"));
+  EXPECT_TRUE(target.applied.empty());
+  // Another series: no model selected, nothing shown.
+  ClickSeries("Optoma");
+  EXPECT_TRUE(link->text().isEmpty());
+  EXPECT_TRUE(source->toPlainText().isEmpty());
+}
+
+// "None" of a model without a parity must not look like the item "None(无)" (shown "None" in
+// English): the field is left empty over a "not set" placeholder, and "选择" keeps the main
+// window's parity.
+TEST_F(PresetSearchTest, AModelWithoutParityShowsItAsNotSetInBothLanguages) {
+  for (const auto language : {Language::Chinese, Language::English}) {
+    SCOPED_TRACE(language == Language::English ? "en" : "zh");
+    const Translations translations(language);
+    target.applied.clear();
+    Open();
+    auto* parity = Child<QComboBox>("ComboBoxPrjRs232CheckBit");
+    ClickSeries("InFocus");
+    ClickModel("LP740.ini");
+    EXPECT_TRUE(parity->currentText().isEmpty());
+    EXPECT_EQ(parity->lineEdit()->placeholderText(),
+              language == Language::English ? QStringLiteral("not set") : QStringLiteral("未设置"));
+    for (int i = 0; i < parity->count(); ++i) EXPECT_NE(parity->itemText(i), parity->lineEdit()->placeholderText());
+    EXPECT_EQ(dialog->Fields().parity, "None");
+    Choose();
+    ASSERT_EQ(target.applied.size(), 1u);
+    EXPECT_EQ(target.applied[0].second, std::nullopt);
+    EXPECT_EQ(Stored("SendToPrj", "Parity"), "None");
+    // Restored at the next start from SendToPrj, it reads as not set again.
+    Open();
+    EXPECT_TRUE(Child<QComboBox>("ComboBoxPrjRs232CheckBit")->currentText().isEmpty());
+    EXPECT_EQ(dialog->Fields().parity, "None");
+    // Once the user picks an item, it is that item.
+    parity = Child<QComboBox>("ComboBoxPrjRs232CheckBit");
+    parity->setCurrentIndex(1);
+    emit parity->activated(1);
+    EXPECT_EQ(dialog->Fields().parity, "Odd(奇)");
+  }
+}
+
+class SaveAsPresetTest : public PresetSearchTest {
+ protected:
+  ScriptedNames names;
+  FakeConfirmer confirmer;
+  fs::path User() { return dir / "UserPrj232Code"; }
+  void Prompts() { dialog->SetPrompts(&names, &confirmer); }
+  void Save() { QTest::mouseClick(Child<QPushButton>("ButtonPrjSaveAs"), Qt::LeftButton); }
+};
+
+TEST_F(SaveAsPresetTest, SavesTheMainWindowsCodesAsTheUsersOwnListedAndChosenLikeAnyOther) {
+  Open();
+  Prompts();
+  ClickSeries("NEC");
+  names.answers = {{"Room Maker", "Room 101"}};
+  Save();
+  ASSERT_EQ(names.asked.size(), 1u);
+  EXPECT_EQ(names.asked[0].first, QStringLiteral("NEC"));  // the selected series is offered
+  EXPECT_TRUE(names.makersOffered.contains(QStringLiteral("明基")));
+  const fs::path file = User() / "Room Maker" / "Room 101.ini";
+  ASSERT_TRUE(fs::exists(file));
+  const std::string bytes = ReadFileBytes(file);
+  EXPECT_TRUE(bytes.starts_with("; Room Maker Room 101: saved from the main window")) << bytes;
+  // The model file format of the shipped library: parity as its digit.
+  EXPECT_EQ(ReadModelFile(file.string()), (PresetFields{"19200", "Even(偶)", "01 02", "03", "", "0A 0B"}));
+  EXPECT_TRUE(errors.shown.empty());
+
+  // Listed after the shipped series, marked, selected and loaded.
+  const int row = RowOf(SeriesList(), "Room Maker（我的）");
+  EXPECT_EQ(row, SeriesList()->count() - 1);
+  EXPECT_EQ(Selected(SeriesList()), row);
+  EXPECT_EQ(Selection(ModelList()), QStringLiteral("Room 101.ini"));
+  EXPECT_EQ(dialog->Fields(), ReadModelFile(file.string()));
+  EXPECT_TRUE(Child<QPlainTextEdit>("TextPrjSource")->toPlainText().startsWith(QStringLiteral("你自己的预设值：")));
+
+  // At the next opening: listed, found by search, chosen and restored by position.
+  Open();
+  Prompts();
+  Type("room 1");
+  EXPECT_EQ(Shown(SeriesList()), QStringList{"Room Maker（我的）"});
+  QTest::keyClick(SearchBox(), Qt::Key_Return);
+  ASSERT_EQ(target.applied.size(), 1u);
+  EXPECT_EQ(target.applied[0].first.open, "01 02");
+  EXPECT_EQ(target.applied[0].second, "偶校验");
+  EXPECT_EQ(Stored("SelPrjType", "Series"), std::to_string(row));
+  Open();
+  EXPECT_EQ(Selected(SeriesList()), row);
+  EXPECT_EQ(Selection(ModelList()), QStringLiteral("Room 101.ini"));
+  // The shipped library is not touched.
+  EXPECT_FALSE(fs::exists(library / "Room Maker"));
+}
+
+TEST_F(SaveAsPresetTest, AnExistingNameIsReplacedOnlyWhenTheUserSaysSo) {
+  WriteFileBytes(config, "");
+  fs::create_directories(User() / "Mine");
+  WriteFileBytes(User() / "Mine" / "A.ini", "[Option]\r\nOpen=FF\r\n");
+  Open();
+  Prompts();
+  names.answers = {{"Mine", "A"}};  // then the prompt is cancelled
+  confirmer.answer = false;
+  Save();
+  ASSERT_EQ(confirmer.asked.size(), 1u);
+  EXPECT_EQ(confirmer.asked[0].second, "你的预设值“Mine/A”已经存在。要替换它吗？");
+  EXPECT_EQ(names.asked.size(), 2u);  // asked again for another name
+  EXPECT_EQ(names.asked[1], (std::pair<QString, QString>("Mine", "A")));
+  EXPECT_EQ(ReadFileBytes(User() / "Mine" / "A.ini"), "[Option]\r\nOpen=FF\r\n");
+
+  confirmer.answer = true;
+  names.answers = {{"Mine", "A"}};
+  Save();
+  EXPECT_EQ(ReadModelFile((User() / "Mine" / "A.ini").string()).open, "01 02");
+}
+
+// A preset "传送" would refuse is not kept: the transfer's own box names the code, nothing is asked.
+TEST_F(SaveAsPresetTest, CodesTheTransferRefusesAreNotSaved) {
+  Open();
+  Prompts();
+  target.current.close = "0x01";
+  names.answers = {{"Mine", "A"}};
+  Save();
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].text, "数据有错，检查关代码");
+  EXPECT_TRUE(names.asked.empty());
+  EXPECT_FALSE(fs::exists(User()));
+  target.current.close = std::string(497 * 2, 'A');  // a code over what one queue slot holds
+  errors.shown.clear();
+  Save();
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].text, "数据有错，检查关代码");
+}
+
+TEST_F(SaveAsPresetTest, NamesWindowsRefusesAreRefusedWithTheReason) {
+  struct Case {
+    PresetNamePrompt::Name name;
+    const char* says;  // part of the box's text
+  };
+  const Case cases[] = {
+      {{"Epson", "CON"}, "“CON”是 Windows 保留的设备名"},
+      {{"com1", "X1"}, "“com1”是 Windows 保留的设备名"},
+      {{"Epson", "nul.txt"}, "“nul”是 Windows 保留的设备名"},
+      {{"Epson", "a<b"}, "名称不能含有字符 <"},
+      {{"Ep:son", "X"}, "名称不能含有字符 :"},
+      {{"Epson", "what?"}, "名称不能含有字符 ?"},
+      {{"Epson", "a/b"}, "名称不能含有字符 /"},
+      {{"Epson", "end."}, "不能以点或空格结尾"},
+      {{"Epson", "end "}, "不能以点或空格结尾"},
+      {{"", "X"}, "厂家名称不能用：名称是空的"},
+      {{".hidden", "X"}, "不能以点开头"},
+  };
+  Open();
+  Prompts();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    errors.shown.clear();
+    names.asked.clear();
+    names.answers = {c.name};
+    Save();
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_NE(errors.shown[0].text.find(c.says), std::string::npos) << errors.shown[0].text;
+    EXPECT_EQ(names.asked.size(), 2u);  // the user may correct the name
+    EXPECT_FALSE(fs::exists(User()) && !fs::is_empty(User()));
+  }
 }
 
 }  // namespace

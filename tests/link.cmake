@@ -11,6 +11,7 @@ if(CCU_QT_TESTS)
   ccu_add_test(link_alloc_test SOURCES ${_link}/link_alloc_test.cpp LIBS ccu_ops ccu_link_qt util)
 
   ccu_add_test(link_qt_serial_device_test SOURCES ${_link}/link_qt_serial_device_test.cpp LIBS ccu_link_qt util)
+  ccu_add_test(link_port_names_test SOURCES ${_link}/link_port_names_test.cpp LIBS ccu_link_qt)
 endif()
 
 if(CCU_QT_TESTS)
@@ -21,4 +22,6 @@ if(WIN32)
   # port_names.cpp for the box's sort; it needs nothing of Qt.
   ccu_add_test(link_win32_serial_device_test
     SOURCES ${_link}/link_win32_serial_device_test.cpp ${PROJECT_SOURCE_DIR}/link/qt/port_names.cpp LIBS ccu_link)
+  ccu_add_test(link_port_names_test
+    SOURCES ${_link}/link_port_names_test.cpp ${PROJECT_SOURCE_DIR}/link/qt/port_names.cpp LIBS ccu_link)
 endif()

@@ -372,7 +372,9 @@ TEST_P(NetworkFlood, DeadlinesHoldTheLoopRunsAndMemoryStaysBounded) {
   EXPECT_LT(grownKb, 32 * 1024);
   quit = true;
   // The client's answers sit unread at the server: a request repeated without end got one answer.
-  if (c.pattern == Bytes{kIac, kDo, kOptEcho}) EXPECT_EQ(Count(peeked, {kIac, kWont, kOptEcho}), 1u);
+  if (c.pattern == Bytes{kIac, kDo, kOptEcho}) {
+    EXPECT_EQ(Count(peeked, {kIac, kWont, kOptEcho}), 1u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -556,5 +558,34 @@ INSTANTIATE_TEST_SUITE_P(
         ConversationCase{"wont_binary", {kIac, kWont, kOptBinary}, Quiet, {kIac, kDont, kOptBinary},
                          "binary mode off"}),
     [](const auto& p) { return std::string(p.param.name); });
+// A stop asked for while an open waits (Ctrl-C in ccu-cli) ends the wait at once, whether the server
+// is silent or floods the open with requests.
+TEST_F(NetworkDeviceTest, AStopEndsTheOpensWaitAtOnce) {
+  for (const bool flood : {false, true}) {
+    SCOPED_TRACE(flood ? "a flood of DO ECHO" : "a silent server");
+    std::atomic<bool> quit{false};
+    ScriptedServer server([&](int fd) {
+      if (flood) {
+        ScriptedServer::Flood(fd, {kIac, kDo, kOptEcho}, quit);
+      } else {
+        while (!quit) ScriptedServer::ReadFor(fd, 1000, 20);
+      }
+    });
+    const QuitOnExit guard{quit};
+    bool stop = false;
+    device.SetStopRequested([&] { return stop; });
+    QTimer::singleShot(300, [&] { stop = true; });
+    QElapsedTimer took;
+    took.start();
+    port.OpenClose("rfc2217://127.0.0.1:" + std::to_string(server.Port()));
+    const qint64 ms = took.elapsed();
+    device.SetStopRequested(nullptr);
+    EXPECT_TRUE(port.Closed);
+    EXPECT_NE(device.FailureText().find("stopped"), std::string::npos) << device.FailureText();
+    EXPECT_GE(ms, 290);
+    EXPECT_LT(ms, 600) << "the stop waited for the open's deadline";
+  }
+}
+
 }  // namespace
 }  // namespace ccu

@@ -165,7 +165,7 @@ TEST_F(MemoryReadTest, LastReplyWithAnotherIndexSaysSoAndKeepsTheOldImage) {
   controller.StartMemoryRead();
   AnswerChunks(0, 62);
   Answer(ChunkReply(62, ChunkPattern(62)));
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kOtherChunk}));
   EXPECT_FALSE(queue.Busy);
   EXPECT_EQ(ConfigBytes(), before);
 }
@@ -337,7 +337,7 @@ TEST_F(DownloadTest, LastReplyWithAnotherIndexSaysSoAndCountsOnlyTheConfirmedChu
   controller.StartMemoryDownload();
   for (int i = 0; i < 63; ++i) Answer(WriteReply(i));
   Answer(WriteReply(7));
-  EXPECT_EQ(sink.shown, (std::vector<Notice>{kChipError, MemoryIncomplete(63, 64)}));
+  EXPECT_EQ(sink.shown, (std::vector<Notice>{kOtherChunk, MemoryIncomplete(63, 64)}));
   EXPECT_FALSE(queue.Busy);
 }
 

@@ -1,6 +1,8 @@
 // The projector code transfer and the options requests, through the real port, queue and tick.
 #include "config/config_ini.h"
 #include "config/preset_library.h"
+#include "ops/code_text.h"
+#include "ops/link_codes.h"
 #include "support/ops_fixture.h"
 
 namespace ccu::test {
@@ -269,27 +271,44 @@ TEST_F(TransferTest, OptionWrittenReplySaysOk) {
 }
 
 // Every model of the sample library can be sent as it stands: from the preset dialog into the
-// main window's boxes, and as ccu-cli codes reads the file.
+// main window's boxes, and as ccu-cli codes reads the file. The unit gets each code's bytes and
+// the model's link.
 TEST_F(TransferTest, EverySampleModelPassesTheCodeTextCheck) {
   const std::string library = CCU_SOURCE_DIR "/";
   OpenPort();
   std::size_t models = 0;
+  const std::vector<std::uint8_t> acks{0x05, 0x04, 0x07, 0x06, 0x08};
   for (const std::string& series : ListSeries(library)) {
     for (const std::string& model : ListModels(library, series)) {
       const std::string path = ModelPath(library, series, model);
+      SCOPED_TRACE(path);
       const PresetFields fields = ReadModelFile(path);
       const CodeSet fromDialog{fields.open, fields.close, fields.video, fields.rgb, fields.baudRate,
-                               MainParityFromPreset(fields.parity).value_or(fields.parity)};
+                               MainParityFromPreset(fields.parity).value_or("无校验")};
+      const IniFile file(path);
       for (const CodeSet& codes : {fromDialog, ReadInfoFromIniFile(path)}) {
         const std::size_t before = Sent();
-        EXPECT_EQ(controller.StartCodeTransfer(codes), std::nullopt) << path;
-        EXPECT_EQ(Sent(), before + 1) << path;
-        queue.Clear();
+        ASSERT_EQ(controller.StartCodeTransfer(codes), std::nullopt);
+        for (std::uint8_t ack : acks) Answer(Reply(ack, {0x00}));
+        ASSERT_EQ(Sent(), before + 5);
+        const char* const keys[] = {"Open", "Close", "Video", "Rgb"};
+        for (std::size_t k = 0; k < 4; ++k) {
+          const Bytes& frame = device.writes[before + k];
+          ASSERT_GE(frame.size(), 4u);
+          EXPECT_EQ(FormatCodeText({frame.begin() + 4, frame.end()}), file.ReadString("Option", keys[k], "?"))
+              << keys[k];
+        }
+        const std::string parity = file.ReadString("Option", "Parity", "0");
+        const Bytes link{0x75, 0x03, 0x00, 0x08,
+                         static_cast<std::uint8_t>(parity == "1" ? 0 : parity == "2" ? 1 : 2),
+                         BaudCode(file.ReadString("Option", "BaudRate", "9600"))};
+        EXPECT_EQ(device.writes[before + 4], link);
+        EXPECT_FALSE(queue.Busy);
       }
       ++models;
     }
   }
-  EXPECT_GE(models, 6u);
+  EXPECT_GE(models, 80u);
 }
 
 }  // namespace

@@ -339,6 +339,97 @@ INSTANTIATE_TEST_SUITE_P(
                       InPlaceKill{"AfterTheCut", "inject=fsync,fdatasync:signal=KILL:when=2"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The in-place save killed at each of its steps in turn, in a file that grows and in one that
+// shrinks, with sections before and after the one saved: ccu-drive (as nobody) saves three images
+// one after the other, and strace kills it as it enters the Nth write, flush or cut of Config.ini,
+// for N from 1 to past the last. Whatever the step, the file reads as the old settings or as the
+// settings of one whole save: the old image or one of the new ones, every other section as it was,
+// and not one NUL byte.
+class InPlaceKillPointsTest : public SharedFolderTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/bin/strace") || !StraceCanKill()) GTEST_SKIP() << "strace cannot trace here";
+    SharedFolderTest::SetUp();
+  }
+  // The old image's values two digits shorter (the save makes the file grow) or longer (shrink).
+  static std::string OldFile(bool grows) {
+    std::string s = "[Opt]\r\nCaption=" + kGbkCaption + "\r\n[COM]\r\nCOM=COM3\r\n[McuData]\r\n";
+    const sim::Memory old = CleanPattern(62);
+    for (int i = 0; i < 64; ++i) {
+      const std::string hex = HexOf(old, i);
+      s += std::to_string(i) + "=" + (grows ? hex.substr(0, 254) : hex + "00") + "\r\n";
+    }
+    s += "[SelPrjType]\r\nSeries=1\r\nModel=2\r\n";
+    return s;
+  }
+};
+
+TEST_P(InPlaceKillPointsTest, EveryStepLeavesTheOldOrAWholeNewSave) {
+  const bool grows = GetParam();
+  const std::string old = OldFile(grows);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 64; ++i) keys.push_back(std::to_string(i));
+  WriteOld(old, config);
+  const std::vector<std::string> oldImage = IniFile(config).ReadStrings("McuData", keys, "?");
+  int kills = 0;
+  // strace counts each call on its own: the Nth write, the Nth flush, the Nth cut.
+  for (const std::string call : {"write", "pwrite64", "fallocate", "fsync", "ftruncate"}) {
+  bool finished = false;
+  for (int step = 1; step <= 12 && !finished; ++step) {
+    SCOPED_TRACE("killed as it enters " + call + " number " + std::to_string(step));
+    WriteOld(old, config);
+    fs::permissions(config, fs::perms(0666));
+    // A unit of its own for each run: the line a killed run leaves is not the point here.
+    server->Stop();
+    sim::PtyServerOptions options;
+    options.pacing = false;
+    server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, std::move(options));
+    server->Start();
+    port = server->SlavePath();
+    chmod(port.c_str(), 0666);
+    RemoveStaleSerialLock(port);
+    std::vector<std::string> argv{"/usr/bin/strace", "-qq", "-f", "-o", "/dev/null", "-P", config,
+                                  "-e", "trace=" + call, "-e",
+                                  "inject=" + call + ":signal=KILL:when=" + std::to_string(step)};
+    const auto drive = ReadOnlyFolder(ReadOnly::AsNobody, {(root / "ccu-drive").string(), "--port", port, "--config",
+                                                           config, "save-image", "3"});
+    argv.insert(argv.end(), drive.begin(), drive.end());
+    ChildProcess run(argv, {"QT_QPA_PLATFORM=offscreen"}, true);
+    const std::string output = run.Output(std::chrono::seconds(30));
+    run.WaitAtMost(std::chrono::seconds(30));
+    fs::permissions(folder, fs::perms(0755));
+    finished = output.find("end save-image") != std::string::npos;  // past the last step
+    if (!finished) ++kills;
+
+    const std::string bytes = ReadFileBytes(config);
+    EXPECT_EQ(bytes.find('\0'), std::string::npos) << "a NUL byte";
+    const IniFile ini(config);
+    EXPECT_EQ(ini.ReadString("COM", "COM", "?"), "COM3");
+    EXPECT_EQ(ini.ReadString("Opt", "Caption", "?"), "中控");
+    EXPECT_EQ(ini.ReadString("SelPrjType", "Series", "?"), "1");
+    EXPECT_EQ(ini.ReadString("SelPrjType", "Model", "?"), "2");
+    const std::vector<std::string> image = ini.ReadStrings("McuData", keys, "?");
+    if (image == oldImage) continue;
+    // One of the saves: chunk 0 begins with the save's number, everything else is zeros.
+    bool whole = true;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+      const std::string& v = image[i];
+      const std::size_t digits = i == 0 ? v.find_first_not_of("123") : 0;
+      whole = whole && v.size() == 256 && (i > 0 || digits == 1) &&
+              v.find_first_not_of('0', digits) == std::string::npos;
+    }
+    EXPECT_TRUE(whole) << "neither the old image nor a whole new one; chunk 0: " << image[0].substr(0, 16) << "\n"
+                       << output;
+  }
+  EXPECT_TRUE(finished) << call << ": the saves have more steps than the test kills at";
+  }
+  std::printf("[ killed   ] at %d steps\n", kills);
+  EXPECT_GE(kills, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InPlaceKillPointsTest, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Growing" : "Shrinking"); });
+
 class FullDiskTest : public DiskTest, public ::testing::WithParamInterface<Full> {
  protected:
   void SetUp() override {

@@ -2,6 +2,8 @@
 // link and the operations without the window) read their own units and save into one Config.ini
 // and one backups folder at the same time.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -128,6 +130,54 @@ TEST_F(TwoProgramsTest, NoSaveOfOneProgramIsLostUnderTheOthersSaves) {
   }
   EXPECT_EQ(ReadInfoFromIniFile(config).open, std::to_string(kSaves));
   EXPECT_EQ(ConfigIni(config).ReadMcuData(1).front().substr(0, 3), std::to_string(kSaves));
+}
+
+// The same in a shared install folder that takes no new files, Config.ini in it writable: no lock
+// file can be made there and every save is in place, so the lock is held on Config.ini itself. No
+// save is lost, and the file never holds a NUL byte. (As root the programs run as the user nobody,
+// for whom the folder is read-only.)
+TEST_F(TwoProgramsTest, InAFolderThatTakesNoNewFilesNoSaveIsLostAndNoNulIsLeft) {
+  constexpr int kNobody = 65534;
+  if (geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run as nobody";
+  fs::permissions(dir, fs::perms(0755));
+  const fs::path shared = dir / "shared";
+  fs::create_directories(shared);
+  const std::string program = (dir / "ccu-drive").string();
+  fs::copy_file(drive, program);
+  fs::permissions(program, fs::perms(0755));
+  config = (shared / "Config.ini").string();
+  std::ofstream(config, std::ios::binary) << "[Opt]\r\nCaption=x\r\n";
+  fs::permissions(config, fs::perms(0666));
+  fs::permissions(shared, fs::perms(0555));
+  const auto asNobody = [&](const std::string& port, std::vector<std::string> args) {
+    chmod(port.c_str(), 0666);
+    std::vector<std::string> argv;
+    if (geteuid() == 0) {
+      argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+              "--clear-groups"};
+    }
+    argv.insert(argv.end(), {program, "--port", port, "--config", config, "--tick-ms", "1"});
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<ChildProcess>(argv, std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+  };
+  constexpr int kSaves = 300;
+  auto codes = asNobody(Unit(CleanPattern(76)), {"save-codes", std::to_string(kSaves)});
+  auto images = asNobody(Unit(CleanPattern(76)), {"save-image", std::to_string(kSaves)});
+  for (auto* run : {codes.get(), images.get()}) {
+    const std::string output = run->Output(seconds(120));
+    ASSERT_EQ(run->WaitAtMost(seconds(60)), 0) << output;
+    EXPECT_EQ(output.find("lost"), std::string::npos) << output;
+    EXPECT_EQ(output.find("box "), std::string::npos) << output;
+  }
+  fs::permissions(shared, fs::perms(0755));
+  EXPECT_EQ(ReadInfoFromIniFile(config).open, std::to_string(kSaves));
+  EXPECT_EQ(ConfigIni(config).ReadMcuData(1).front().substr(0, 3), std::to_string(kSaves));
+  std::ifstream in(config, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(bytes.find('\0'), std::string::npos) << std::count(bytes.begin(), bytes.end(), '\0') << " NUL bytes";
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(shared)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Config.ini"}) << "the saves were not in place";
 }
 
 // A program reading its unit again and again beside one saving code sets: the same, with the

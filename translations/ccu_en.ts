@@ -196,8 +196,7 @@ Erase it?</translation>
     <message>
         <source>语言将在下次启动时更改。
 The language changes at the next start.</source>
-        <translation>语言将在下次启动时更改。
-The language changes at the next start.</translation>
+        <translation>The language changes at the next start.</translation>
     </message>
     <message>
         <source>关于</source>
@@ -258,6 +257,11 @@ The language changes at the next start.</translation>
     <message>
         <source>进度</source>
         <translation>Progress</translation>
+    </message>
+    <message>
+        <source>语言 / Language</source>
+        <comment>the box after a choice: in the language shown</comment>
+        <translation>Language</translation>
     </message>
 </context>
 <context>
@@ -559,6 +563,138 @@ The image now in Config.ini will be replaced.</translation>
     <message>
         <source>发送</source>
         <translation>Send</translation>
+    </message>
+    <message>
+        <source>查找与来源</source>
+        <translation>Find and source</translation>
+    </message>
+    <message>
+        <source>厂家或型号</source>
+        <translation>Maker or model</translation>
+    </message>
+    <message>
+        <source>输入即查找</source>
+        <translation>Type to find</translation>
+    </message>
+    <message>
+        <source>↑↓ 选型号，回车 = 选择</source>
+        <translation>↑↓ pick a model, Enter = Select</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>存为预设值</source>
+        <translation>Save as preset</translation>
+    </message>
+    <message>
+        <source>%1（我的）</source>
+        <translation>%1 (mine)</translation>
+    </message>
+    <message>
+        <source>主窗口现在的代码和连接存为你自己的预设值：</source>
+        <translation>The main window&apos;s codes and link now become a preset of your own:</translation>
+    </message>
+    <message>
+        <source>厂家</source>
+        <translation>Maker</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>名称是空的</source>
+        <translation>the name is empty</translation>
+    </message>
+    <message>
+        <source>“%1”是 Windows 保留的设备名，不能作文件名</source>
+        <translation>&quot;%1&quot; is a device name Windows reserves; it cannot name a file</translation>
+    </message>
+    <message>
+        <source>名称不能含有字符 %1（Windows 不接受 &lt; &gt; : &quot; / \ | ? * 和控制字符）</source>
+        <translation>a name cannot hold the character %1 (Windows takes no &lt; &gt; : &quot; / \ | ? * or control characters)</translation>
+    </message>
+    <message>
+        <source>名称不能以点或空格结尾（Windows 会去掉它们）</source>
+        <translation>a name cannot end in a dot or a space (Windows drops them)</translation>
+    </message>
+    <message>
+        <source>名称太长</source>
+        <translation>the name is too long</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>not set</translation>
+    </message>
+    <message>
+        <source>厂家或型号的一部分，中文或英文，不分大小写；↑↓ 在找到的型号间移动，回车 = “选择”</source>
+        <translation>Part of a maker&apos;s or model&apos;s name, in Chinese or English, any letter case; ↑↓ moves between the models found, Enter = &quot;Select&quot;</translation>
+    </message>
+    <message>
+        <source>没有找到“%1”</source>
+        <translation>Nothing found for &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 波特</source>
+        <translation>%1 baud</translation>
+    </message>
+    <message>
+        <source>波特率未给出（按 9600）</source>
+        <translation>baud rate not given (9600 is used)</translation>
+    </message>
+    <message>
+        <source>校验未给出（主窗口的校验不变）</source>
+        <translation>parity not given (the main window&apos;s parity stays)</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>no parity</translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>odd parity</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>even parity</translation>
+    </message>
+    <message>
+        <source>%1，%2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>你自己的预设值：%1</source>
+        <translation>Your own preset: %1</translation>
+    </message>
+    <message>
+        <source>这个型号文件没有写明来源</source>
+        <translation>This model file names no source</translation>
+    </message>
+    <message>
+        <source>型号文件没有给出校验：“选择”后主窗口的校验不变</source>
+        <translation>The model file names no parity: after &quot;Select&quot; the main window&apos;s parity stays as it is</translation>
+    </message>
+    <message>
+        <source>%1名称不能用：%2</source>
+        <translation>%1 name cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>%1名称不能以点开头：这样的文件夹和文件不会列出</source>
+        <translation>%1 name cannot start with a dot: such folders and files are not listed</translation>
+    </message>
+    <message>
+        <source>你的预设值“%1/%2”已经存在。要替换它吗？</source>
+        <translation>Your preset &quot;%1/%2&quot; exists already. Replace it?</translation>
+    </message>
+    <message>
+        <source>预设值没有保存：%1（%2）</source>
+        <translation>The preset was not saved: %1 (%2)</translation>
     </message>
     <message>
         <source>ProjecterSet</source>

@@ -259,6 +259,11 @@ The language changes at the next start.</translation>
         <source>进度</source>
         <translation>进度</translation>
     </message>
+    <message>
+        <source>语言 / Language</source>
+        <comment>the box after a choice: in the language shown</comment>
+        <translation>语言 / Language</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -558,6 +563,138 @@ Config.ini 中现存的映像将被替换。</translation>
     <message>
         <source>发送</source>
         <translation>发送</translation>
+    </message>
+    <message>
+        <source>查找与来源</source>
+        <translation>查找与来源</translation>
+    </message>
+    <message>
+        <source>厂家或型号</source>
+        <translation>厂家或型号</translation>
+    </message>
+    <message>
+        <source>输入即查找</source>
+        <translation>输入即查找</translation>
+    </message>
+    <message>
+        <source>↑↓ 选型号，回车 = 选择</source>
+        <translation>↑↓ 选型号，回车 = 选择</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>来源</translation>
+    </message>
+    <message>
+        <source>存为预设值</source>
+        <translation>存为预设值</translation>
+    </message>
+    <message>
+        <source>%1（我的）</source>
+        <translation>%1（我的）</translation>
+    </message>
+    <message>
+        <source>主窗口现在的代码和连接存为你自己的预设值：</source>
+        <translation>主窗口现在的代码和连接存为你自己的预设值：</translation>
+    </message>
+    <message>
+        <source>厂家</source>
+        <translation>厂家</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>名称是空的</source>
+        <translation>名称是空的</translation>
+    </message>
+    <message>
+        <source>“%1”是 Windows 保留的设备名，不能作文件名</source>
+        <translation>“%1”是 Windows 保留的设备名，不能作文件名</translation>
+    </message>
+    <message>
+        <source>名称不能含有字符 %1（Windows 不接受 &lt; &gt; : &quot; / \ | ? * 和控制字符）</source>
+        <translation>名称不能含有字符 %1（Windows 不接受 &lt; &gt; : &quot; / \ | ? * 和控制字符）</translation>
+    </message>
+    <message>
+        <source>名称不能以点或空格结尾（Windows 会去掉它们）</source>
+        <translation>名称不能以点或空格结尾（Windows 会去掉它们）</translation>
+    </message>
+    <message>
+        <source>名称太长</source>
+        <translation>名称太长</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>未设置</translation>
+    </message>
+    <message>
+        <source>厂家或型号的一部分，中文或英文，不分大小写；↑↓ 在找到的型号间移动，回车 = “选择”</source>
+        <translation>厂家或型号的一部分，中文或英文，不分大小写；↑↓ 在找到的型号间移动，回车 = “选择”</translation>
+    </message>
+    <message>
+        <source>没有找到“%1”</source>
+        <translation>没有找到“%1”</translation>
+    </message>
+    <message>
+        <source>%1 波特</source>
+        <translation>%1 波特</translation>
+    </message>
+    <message>
+        <source>波特率未给出（按 9600）</source>
+        <translation>波特率未给出（按 9600）</translation>
+    </message>
+    <message>
+        <source>校验未给出（主窗口的校验不变）</source>
+        <translation>校验未给出（主窗口的校验不变）</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>无校验</translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>奇校验</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>偶校验</translation>
+    </message>
+    <message>
+        <source>%1，%2</source>
+        <translation>%1，%2</translation>
+    </message>
+    <message>
+        <source>你自己的预设值：%1</source>
+        <translation>你自己的预设值：%1</translation>
+    </message>
+    <message>
+        <source>这个型号文件没有写明来源</source>
+        <translation>这个型号文件没有写明来源</translation>
+    </message>
+    <message>
+        <source>型号文件没有给出校验：“选择”后主窗口的校验不变</source>
+        <translation>型号文件没有给出校验：“选择”后主窗口的校验不变</translation>
+    </message>
+    <message>
+        <source>%1名称不能用：%2</source>
+        <translation>%1名称不能用：%2</translation>
+    </message>
+    <message>
+        <source>%1名称不能以点开头：这样的文件夹和文件不会列出</source>
+        <translation>%1名称不能以点开头：这样的文件夹和文件不会列出</translation>
+    </message>
+    <message>
+        <source>你的预设值“%1/%2”已经存在。要替换它吗？</source>
+        <translation>你的预设值“%1/%2”已经存在。要替换它吗？</translation>
+    </message>
+    <message>
+        <source>预设值没有保存：%1（%2）</source>
+        <translation>预设值没有保存：%1（%2）</translation>
     </message>
     <message>
         <source>ProjecterSet</source>

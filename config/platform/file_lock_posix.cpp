@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,22 @@ FileLock::Result FileLock::Acquire(const std::string& lockPath, std::chrono::mil
   // Made by another user who left it read-only for us: a lock needs no write access.
   if (fd < 0 && errno == EACCES) fd = open(lockPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Result::Unavailable;
+  return Hold(fd, wait);
+}
+
+FileLock::Result FileLock::AcquireOnFile(const std::string& path, std::chrono::milliseconds wait) {
+  Release();
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Result::Unavailable;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Result::Unavailable;
+  }
+  return Hold(fd, wait);
+}
+
+FileLock::Result FileLock::Hold(int fd, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {

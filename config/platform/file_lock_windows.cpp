@@ -26,6 +26,22 @@ FileLock::Result FileLock::Acquire(const std::string& lockPath, std::chrono::mil
     file = CreateFileW(wide.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) return Result::Unavailable;
+  return Hold(file, wait);
+}
+
+FileLock::Result FileLock::AcquireOnFile(const std::string& path, std::chrono::milliseconds wait) {
+  Release();
+  // Read access only, and every kind of sharing: the save's own handle, which writes and shares
+  // only reading, can still be opened beside this one.
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE file =
+      CreateFileW(Widen(path).c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Result::Unavailable;
+  return Hold(file, wait);
+}
+
+FileLock::Result FileLock::Hold(void* handle, std::chrono::milliseconds wait) {
+  const HANDLE file = static_cast<HANDLE>(handle);
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     return Result::Unavailable;

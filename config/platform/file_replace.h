@@ -37,23 +37,6 @@ enum class CreateOutcome { Created, Exists, Refused, Failed };
 // removes the new file again.
 CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, const std::string* like);
 
-// Overwrites the regular file path with bytes where no new file can be made beside it. The space
-// is reserved first, so a full disk refuses the write before the old content is touched. The new
-// content goes over the old one padded to at least its length with blank lines (blankLine: one
-// line end in the file's encoding), is flushed, and only then is the file cut to it: a program
-// killed before the cut leaves the new content and blank lines, never a tail of the old one.
-// False when any step fails.
-bool WriteInPlace(const std::string& path, std::string_view bytes, std::string_view blankLine);
-
-// bytes followed by as many blank lines as reach oldSize (one more unit of padding at most, when
-// the difference is no whole number of them); bytes alone when they are not shorter.
-inline std::string PaddedToLength(std::string_view bytes, std::size_t oldSize, std::string_view blankLine) {
-  std::string padded(bytes);
-  if (blankLine.empty()) return padded;
-  while (padded.size() < oldSize) padded.append(blankLine);
-  return padded;
-}
-
 // Puts the file replacement in the place of target in one step: whoever reads target sees the old
 // file or the new one, never a part. An existing target's attributes stay. False when it cannot be
 // done; replacement is then still there.

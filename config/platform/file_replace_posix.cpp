@@ -106,22 +106,6 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
   return CreateOutcome::Created;
 }
 
-bool WriteInPlace(const std::string& path, std::string_view bytes, std::string_view blankLine) {
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  const std::string padded = PaddedToLength(bytes, ok ? static_cast<std::size_t>(st.st_size) : 0, blankLine);
-  if (ok && !padded.empty()) {
-    const int r = posix_fallocate(fd, 0, static_cast<off_t>(padded.size()));
-    ok = r == 0 || r == EOPNOTSUPP || r == EINVAL;
-  }
-  ok = ok && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, padded);
-  ok = ok && fsync(fd) == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  return ok;
-}
-
 bool MoveIntoPlace(const std::string& replacement, const std::string& target, bool /*targetExists*/) {
   if (rename(replacement.c_str(), target.c_str()) != 0) return false;
   // The rename itself is made durable by flushing the folder; the file is already whole.

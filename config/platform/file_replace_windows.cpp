@@ -47,12 +47,6 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-bool SetSize(HANDLE file, std::size_t size) {
-  LARGE_INTEGER at{};
-  at.QuadPart = static_cast<LONGLONG>(size);
-  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-}
-
 }  // namespace
 
 ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason) {
@@ -130,24 +124,6 @@ CreateOutcome WriteNewFile(const std::string& path, std::string_view bytes, cons
   return CreateOutcome::Created;
 }
 
-bool WriteInPlace(const std::string& path, std::string_view bytes, std::string_view blankLine) {
-  Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.ok() || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
-  LARGE_INTEGER old{};
-  bool ok = GetFileSizeEx(file.get(), &old) != 0;
-  const std::string padded = PaddedToLength(bytes, ok ? static_cast<std::size_t>(old.QuadPart) : 0, blankLine);
-  // Growing the file first is what reserves the space.
-  if (ok && static_cast<LONGLONG>(padded.size()) > old.QuadPart) ok = SetSize(file.get(), padded.size());
-  ok = ok && SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) && WriteAll(file.get(), padded);
-  ok = ok && FlushFileBuffers(file.get()) && SetSize(file.get(), bytes.size()) && FlushFileBuffers(file.get());
-  ok = file.Close() && ok;
-  return ok;
-}
-
-// One rename over the old file. ReplaceFileW is not one step everywhere: Wine moves the old file
-// away, deletes it and only then renames the new one in, and a program killed in between leaves no
-// file at all. The attributes move with the new file because they are set on it first.
 bool MoveIntoPlace(const std::string& replacement, const std::string& target, bool /*targetExists*/) {
   const std::wstring from = WidePath(replacement), to = WidePath(target);
   const DWORD old = GetFileAttributesW(to.c_str());

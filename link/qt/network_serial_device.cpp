@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -69,7 +70,8 @@ template <typename Done>
 void NetworkSerialDevice::WaitFor(Done done, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
   const auto over = [&] {
-    return done() || socket_.state() == QAbstractSocket::UnconnectedState || deadline.hasExpired();
+    return done() || socket_.state() == QAbstractSocket::UnconnectedState || deadline.hasExpired() ||
+           StopRequested();
   };
   // A slice left bytes behind: take them without waiting for more to come.
   const auto more = [this] { return stream_ && stream_->MoreToPull(); };
@@ -77,7 +79,7 @@ void NetworkSerialDevice::WaitFor(Done done, int timeoutMs) {
   if (QCoreApplication::instance() == nullptr) {
     while (!over()) {
       if (more()) continue;
-      const int left = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
+      const int left = static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, kStopCheckMs));
       if (Connected()) {
         socket_.waitForReadyRead(left);
       } else {
@@ -100,6 +102,10 @@ void NetworkSerialDevice::WaitFor(Done done, int timeoutMs) {
     }
   };
   QObject::connect(&again, &QTimer::timeout, &loop, check);
+  // A stop comes as a signal, which wakes no socket: it is looked for now and then.
+  QTimer stopCheck;
+  QObject::connect(&stopCheck, &QTimer::timeout, &loop, check);
+  stopCheck.start(kStopCheckMs);
   QTimer timer;
   timer.setSingleShot(true);
   timer.setTimerType(Qt::PreciseTimer);
@@ -142,6 +148,10 @@ bool NetworkSerialDevice::Connect(const std::string& name) {
   socket_.setReadBufferSize(kSocketBufferBytes);
   socket_.connectToHost(QString::fromStdString(port_->host), port_->port);
   WaitFor([this] { return Connected(); }, left());
+  if (StopRequested()) {
+    Fail(where + ": the open was stopped");
+    return false;
+  }
   if (!Connected()) {
     if (socket_.state() == QAbstractSocket::UnconnectedState) {
       Fail("cannot connect to " + where + ": " + socket_.errorString().toStdString());
@@ -163,6 +173,10 @@ bool NetworkSerialDevice::Connect(const std::string& name) {
       return !stream_ || stream_->LineSet() || stream_->Refused();
     }, left());
     if (!stream_) return false;  // the stream failed, and said why
+    if (StopRequested() && !stream_->LineSet()) {
+      Fail(where + ": the open was stopped");
+      return false;
+    }
     if (!stream_->LineSet()) {
       if (stream_->Refused()) {
         Fail(where + " refused binary mode or the line settings 38400 8N1 (RFC 2217)");

@@ -28,6 +28,8 @@ class NetworkSerialDevice final : public SerialDevice, private NetworkStream::Co
   // What the socket itself may hold of the server's bytes before the stream takes them, and of the
   // tool's before the system does: beyond it TCP holds the server back.
   static constexpr qint64 kSocketBufferBytes = 65536;
+  // How often an open's wait looks whether a stop was asked for.
+  static constexpr qint64 kStopCheckMs = 20;
 
   NetworkSerialDevice();
   ~NetworkSerialDevice() override;

@@ -41,6 +41,7 @@ SerialDevice* PortDevice::Network() {
   network_.reset(make());
 #endif
   network_->SetBytesReady([this] { NotifyBytesReady(); });
+  network_->SetStopRequested([this] { return StopRequested(); });
   return network_.get();
 }
 

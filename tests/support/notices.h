@@ -23,6 +23,7 @@ inline const Notice kErased{"擦除成功", "OK"};
 inline const Notice kOptionsSet{"设置成功", "OK"};
 inline const Notice kNoConnection{"设备未连接", "通讯错误"};
 inline const Notice kChipError{"与24C64通讯错误", "MCU 数据"};
+inline const Notice kOtherChunk{"设备应答的是另一块数据", "MCU 数据"};
 inline const Notice kError{"出错", "ERR"};
 inline const Notice kVerifyUnfinished{"全部 64 块已写入，但写入后校验未完成：设备中的数据未经核对，请重新下载所有数据",
                                       "MCU 数据"};

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the English texts against translations/glossary.tsv: no name of its "avoid" column is
-used, and every name of its English column is used somewhere.
+used, and every name of its English column is used somewhere; and the English catalogue holds no
+Chinese.
 
   check_glossary.py GLOSSARY TS [--source FILE ...] [--program 'COMMAND ...' ...]
 
@@ -86,6 +87,10 @@ def main():
         texts += program_texts(command)
 
     faults = []
+    # The English catalogue has no Chinese but the language item, named in both languages.
+    for where, text in catalogue_texts(args.ts):
+        if CJK.search(text) and text not in ("语言 / Language",):
+            faults.append(f"{where}: \"{text}\" is not English")
     for chinese, english, patterns in rows:
         if not any(english.lower() in text.lower() for _, text in texts):
             faults.append(f"{english} ({chinese}): the glossary's name is used nowhere")

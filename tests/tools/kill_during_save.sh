@@ -5,6 +5,8 @@
 #   kill_during_save.sh MODE TRIES BYTES FOLDER PROGRAM [EMULATOR ...]
 # MODE: save (the settings writer) or export (the image export). The folder is made afresh.
 set -euo pipefail
+# Wine takes the command line in the locale's encoding; the export's file name is Chinese.
+export LC_ALL=C.UTF-8
 mode="$1" tries="$2" bytes="$3" folder="$4" program="$5"
 shift 5
 emulator=("$@")
