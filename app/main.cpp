@@ -48,16 +48,20 @@ void NameTheApplication() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StartOptionParser parser;
   {
-    // --help and --version need no display: answered before the window system is opened.
+    // --help and --version need no display: answered before the window system is opened, in the
+    // language of --lang or the system (reading Config.ini could make the user's copy of it).
     QCoreApplication info(argc, argv);
     NameTheApplication();
+    const Translations language(ccu::ResolveLanguage(LanguageArgument(QCoreApplication::arguments()),
+                                                     ccu::LanguageChoice::Auto, SystemUiLanguageName().toStdString()));
+    StartOptionParser parser;
     if (const std::optional<int> code = parser.AnswerInfoOptions(QCoreApplication::arguments())) return *code;
   }
   QApplication app(argc, argv);
   NameTheApplication();
   IdentifyToTheDesktop();
+  StartOptionParser parser;
   const std::optional<StartOptions> parsed = parser.Parse(QCoreApplication::arguments());
   if (!parsed) return 2;
   const StartOptions& options = *parsed;

@@ -16,32 +16,43 @@ std::optional<int> Number(const QString& text) {
   return ok && value >= 0 ? std::optional<int>(value) : std::nullopt;
 }
 
+// The options' descriptions, in the language of the run's catalogue (English for the manual pages).
+// clang-format off
+const char* const kHelp = QT_TRANSLATE_NOOP("StartOptionParser", "显示选项后退出。");
+const char* const kVersionText = QT_TRANSLATE_NOOP("StartOptionParser", "显示程序名和版本后退出。");
+const char* const kSim = QT_TRANSLATE_NOOP("StartOptionParser", "启动模拟中控，并把它的串口填入串口框。");
+const char* const kSimInProcess = QT_TRANSLATE_NOOP("StartOptionParser", "在程序内的串口 SIM 上运行模拟中控，不用伪终端。");
+const char* const kScreenshot = QT_TRANSLATE_NOOP("StartOptionParser", "启动后把主窗口存为 PNG 图片 FILE，然后退出。");
+const char* const kPort = QT_TRANSLATE_NOOP("StartOptionParser", "在串口框中填入 NAME，代替保存的串口。");
+const char* const kClick = QT_TRANSLATE_NOOP("StartOptionParser", "运行后按下主窗口或存储映像窗口的按钮 BUTTON；可重复。");
+const char* const kMenu = QT_TRANSLATE_NOOP("StartOptionParser", "运行后打开菜单栏的菜单 NAME（MenuFile、MenuDevice、MenuTools、MenuHelp）；主窗口的截图包括它。");
+const char* const kExitAfter = QT_TRANSLATE_NOOP("StartOptionParser", "主窗口第一次绘制 N 毫秒后退出。");
+const char* const kWindow = QT_TRANSLATE_NOOP("StartOptionParser", "同时显示窗口 NAME（memory：存储映像窗口，monitor：通讯监视，options、presets：两个对话框，about：关于）；--screenshot 保存该窗口（screen：整个屏幕）。");
+const char* const kShotDelay = QT_TRANSLATE_NOOP("StartOptionParser", "第一次绘制 N 毫秒后截图。");
+const char* const kLang = QT_TRANSLATE_NOOP("StartOptionParser", "窗口的语言：zh（中文）或 en（英文）；优先于 Config.ini 和系统的设置。");
+const char* const kCloseBoxes = QT_TRANSLATE_NOOP("StartOptionParser", "把每个提示框以“box TITLE|TEXT”写到标准错误输出，并在 N 毫秒后关闭（供脚本运行）。");
+const char* const kDescription = QT_TRANSLATE_NOOP("StartOptionParser", "经 RS-232 串口设置教室中控。");
+// clang-format on
+
+QString T(const char* text) { return QCoreApplication::translate("StartOptionParser", text); }
+
 }  // namespace
 
 StartOptionParser::StartOptionParser()
-    : help_(QStringList{"h", "help"}, "Show the options and exit."),
-      version_(QStringList{"v", "version"}, "Print the program's name and version and exit."),
-      sim_("sim", "Start a simulated control unit and put its port into the port box."),
-      simInProcess_("sim-in-process",
-                    "Serve the simulated unit inside the tool, on the port SIM, without a pseudo-terminal."),
-      screenshot_("screenshot", "Save a PNG of the main window after start-up and exit.", "FILE"),
-      port_("port", "Put NAME into the port box instead of the saved port.", "NAME"),
-      click_("click", "Press the button BUTTON (main or memory window) once running; repeatable.", "BUTTON"),
-      menu_("menu", "Open the menu NAME of the menu bar once running (MenuFile, MenuDevice, MenuTools, MenuHelp); "
-            "a screenshot of the main window shows it.",
-            "NAME"),
-      exitAfter_("exit-after-ms", "Quit N ms after the main window's first paint.", "N"),
-      window_("window",
-              "Also show window NAME (memory: the memory window, monitor: the traffic monitor, options, presets: "
-              "the dialogs, about: the About box); --screenshot saves that window (screen: the whole screen).",
-              "NAME"),
-      shotDelay_("screenshot-after-ms", "Take the screenshot N ms after the first paint.", "N"),
-      lang_("lang", "The windows' language: zh (Chinese) or en (English); overrides Config.ini and the system's.",
-            "LANG"),
-      closeBoxes_("close-boxes-after-ms",
-                  "Write every box on stderr as \"box TITLE|TEXT\" and close it after N ms (for scripted runs).",
-                  "N") {
-  parser_.setApplicationDescription("Sets up a classroom central-control unit over RS-232.");
+    : help_(QStringList{"h", "help"}, T(kHelp)),
+      version_(QStringList{"v", "version"}, T(kVersionText)),
+      sim_("sim", T(kSim)),
+      simInProcess_("sim-in-process", T(kSimInProcess)),
+      screenshot_("screenshot", T(kScreenshot), "FILE"),
+      port_("port", T(kPort), "NAME"),
+      click_("click", T(kClick), "BUTTON"),
+      menu_("menu", T(kMenu), "NAME"),
+      exitAfter_("exit-after-ms", T(kExitAfter), "N"),
+      window_("window", T(kWindow), "NAME"),
+      shotDelay_("screenshot-after-ms", T(kShotDelay), "N"),
+      lang_("lang", T(kLang), "LANG"),
+      closeBoxes_("close-boxes-after-ms", T(kCloseBoxes), "N") {
+  parser_.setApplicationDescription(T(kDescription));
   parser_.addOptions({help_, version_, sim_, simInProcess_, lang_, screenshot_, window_, shotDelay_, port_, click_,
                       menu_, exitAfter_, closeBoxes_});
 }
@@ -97,4 +108,16 @@ std::optional<StartOptions> StartOptionParser::Parse(const QStringList& argument
   o.clicks = parser_.values(click_);
   if (parser_.isSet(menu_)) o.menu = parser_.value(menu_);
   return o;
+}
+
+std::optional<ccu::Language> LanguageArgument(const QStringList& arguments) {
+  std::optional<ccu::Language> chosen;
+  for (int i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == "--lang" && i + 1 < arguments.size()) {
+      chosen = ccu::ParseLanguageOption(arguments[i + 1].toStdString());
+    } else if (arguments[i].startsWith("--lang=")) {
+      chosen = ccu::ParseLanguageOption(arguments[i].mid(7).toStdString());
+    }
+  }
+  return chosen;
 }

@@ -28,8 +28,12 @@ struct StartOptions {
   bool Interactive() const { return !screenshot && !port && clicks.isEmpty() && !exitAfterMs && !closeBoxesAfterMs; }
 };
 
+// --lang's value where it is a language, before the line is parsed (for --help in that language).
+std::optional<ccu::Language> LanguageArgument(const QStringList& arguments);
+
 class StartOptionParser {
  public:
+  // The options' descriptions in the language of the catalogue installed now.
   StartOptionParser();
 
   // --help or --version: printed on stdout; the exit code then, else nothing. Needs only a

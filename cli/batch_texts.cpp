@@ -84,6 +84,19 @@ constexpr std::array<BatchTextRow, static_cast<std::size_t>(BatchText::kCount)> 
      "--check writes nothing and does not go with --skip-matching"},
     {BatchText::UsageUnknownOptionGuess, "未知的设置项 {name}（是否是 {reason}？）",
      "unknown option {name} (did you mean {reason})"},
+    {BatchText::OptCheck,
+     "batch：读取每台设备与清单比较，不写入（0 一致，1 不同，2 失败）。",
+     "batch: read each unit (its options, and its image where the row has a download) and tell what differs "
+     "from the row; nothing is written. Exit 0 when all match, 1 when one differs, 2 on a failure."},
+    {BatchText::OptSkipMatching, "batch：先比较，只写入不同之处；代码总是发送。",
+     "batch: compare first and write only where the unit differs (a download, options); a code set is always "
+     "sent."},
+    {BatchText::OptOnly, "batch：只执行清单中的这些房间。",
+     "batch: run just these rooms of the manifest."},
+    {BatchText::OptFailedFrom, "batch：只执行报告 FILE 中未成功的房间。",
+     "batch: run just the rooms that did not succeed in the report FILE."},
+    {BatchText::OptReport, "batch：同时把本次结果的 JSON 文档（与 --json 相同）写入 FILE。",
+     "batch: also write the run's JSON document (as --json prints it) to FILE."},
 }};
 
 constexpr bool InOrder() {

@@ -48,6 +48,11 @@ enum class BatchText {
   UsageOnlyOrFailedFrom,
   UsageCheckWrites,
   UsageUnknownOptionGuess,
+  OptCheck,
+  OptSkipMatching,
+  OptOnly,
+  OptFailedFrom,
+  OptReport,
   kCount,
 };
 

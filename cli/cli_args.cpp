@@ -56,41 +56,34 @@ std::optional<Command> CommandNamed(const QString& name) {
 ParsedArgs Parse(const QStringList& args) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  const QCommandLineOption help(QStringList{"h", "help"}, "Show this text.");
-  const QCommandLineOption version("version", "Show the program's version.");
-  const QCommandLineOption port("port",
-                                "The serial port to the unit: ttyUSB0, pts/3, a full path, COM3; or behind a serial "
-                                "device server, rfc2217://HOST:PORT or socket://HOST:PORT.",
-                                "NAME");
-  const QCommandLineOption sim("sim", "Serve a simulated unit inside the program instead of a port.");
-  const QCommandLineOption noVerify("no-verify", "download: do not read the unit back.");
-  const QCommandLineOption yes("yes", "erase: really clear the unit's memory.");
-  const QCommandLineOption json("json", "Print one JSON document on stdout.");
-  const QCommandLineOption jobs("jobs", "batch: run at most N units at once.", "N");
-  const QCommandLineOption lang("lang", "Messages in zh (Chinese) or en (English); else the system's language.", "zh|en");
-  const QCommandLineOption check("check",
-                                 "batch: read each unit (its options, and its image where the row has a download) and "
-                                 "tell what differs from the row; nothing is written. Exit 0 when all match, 1 when "
-                                 "one differs, 2 on a failure.");
-  const QCommandLineOption skipMatching("skip-matching",
-                                        "batch: compare first and write only where the unit differs (a download, "
-                                        "options); a code set is always sent.");
-  const QCommandLineOption only("only", "batch: run just these rooms of the manifest.", "ROOM,ROOM");
-  const QCommandLineOption failedFrom("failed-from",
-                                      "batch: run just the rooms that did not succeed in the report FILE.", "FILE");
-  const QCommandLineOption report("report", "batch: also write the run's JSON document (as --json prints it) to FILE.",
-                                  "FILE");
-  const QCommandLineOption preset("preset", "codes: send this preset of the library instead of a FILE.", "MAKER/MODEL");
+  const QCommandLineOption help(QStringList{"h", "help"}, QT(TextId::OptHelp));
+  const QCommandLineOption version("version", QT(TextId::OptVersion));
+  const QCommandLineOption port("port", QT(TextId::OptPort), "NAME");
+  const QCommandLineOption sim("sim", QT(TextId::OptSim));
+  const QCommandLineOption noVerify("no-verify", QT(TextId::OptNoVerify));
+  const QCommandLineOption yes("yes", QT(TextId::OptYes));
+  const QCommandLineOption json("json", QT(TextId::OptJson));
+  const QCommandLineOption jobs("jobs", QT(TextId::OptJobs), "N");
+  const QCommandLineOption lang("lang", QT(TextId::OptLang), "zh|en");
+  const QCommandLineOption preset("preset", QT(TextId::OptPreset), "MAKER/MODEL");
+  const auto words = [](BatchText id) { return QString::fromStdString(Text(id)); };
+  const QCommandLineOption check("check", words(BatchText::OptCheck));
+  const QCommandLineOption skipMatching("skip-matching", words(BatchText::OptSkipMatching));
+  const QCommandLineOption only("only", words(BatchText::OptOnly), "ROOM,ROOM");
+  const QCommandLineOption failedFrom("failed-from", words(BatchText::OptFailedFrom), "FILE");
+  const QCommandLineOption report("report", words(BatchText::OptReport), "FILE");
   parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang, preset, check, skipMatching, only,
                      failedFrom, report});
-  parser.addPositionalArgument("command", "read, download, erase, codes, options, compare, batch, ports or presets");
+  parser.addPositionalArgument("command", QT(TextId::ArgCommand));
 
   if (!parser.parse(args)) return Usage(parser.errorText());
   if (parser.isSet(help)) {
     ParsedArgs out;
-    out.text = (QT(TextId::UsageSynopsis) + "\n" + parser.helpText().section('\n', 2) +
-                QT(TextId::UsageDetails).arg(OptionNameList()))
-                   .toStdString();
+    // Qt's own headings are English: the run's language takes their place.
+    QString options = parser.helpText().section('\n', 2);
+    if (options.startsWith("Options:\n")) options.replace(0, 8, QT(TextId::UsageOptionsHeading));
+    options.replace("\nArguments:\n", "\n" + QT(TextId::UsageArgumentsHeading) + "\n");
+    out.text = (QT(TextId::UsageSynopsis) + "\n" + options + QT(TextId::UsageDetails).arg(OptionNameList())).toStdString();
     return out;
   }
   if (parser.isSet(version)) {

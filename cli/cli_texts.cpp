@@ -174,14 +174,16 @@ batch MANIFEST  同时处理多台设备，每台在自己的串口上。MANIFES
                 backup：文件夹，设备的映像以时间和房间命名另存一个文件；download：写入并校验的映像
                 文件；codes：要传送的代码文件，或 preset:MAKER/MODEL；options：空格分隔的
                 NAME=VALUE。每台设备按此顺序执行，遇到第一个失败即停止。--jobs N 限制同时处理的
-                台数。清单中的路径相对于清单所在的文件夹；询问任何设备之前，先读取并检查清单中的每个
-                文件、创建或确认每个备份文件夹，有问题时逐条列出行号，不发送任何数据。结束时打印一张
-                表，表下是每个失败房间的说明和一行汇总；只有所有设备都成功时退出码为 0。
-                --check：读取每台设备（设置，以及有 download 的行的存储映像）并与清单比较，不写入任何
-                数据，逐个房间列出不同之处（设置按名称，映像按块号；codes 无法读回，不检查）；全部一致
-                时退出码 0，有不同时 1，失败时 2。--skip-matching：先比较，只写入不同的部分。
-                --report FILE：把本次结果的 JSON 文档（与 --json 相同）写入 FILE；--only ROOM,ROOM
-                与 --failed-from FILE（之前的报告中未成功的房间）只执行这些行。
+                台数。清单中的路径相对于清单所在的文件夹；询问任何设备之前，先读取并检查清单中
+                的每个文件，创建或确认每个备份文件夹，有问题时逐条列出行号，不发送任何数据。
+                结束时打印一张表，表下是每个失败房间的说明和一行汇总；只有所有设备都成功时退出
+                码为 0。
+                --check：读取每台设备（设置，以及有 download 的行的存储映像）并与清单比较，
+                不写入任何数据，逐个房间列出不同之处（设置按名称，映像按块号；codes 无法读回，
+                不检查）；全部一致时退出码 0，有不同时 1，失败时 2。
+                --skip-matching：先比较，只写入不同的部分。
+                --report FILE：把本次结果的 JSON 文档（与 --json 相同）写入 FILE。
+                --only ROOM,ROOM 与 --failed-from FILE（之前的报告中未成功的房间）只执行这些行。
 ports           列出本机的串口，以及系统所知的每个串口的信息。
 presets         列出预设值库的每个型号：厂家/型号、波特率和校验、来源（型号文件的第一行注释），
                 你自己的预设值标为 user。
@@ -266,6 +268,28 @@ unusable (the reason on stderr); 2 for a wrong command line.
      "--preset belongs to codes"},
     {TextId::UsagePresetsNothingMore, "presets 只带 --json",
      "presets takes nothing but --json"},
+    // --help's options, in the run's language like the rest of it.
+    {TextId::UsageOptionsHeading, "选项：", "Options:"},
+    {TextId::UsageArgumentsHeading, "参数：", "Arguments:"},
+    {TextId::OptHelp, "显示本说明。", "Show this text."},
+    {TextId::OptVersion, "显示程序的版本。", "Show the program's version."},
+    {TextId::OptPort,
+     // Qt wraps at blanks, counting each Chinese character as one column.
+     "通往设备的串口：ttyUSB0、pts/3、完整路径、COM3； 或串口服务器后的设备： rfc2217://HOST:PORT 或 "
+     "socket://HOST:PORT。",
+     "The serial port to the unit: ttyUSB0, pts/3, a full path, COM3; or behind a serial device server, "
+     "rfc2217://HOST:PORT or socket://HOST:PORT."},
+    {TextId::OptSim, "在程序内运行模拟设备，代替串口。", "Serve a simulated unit inside the program instead of a port."},
+    {TextId::OptNoVerify, "download：不读回设备。", "download: do not read the unit back."},
+    {TextId::OptYes, "erase：确实清除设备的存储器。", "erase: really clear the unit's memory."},
+    {TextId::OptJson, "在标准输出打印一个 JSON 文档。", "Print one JSON document on stdout."},
+    {TextId::OptJobs, "batch：最多同时处理 N 台设备。", "batch: run at most N units at once."},
+    {TextId::OptLang, "消息语言：zh（中文）或 en（英文）；否则用系统的语言。",
+     "Messages in zh (Chinese) or en (English); else the system's language."},
+    {TextId::ArgCommand, "read、download、erase、codes、options、compare、batch、ports 或 presets",
+     "read, download, erase, codes, options, compare, batch, ports or presets"},
+    {TextId::OptPreset, "codes：发送预设库中的这个预设值，代替文件 FILE。",
+     "codes: send this preset of the library instead of a FILE."},
 };
 
 static_assert(std::size(kTexts) == static_cast<std::size_t>(TextId::kCount), "a row for every TextId");

@@ -85,6 +85,19 @@ enum class TextId {
   UsageCodesFileOrPreset,
   UsagePresetBelongs,
   UsagePresetsNothingMore,
+  UsageOptionsHeading,
+  UsageArgumentsHeading,
+  OptHelp,
+  OptVersion,
+  OptPort,
+  OptSim,
+  OptNoVerify,
+  OptYes,
+  OptJson,
+  OptJobs,
+  OptLang,
+  ArgCommand,
+  OptPreset,
   kCount,  // not a row: the number of rows
 };
 

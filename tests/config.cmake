@@ -5,6 +5,14 @@ ccu_add_test(config_preset_library_test SOURCES config_preset_library_test.cpp L
 ccu_add_test(config_app_paths_test SOURCES config_app_paths_test.cpp LIBS ccu_config)
 ccu_add_test(config_sample_library_test SOURCES config_sample_library_test.cpp LIBS ccu_config)
 target_compile_definitions(config_sample_library_test PRIVATE CCU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# Every byte, link and source of the sample library against the table of codes seen in the makers'
+# documents (tests/data/projector-codes.md).
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME sample_library_matches_its_sources
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_sample_library.py
+                   ${CMAKE_CURRENT_SOURCE_DIR}/data/projector-codes.md ${PROJECT_SOURCE_DIR}/Prj232Code)
+endif()
 ccu_add_test(config_backup_store_test SOURCES config_backup_store_test.cpp LIBS ccu_config)
 ccu_add_test(config_file_lock_test SOURCES config_file_lock_test.cpp LIBS ccu_config)
 ccu_add_test(config_in_place_test SOURCES config_in_place_test.cpp LIBS ccu_config)

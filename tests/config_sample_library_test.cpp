@@ -56,7 +56,8 @@ TEST(SampleLibrary, EveryModelHoldsValidCodesAndNamesItsSource) {
         ++given;
         EXPECT_TRUE(std::regex_match(value, code)) << key << "=" << value;
       }
-      EXPECT_GE(given, 2);
+      // A model whose page shows a single code (NEC VT695: power off only) still serves for that one.
+      EXPECT_GE(given, 1);
       const std::string baud = ini.ReadString("Option", "BaudRate", "<absent>");
       if (baud != "<absent>") {
         EXPECT_NE(std::find(bauds.begin(), bauds.end(), baud), bauds.end()) << baud;

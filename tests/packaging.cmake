@@ -21,3 +21,12 @@ if(Python3_Interpreter_FOUND)
                    ${_sources} "--program=$<TARGET_FILE:ccu-cli> --lang en --help"
                    "--program=$<TARGET_FILE:ccu-config> --help" "--program=$<TARGET_FILE:ccu-sim> --help")
 endif()
+
+# --help in one language: under --lang zh on an English system, no English prose.
+if(Python3_Interpreter_FOUND)
+  foreach(_program ccu-cli ccu-config)
+    add_test(NAME help_in_one_language_${_program}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_help_language.py
+                     $<TARGET_FILE:${_program}>)
+  endforeach()
+endif()

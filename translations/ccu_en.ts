@@ -47,6 +47,65 @@
     </message>
 </context>
 <context>
+    <name>StartOptionParser</name>
+    <message>
+        <source>显示选项后退出。</source>
+        <translation>Show the options and exit.</translation>
+    </message>
+    <message>
+        <source>显示程序名和版本后退出。</source>
+        <translation>Print the program's name and version and exit.</translation>
+    </message>
+    <message>
+        <source>启动模拟中控，并把它的串口填入串口框。</source>
+        <translation>Start a simulated control unit and put its port into the port box.</translation>
+    </message>
+    <message>
+        <source>在程序内的串口 SIM 上运行模拟中控，不用伪终端。</source>
+        <translation>Serve the simulated unit inside the tool, on the port SIM, without a pseudo-terminal.</translation>
+    </message>
+    <message>
+        <source>启动后把主窗口存为 PNG 图片 FILE，然后退出。</source>
+        <translation>Save a PNG of the main window into FILE after start-up and exit.</translation>
+    </message>
+    <message>
+        <source>在串口框中填入 NAME，代替保存的串口。</source>
+        <translation>Put NAME into the port box instead of the saved port.</translation>
+    </message>
+    <message>
+        <source>运行后按下主窗口或存储映像窗口的按钮 BUTTON；可重复。</source>
+        <translation>Press the button BUTTON (main or memory window) once running; repeatable.</translation>
+    </message>
+    <message>
+        <source>运行后打开菜单栏的菜单 NAME（MenuFile、MenuDevice、MenuTools、MenuHelp）；主窗口的截图包括它。</source>
+        <translation>Open the menu NAME of the menu bar once running (MenuFile, MenuDevice, MenuTools, MenuHelp); a screenshot of the main window shows it.</translation>
+    </message>
+    <message>
+        <source>主窗口第一次绘制 N 毫秒后退出。</source>
+        <translation>Quit N ms after the main window's first paint.</translation>
+    </message>
+    <message>
+        <source>同时显示窗口 NAME（memory：存储映像窗口，monitor：通讯监视，options、presets：两个对话框，about：关于）；--screenshot 保存该窗口（screen：整个屏幕）。</source>
+        <translation>Also show window NAME (memory: the memory window, monitor: the traffic monitor, options, presets: the dialogs, about: the About box); --screenshot saves that window (screen: the whole screen).</translation>
+    </message>
+    <message>
+        <source>第一次绘制 N 毫秒后截图。</source>
+        <translation>Take the screenshot N ms after the first paint.</translation>
+    </message>
+    <message>
+        <source>窗口的语言：zh（中文）或 en（英文）；优先于 Config.ini 和系统的设置。</source>
+        <translation>The windows' language: zh (Chinese) or en (English); overrides Config.ini and the system's.</translation>
+    </message>
+    <message>
+        <source>把每个提示框以“box TITLE|TEXT”写到标准错误输出，并在 N 毫秒后关闭（供脚本运行）。</source>
+        <translation>Write every box on stderr as &quot;box TITLE|TEXT&quot; and close it after N ms (for scripted runs).</translation>
+    </message>
+    <message>
+        <source>经 RS-232 串口设置教室中控。</source>
+        <translation>Sets up a classroom central-control unit over RS-232.</translation>
+    </message>
+</context>
+<context>
     <name>TAboutBox</name>
     <message>
         <source>关于</source>
