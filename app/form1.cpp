@@ -377,16 +377,16 @@ void TForm1::Button1Click() {
     const std::string cwd = ccu::platform::Utf8FromPath(std::filesystem::current_path(ec));
     const auto chosen = chooser_->ChooseOpenFile(ccu::kCodeSetFilter, ec ? std::string() : cwd);
     if (!chosen) return;
-    std::optional<ccu::Notice> unread;
+    ccu::FileFailure unread;
     const ccu::CodeSet codes = ccu::ReadInfoFromIniFile(*chosen, &unread);
-    if (unread) {
-      ShowNotice(unread);
+    if (unread.Failed()) {
+      sink_->Show(ccu::FileFailureNotice(unread));
       return;
     }
     ShowCodes(codes);
-    ShowNotice(session_.Config().SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
+    ShowNotice(ccu::FileFailureNotice(session_.Config().SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
                                       ui_->BuadList->currentText().toStdString(),
-                                      StoredValue(ui_->ParityCheckList).toStdString(), *chosen));
+                                      StoredValue(ui_->ParityCheckList).toStdString(), *chosen)));
   });
 }
 
@@ -414,7 +414,7 @@ void TForm1::N2Click() {
 void TForm1::N3Click(bool checked) {
   Guarded([this, checked] {
     session_.SetVerifyAfterDownload(checked);
-    ShowNotice(session_.Config().SaveVerifyAfterDownload(checked));
+    ShowNotice(ccu::FileFailureNotice(session_.Config().SaveVerifyAfterDownload(checked)));
   });
 }
 
@@ -440,7 +440,7 @@ void TForm1::N6Click(ccu::LanguageChoice choice) {
   Guarded([this, choice] {
     ShowLanguageChoice(choice);
     if (auto failed = session_.Config().SaveLanguage(choice)) {
-      ShowNotice(failed);
+      sink_->Show(ccu::FileFailureNotice(*failed));
       return;
     }
     // The windows are laid out for their texts once, at start-up.

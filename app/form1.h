@@ -19,7 +19,7 @@
 #include "config/config_ini.h"
 #include "config/language.h"
 #include "app/projecter_set.h"
-#include "notice/notice.h"
+#include "ops/notice.h"
 #include "ops/session.h"
 #include "ops/memory_map.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/backup_store.h"
-#include "notice/notice.h"
+#include "ops/notice.h"
 #include "ops/memory_map.h"
 #include "ops/session.h"
 

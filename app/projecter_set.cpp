@@ -20,6 +20,7 @@
 #include "config/app_paths.h"
 #include "config/ini_file.h"
 #include "config/text_codec.h"
+#include "ops/notices.h"
 #include "app/cjk_fonts.h"
 #include "app/confirmer.h"
 #include "ops/code_text.h"
@@ -466,10 +467,10 @@ void TProjecterSet::ListBoxPrjSeriesClick() {
 
 void TProjecterSet::ListBoxPrjModelClick() {
   if (SelectedRow(ui_->ListBoxPrjModel) < 0 || SelectedRow(ui_->ListBoxPrjSeries) < 0) return;
-  std::optional<ccu::Notice> unread;
+  ccu::FileFailure unread;
   const ccu::PresetFields fields = ccu::ReadModelFile(SelectedModelPath(), &unread);
-  if (unread) {
-    errors_.Show(*unread);
+  if (unread.Failed()) {
+    errors_.Show(ccu::FileFailureNotice(unread));
     return;
   }
   SetFields(fields);
@@ -484,7 +485,7 @@ void TProjecterSet::Button4Click() {
   if (model < 0 || series < 0) return;
   const ccu::PresetFields fields = Fields();
   if (const auto failed = config_.SavePresetChoice(fields, series, model)) {
-    errors_.Show(*failed);
+    errors_.Show(ccu::FileFailureNotice(*failed));
     return;
   }
   target_.ApplyPreset(fields, ccu::MainParityFromPreset(fields.parity));

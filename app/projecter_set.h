@@ -12,7 +12,7 @@
 
 #include "config/config_ini.h"
 #include "config/preset_library.h"
-#include "notice/notice.h"
+#include "ops/notice.h"
 
 class Confirmer;
 class QListWidget;

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "notice/notice.h"
+#include "ops/notice.h"
 
 class QtNoticeSink : public ccu::NoticeSink {
  public:

@@ -27,6 +27,7 @@
 #include "config/app_paths.h"
 #include "link/qt/port_device.h"
 #include "ops/mcu_image.h"
+#include "ops/notice_details.h"
 #include "ops/session.h"
 #include "sim/pty_server.h"
 #include "tests/support/ser2net.h"
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
       const bool opened = tool.session.PortButton(line.port);
       line.openMs.push_back(MillisSince(t0));
       if (!opened) {
-        failure = "cannot open " + line.port + ": " + tool.device.FailureText();
+        failure = "cannot open " + line.port + ": " + ccu::PortFailureText(tool.device.LastFailure());
         break;
       }
       std::string got;

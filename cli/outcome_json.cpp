@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "cli/option_names.h"
+#include "ops/notices.h"
 
 namespace ccu::cli {
 
@@ -33,7 +34,7 @@ QJsonObject OutcomeJson(const Outcome& outcome) {
   }
   if (outcome.kind == OutcomeKind::BadCodeText) json["code_slot"] = outcome.codeSlot;
   if (!outcome.port.empty()) json["port"] = QString::fromStdString(outcome.port);
-  if (!outcome.message.empty()) json["message"] = QString::fromStdString(outcome.message);
+  if (outcome.fileFailure.Failed()) json["message"] = QString::fromStdString(FileFailureText(outcome.fileFailure));
   if (outcome.options) json["options"] = OptionsJson(*outcome.options);
   return json;
 }

@@ -8,7 +8,7 @@
 
 #include "cli/step_cause.h"
 #include "cli/unit_runner.h"
-#include "notice/notice.h"
+#include "ops/notice.h"
 #include "ops/option_block.h"
 #include "ops/outcome.h"
 

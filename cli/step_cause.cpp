@@ -10,19 +10,6 @@ namespace ccu::cli {
 
 namespace {
 
-PortFailureKind PortKindOf(OpenErrorKind kind) {
-  switch (kind) {
-    case OpenErrorKind::None: return PortFailureKind::Other;
-    case OpenErrorKind::NoName: return PortFailureKind::NoName;
-    case OpenErrorKind::NotFound: return PortFailureKind::NotFound;
-    case OpenErrorKind::PermissionDenied: return PortFailureKind::PermissionDenied;
-    case OpenErrorKind::Busy: return PortFailureKind::Busy;
-    case OpenErrorKind::NotASerialPort: return PortFailureKind::BadSettings;
-    case OpenErrorKind::Other: return PortFailureKind::Other;
-  }
-  return PortFailureKind::Other;
-}
-
 // The box's lines below its text, after the port's line: what to check.
 std::string LastDetailLine(const Notice& box) {
   const auto end = box.detail.find_last_of('\n');
@@ -49,10 +36,10 @@ StepCause CauseOf(const StepResult& result, const std::string& port) {
   cause.kindId = OutcomeKindId(o.kind);
   switch (o.kind) {
     case OutcomeKind::PortOpenFailed: {
-      cause.kindId = PortFailureKindId(PortKindOf(o.openError.kind));
+      cause.kindId = PortFailureKindId(o.portFailure.Failed() ? o.portFailure.kind : PortFailureKind::Other);
       cause.port = o.port.empty() ? port : o.port;
-      cause.reason = !result.deviceText.empty() ? result.deviceText : o.openError.systemText;
-      cause.hint = OpenFailureHint(o.openError.kind, CurrentNoticeLanguage());
+      cause.reason = !result.deviceText.empty() ? result.deviceText : o.portFailure.systemText;
+      cause.hint = OpenFailureHint(o.portFailure.kind, CurrentNoticeLanguage());
       if (box && !cause.reason.empty()) {
         cause.summary = Text(TextId::WithReason, {.name = box->text, .reason = cause.reason});
       }

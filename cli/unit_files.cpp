@@ -60,10 +60,8 @@ std::optional<FileProblem> NotReadable(const std::string& file) {
                  ec ? ec.message() : std::string(), Text(TextId::CannotRead, {.name = file}));
 }
 
-// The config layer's reader said why in its box's text.
-FileProblem Unread(const std::string& file, const Notice& box) {
-  return Problem(FileFailureKind::Other, FileAccess::Read, file, box.text, box.text);
-}
+// What the config layer said, in the error box's words.
+FileProblem FromConfig(const FileFailure& failure) { return {failure, FileFailureText(failure)}; }
 
 }  // namespace
 
@@ -101,9 +99,9 @@ std::optional<FileProblem> CheckImageTarget(const std::string& file) {
 
 std::variant<ImageInput, FileProblem> ReadImageFile(const std::string& file, Operation op) {
   if (auto problem = NotReadable(file)) return *problem;
-  std::optional<Notice> unread;
+  FileFailure unread;
   const auto values = ConfigIni(file).ReadMcuData(kChunkCount, &unread);
-  if (unread) return Unread(file, *unread);
+  if (unread.Failed()) return FromConfig(unread);
   ImageInput input{CheckStoredImage(values), std::nullopt};
   if (input.image.badIndex >= 0) {
     Outcome refused;
@@ -120,9 +118,9 @@ std::variant<CodeSet, FileProblem> ReadCodeSetFile(const std::string& cell) {
   const std::string file = CodesFileOfCell(cell, &unknown);
   if (!unknown.empty()) return Problem(FileFailureKind::NotFound, FileAccess::Read, cell, unknown, unknown);
   if (auto problem = NotReadable(file)) return *problem;
-  std::optional<Notice> unread;
+  FileFailure unread;
   CodeSet codes = ReadInfoFromIniFile(file, &unread);
-  if (unread) return Unread(file, *unread);
+  if (unread.Failed()) return FromConfig(unread);
   return codes;
 }
 
@@ -131,15 +129,11 @@ std::optional<FileProblem> KeepImage(StepKind kind, const std::string& file, con
   const std::vector<std::string> values = ImageTexts(image);
   if (kind == StepKind::Backup) {
     // Named by the time and the room; whole or not at all, never over another file.
-    if (auto failed = BackupStore(file).Write(values, room, std::time(nullptr), written)) {
-      return Problem(FileFailureKind::Other, FileAccess::Write, file, failed->text, failed->text);
-    }
+    if (auto failed = BackupStore(file).Write(values, room, std::time(nullptr), written)) return FromConfig(*failed);
     return std::nullopt;
   }
   // The whole image is in: FILE gets it in one replacement of the file.
-  if (auto failed = ConfigIni(file).SaveMcuData(values)) {
-    return Problem(FileFailureKind::Other, FileAccess::Write, file, failed->text, failed->text);
-  }
+  if (auto failed = ConfigIni(file).SaveMcuData(values)) return FromConfig(*failed);
   *written = file;
   return std::nullopt;
 }

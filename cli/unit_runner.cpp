@@ -12,7 +12,9 @@
 #include "cli/progress_bar.h"
 #include "cli/stop_signals.h"
 #include "cli/unit_files.h"
+#include "link/network_port.h"
 #include "link/qt/port_device.h"
+#include "ops/notice_details.h"
 #include "ops/notices.h"
 #include "ops/session.h"
 #include "sim/line_device.h"
@@ -23,6 +25,12 @@
 namespace ccu::cli {
 
 namespace {
+
+// A network port's own account (the host that refused or went away); a local port's is in its box.
+std::string DeviceWords(const SerialDevice& device, const std::string& port) {
+  const PortFailure failure = device.LastFailure();
+  return failure.Failed() && IsNetworkPortName(port) ? PortFailureText(failure) : std::string();
+}
 
 constexpr int kTickMs = 10;
 // The erase and the options have no reply time-out of their own; a script must not wait for ever.
@@ -255,9 +263,8 @@ bool UnitRun::Open() {
     StepResult result;
     result.step = kOpenStep;
     result.outcome = p.hearing.opened;
+    // The box's detail names the port or host, the system's reason and the hint.
     result.notices = std::move(p.hearing.notices);
-    // The host's own words where the device has them (a network port), else the system's.
-    result.deviceText = p.device->FailureText();
     Report(std::move(result));
     return false;
   }
@@ -367,7 +374,7 @@ void UnitRun::Ended(Outcome outcome) {
   outcome.image.clear();
   outcome.image.shrink_to_fit();
   const bool exchangeFailed = !outcome.Ok();
-  if (exchangeFailed) result.deviceText = p.device->FailureText();
+  if (exchangeFailed) result.deviceText = DeviceWords(*p.device, portName_);
   result.options = outcome.op == Operation::OptionsWrite ? writtenOptions_ : outcome.options;
   result.outcome = std::move(outcome);
   const bool ok = result.ok;

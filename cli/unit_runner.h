@@ -18,7 +18,7 @@
 
 #include "cli/option_names.h"
 #include "config/file_failure.h"
-#include "notice/notice.h"
+#include "ops/notice.h"
 #include "ops/option_block.h"
 #include "ops/outcome.h"
 

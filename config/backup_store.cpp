@@ -98,10 +98,15 @@ std::optional<std::string> ImageFileBytes(const std::vector<std::string>& mcuVal
 
 // The image whole under a name of this process's own, made for this write alone; its path, or
 // nothing when it could not be written (nothing is left behind then).
+// *failure: why not, naming target (the file the user will look for, not the hidden one).
 std::optional<std::string> WriteStaging(const std::string& dir, std::string_view name,
-                                        const std::vector<std::string>& mcuValues) {
+                                        const std::vector<std::string>& mcuValues, const std::string& target,
+                                        FileFailure& failure) {
   const auto bytes = ImageFileBytes(mcuValues);
-  if (!bytes) return std::nullopt;
+  if (!bytes) {
+    failure = MakeFileFailure(FileFailureKind::BadContent, target, FileAccess::Write);
+    return std::nullopt;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string staging = JoinPath(dir, StagingName(name));
     switch (platform::WriteNewFile(staging, *bytes, nullptr)) {
@@ -109,10 +114,15 @@ std::optional<std::string> WriteStaging(const std::string& dir, std::string_view
         return staging;
       case platform::CreateOutcome::Exists:
         continue;  // left by a process of the same id: never written into
-      default:
+      case platform::CreateOutcome::Refused:
+        failure = MakeFileFailure(FileFailureKind::PermissionDenied, target, FileAccess::Write);
+        return std::nullopt;
+      case platform::CreateOutcome::Failed:
+        failure = LastSystemFileFailure(target, FileAccess::Write);
         return std::nullopt;
     }
   }
+  failure = MakeFileFailure(FileFailureKind::Other, target, FileAccess::Write);
   return std::nullopt;
 }
 
@@ -200,19 +210,25 @@ std::string CleanBackupLabel(const std::string& label) {
   return clean;
 }
 
-std::optional<Notice> SaveImageFile(const std::string& path, const std::vector<std::string>& mcuValues) {
-  if (const auto bad = FileNameFailure(path, FileAccess::Write)) return PlatformError(NameRefusedText(*bad));
+std::optional<FileFailure> SaveImageFile(const std::string& path, const std::vector<std::string>& mcuValues) {
+  if (auto bad = FileNameFailure(path, FileAccess::Write)) return bad;
   const fs::path target = PathFromUtf8(path);
   // Written whole under a hidden name first, then put in the target's place in one step: the INI
   // writer would keep the old file's other lines.
   const std::string dir = Utf8FromPath(target.parent_path());
-  const auto staging = WriteStaging(dir, Utf8FromPath(target.filename()), mcuValues);
-  if (!staging) return PlatformError("Unable to write to " + path);
+  FileFailure failure;
+  const auto staging = WriteStaging(dir, Utf8FromPath(target.filename()), mcuValues, path, failure);
+  if (!staging) return failure;
   std::error_code ec;
   const bool exists = fs::exists(target, ec);
-  if (!platform::MoveIntoPlace(*staging, Utf8FromPath(target), exists)) {
+  if (fs::is_directory(target, ec)) {
     platform::RemoveFile(*staging);
-    return PlatformError("Unable to write to " + path);
+    return MakeFileFailure(FileFailureKind::IsFolder, path, FileAccess::Write);
+  }
+  if (!platform::MoveIntoPlace(*staging, Utf8FromPath(target), exists)) {
+    failure = LastSystemFileFailure(path, FileAccess::Write);
+    platform::RemoveFile(*staging);
+    return failure;
   }
   return std::nullopt;
 }
@@ -260,22 +276,22 @@ std::vector<BackupEntry> BackupStore::List() const {
   return all;
 }
 
-std::optional<Notice> BackupStore::Write(const std::vector<std::string>& mcuValues, const std::string& label,
-                                         std::time_t when, std::string* written) const {
+std::optional<FileFailure> BackupStore::Write(const std::vector<std::string>& mcuValues, const std::string& label,
+                                              std::time_t when, std::string* written) const {
   // The folder itself only: the one it stands in (beside Config.ini) is never made here.
   const fs::path dir = PathFromUtf8(dir_);
   std::error_code ec;
   const bool made = fs::create_directory(dir, ec);
-  if (ec) return PlatformError("Unable to write to " + dir_);
+  if (ec) return FileFailureOf(ec, dir_, FileAccess::Write);
   auto failed = WriteFile(mcuValues, label, when, written);
   // A folder made for a backup that could not be written goes again.
   if (failed && made) fs::remove(dir, ec);
   return failed;
 }
 
-std::optional<Notice> BackupStore::WriteFile(const std::vector<std::string>& mcuValues, const std::string& label,
-                                             std::time_t when, std::string* written) const {
-  const auto refused = [](const std::string& path) { return PlatformError("Unable to write to " + path); };
+std::optional<FileFailure> BackupStore::WriteFile(const std::vector<std::string>& mcuValues,
+                                                  const std::string& label, std::time_t when,
+                                                  std::string* written) const {
   std::error_code ec;
 
   const std::string stamp = Stamp(when);
@@ -291,8 +307,9 @@ std::optional<Notice> BackupStore::WriteFile(const std::vector<std::string>& mcu
 
   // The file is finished under a hidden name of this write's own, then linked under its own:
   // linking never replaces a file, and a reader sees it whole or not at all.
-  const auto stagingPath = WriteStaging(dir_, stamp + std::string(kExtension), mcuValues);
-  if (!stagingPath) return refused(nameFor(1));
+  FileFailure failure;
+  const auto stagingPath = WriteStaging(dir_, stamp + std::string(kExtension), mcuValues, nameFor(1), failure);
+  if (!stagingPath) return failure;
   const fs::path staging = PathFromUtf8(*stagingPath);
 
   for (int counter = 1; counter <= kMaxCounter; ++counter) {
@@ -313,11 +330,12 @@ std::optional<Notice> BackupStore::WriteFile(const std::vector<std::string>& mcu
         return std::nullopt;
       }
     }
+    failure = FileFailureOf(ec, target, FileAccess::Write);
     fs::remove(staging, ec);
-    return refused(target);
+    return failure;
   }
   fs::remove(staging, ec);
-  return refused(nameFor(kMaxCounter));
+  return MakeFileFailure(FileFailureKind::Other, nameFor(kMaxCounter), FileAccess::Write);
 }
 
 int BackupStore::RemoveStaleStaging() const {

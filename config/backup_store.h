@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/app_paths.h"
-#include "notice/notice.h"
+#include "config/file_failure.h"
 
 namespace ccu {
 
@@ -29,9 +29,8 @@ inline constexpr std::size_t kMaxLabelBytes = 60;
 std::string CleanBackupLabel(const std::string& label);
 
 // Writes the values (value i under key i) as section McuData of the file at path, replacing whatever
-// file is there in one step (the user chose it in a save dialog). A failure comes back as the
-// standard error box's notice, "Unable to write to <path>".
-std::optional<Notice> SaveImageFile(const std::string& path, const std::vector<std::string>& mcuValues);
+// file is there in one step (the user chose it in a save dialog). A failure comes back naming path.
+std::optional<FileFailure> SaveImageFile(const std::string& path, const std::vector<std::string>& mcuValues);
 
 class BackupStore {
  public:
@@ -45,10 +44,9 @@ class BackupStore {
   // Writes the values (value i under key i) as section McuData of a new file named by `when` (local
   // time) and the label, creating the folder when needed. An existing file is never replaced: a name
   // that is taken gets the next counter. The file appears whole or not at all. Puts the new file's
-  // path into *written; a failure comes back as the standard error box's notice naming the file
-  // (or the folder).
-  std::optional<Notice> Write(const std::vector<std::string>& mcuValues, const std::string& label, std::time_t when,
-                              std::string* written = nullptr) const;
+  // path into *written; a failure comes back naming the file (or the folder).
+  std::optional<FileFailure> Write(const std::vector<std::string>& mcuValues, const std::string& label,
+                                   std::time_t when, std::string* written = nullptr) const;
 
   // Removes the hidden files that writes killed half way left behind: those of processes that no
   // longer run, and any older than an hour. A write that another program is making meanwhile is
@@ -56,8 +54,8 @@ class BackupStore {
   int RemoveStaleStaging() const;
 
  private:
-  std::optional<Notice> WriteFile(const std::vector<std::string>& mcuValues, const std::string& label, std::time_t when,
-                                  std::string* written) const;
+  std::optional<FileFailure> WriteFile(const std::vector<std::string>& mcuValues, const std::string& label,
+                                       std::time_t when, std::string* written) const;
   std::string dir_;
 };
 

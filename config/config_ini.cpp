@@ -16,24 +16,15 @@ namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
-void SetFailure(std::optional<Notice>* failure, const std::string& text) {
-  if (!failure) return;
-  if (text.empty()) {
-    failure->reset();
-  } else {
-    *failure = PlatformError(text);
-  }
-}
-
 // The code-set section as stored, parity verbatim. Keys are read one at a time in the order the
 // main window reads them.
 CodeSet ReadCodeSection(const IniFile& ini, const char* section, const char* parityDefault,
-                        std::optional<Notice>* failure = nullptr) {
+                        FileFailure* failure = nullptr) {
   CodeSet codes;
-  std::string unread;
+  FileFailure unread;
   codes.baudRate = ini.ReadStrings(section, {"BaudRate"}, "9600", &unread).front();
-  SetFailure(failure, unread);
-  if (!unread.empty()) return {"0", "0", "0", "0", "9600", parityDefault};
+  if (failure) *failure = unread;
+  if (unread.Failed()) return {"0", "0", "0", "0", "9600", parityDefault};
   codes.parity = ini.ReadString(section, "Parity", parityDefault);
   codes.open = ini.ReadString(section, "Open", "0");
   codes.close = ini.ReadString(section, "Close", "0");
@@ -59,8 +50,6 @@ CodeSet AsCodeSet(const PresetFields& f) { return {f.open, f.close, f.video, f.r
 // milliseconds long, so a lock held longer than this is a program that hangs or a disk that does.
 constexpr std::chrono::seconds kLockWait(3);
 
-std::string HeldText(const std::string& path) { return "Unable to write to " + path + ": another program holds it"; }
-
 // Holds the lock beside the file (".Config.ini.lock") for one save; where that cannot be made (the
 // folder takes no new files), the lock on the file itself. Where no lock can be had (no file yet,
 // or the file system has no locks) the save goes on without it.
@@ -85,15 +74,17 @@ class SaveLock {
   bool busy_ = false;
 };
 
-// The one place where a failed write becomes the standard error box's notice.
+FileFailure Held(const std::string& path) { return MakeFileFailure(FileFailureKind::Locked, path, FileAccess::Write); }
+
+// The one place where a failed write becomes its failure.
 template <typename Write>
-std::optional<Notice> NoticeOnFailure(const std::string& path, bool lockSaves, Write&& write) {
+std::optional<FileFailure> FailureOf(const std::string& path, bool lockSaves, Write&& write) {
   const SaveLock lock(path, lockSaves);
-  if (lock.Busy()) return PlatformError(HeldText(path));
+  if (lock.Busy()) return Held(path);
   try {
     write();
   } catch (const IniWriteError& e) {
-    return PlatformError(e.what());
+    return e.failure();
   }
   return std::nullopt;
 }
@@ -153,13 +144,13 @@ std::optional<std::string> MainParityFromPreset(const std::string& presetParity)
   return row->mainText;
 }
 
-CodeSet ReadInfoFromIniFile(const std::string& path, std::optional<Notice>* failure) {
+CodeSet ReadInfoFromIniFile(const std::string& path, FileFailure* failure) {
   CodeSet codes = ReadCodeSection(IniFile(path), "Option", "0", failure);
   codes.parity = ParityFromIniValue(codes.parity);
   return codes;
 }
 
-PresetFields ReadModelFile(const std::string& modelPath, std::optional<Notice>* failure) {
+PresetFields ReadModelFile(const std::string& modelPath, FileFailure* failure) {
   // A vanished file or a folder reads as all defaults.
   PresetFields f = AsPresetFields(ReadCodeSection(IniFile(modelPath), "Option", kUnknownPresetParity, failure));
   f.parity = PresetParityFromIniValue(f.parity);
@@ -183,15 +174,16 @@ StartupSettings ConfigIni::LoadStartupSettings() const {
   StartupSettings settings;
   {
     IniFile ini(path_);
-    std::string unread;
+    FileFailure unread;
     settings.comName = ini.ReadStrings("COM", {"COM"}, "COM1", &unread).front();
-    // Defaults in place of settings that are there would be saved over them by the next write.
-    if (!unread.empty()) throw IniWriteError(path_, unread);
+    // Defaults in place of settings that are there would be saved over them by the next write. A
+    // folder in its place refuses the caption write below.
+    if (unread.Failed() && unread.kind != FileFailureKind::IsFolder) throw IniWriteError(unread);
     settings.caption = ini.ReadString("Opt", "Caption", "0");
     if (settings.caption == "0") {
       settings.caption = kDefaultCaption;
       const SaveLock lock(path_, lockSaves_);
-      if (lock.Busy()) throw IniWriteError(path_, HeldText(path_));
+      if (lock.Busy()) throw IniWriteError(Held(path_));
       ini.WriteString("Opt", "Caption", kDefaultCaption);  // on a first start this creates the file
     }
   }
@@ -199,10 +191,10 @@ StartupSettings ConfigIni::LoadStartupSettings() const {
   return settings;
 }
 
-std::optional<Notice> ConfigIni::SaveInfoToIniFile(const std::string& comText, const std::string& baudText,
+std::optional<FileFailure> ConfigIni::SaveInfoToIniFile(const std::string& comText, const std::string& baudText,
                                                    const std::string& parityText,
                                                    const std::string& preFile) const {
-  return NoticeOnFailure(path_, lockSaves_, [&] {
+  return FailureOf(path_, lockSaves_, [&] {
     // One replacement of the file: either the keys are stored or none.
     IniFile ini(path_);
     try {
@@ -216,42 +208,39 @@ std::optional<Notice> ConfigIni::SaveInfoToIniFile(const std::string& comText, c
   });
 }
 
-std::optional<Notice> ConfigIni::SaveCodeSet(const CodeSet& codes) const {
+std::optional<FileFailure> ConfigIni::SaveCodeSet(const CodeSet& codes) const {
   // Config.ini keeps the box's text as it stands (see ParityRow).
-  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
+  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
 }
 
-std::vector<std::string> ConfigIni::ReadMcuData(std::size_t count, std::optional<Notice>* failure) const {
+std::vector<std::string> ConfigIni::ReadMcuData(std::size_t count, FileFailure* failure) const {
   std::vector<std::string> keys;
   keys.reserve(count);
   for (std::size_t i = 0; i < count; ++i) keys.push_back(std::to_string(i));
-  std::string unread;
-  auto values = IniFile(path_).ReadStrings("McuData", keys, "0", &unread);
-  SetFailure(failure, unread);
-  return values;
+  return IniFile(path_).ReadStrings("McuData", keys, "0", failure);
 }
 
-std::optional<Notice> ConfigIni::SaveMcuData(const std::vector<std::string>& values) const {
+std::optional<FileFailure> ConfigIni::SaveMcuData(const std::vector<std::string>& values) const {
   Values keyed;
   keyed.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) keyed.emplace_back(std::to_string(i), values[i]);
-  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteStrings("McuData", keyed); });
+  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteStrings("McuData", keyed); });
 }
 
 bool ConfigIni::ReadVerifyAfterDownload() const {
   return TrimBlanks(IniFile(path_).ReadString("Opt", "VerifyAfterDownload", "1")) != "0";
 }
 
-std::optional<Notice> ConfigIni::SaveVerifyAfterDownload(bool on) const {
-  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
+std::optional<FileFailure> ConfigIni::SaveVerifyAfterDownload(bool on) const {
+  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
 }
 
 LanguageChoice ConfigIni::ReadLanguage() const {
   return ParseLanguageChoice(IniFile(path_).ReadString("Opt", "Language", "auto"));
 }
 
-std::optional<Notice> ConfigIni::SaveLanguage(LanguageChoice choice) const {
-  return NoticeOnFailure(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "Language", LanguageChoiceValue(choice)); });
+std::optional<FileFailure> ConfigIni::SaveLanguage(LanguageChoice choice) const {
+  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "Language", LanguageChoiceValue(choice)); });
 }
 
 std::string ConfigIni::BackupDir() const { return BackupDirFor(path_); }
@@ -275,8 +264,8 @@ StoredSelection ConfigIni::ReadStoredSelection(std::size_t seriesCount) const {
   return {*series, *model};
 }
 
-std::optional<Notice> ConfigIni::SavePresetChoice(const PresetFields& fields, int seriesPos, int modelPos) const {
-  return NoticeOnFailure(path_, lockSaves_, [&] {
+std::optional<FileFailure> ConfigIni::SavePresetChoice(const PresetFields& fields, int seriesPos, int modelPos) const {
+  return FailureOf(path_, lockSaves_, [&] {
     IniFile ini(path_);
     ini.WriteStrings("SendToPrj", CodeSectionValues(AsCodeSet(fields), fields.parity));
     ini.WriteStrings("SelPrjType",

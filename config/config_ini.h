@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/language.h"
-#include "notice/notice.h"
+#include "config/file_failure.h"
 
 namespace ccu {
 
@@ -70,15 +70,14 @@ std::optional<std::string> MainParityFromPreset(const std::string& presetParity)
 
 inline constexpr const char* kDefaultCaption = "中控";
 
-// Where a reader below is given failure: a file that is there but could not be read, or is over the
-// size bound, reads as all defaults and *failure becomes the error box's notice
-// "cannot read <path>: <reason>"; otherwise *failure is left empty.
+// Where a reader below is given failure: a file that is there but could not be read, is over the
+// size bound or is a folder reads as all defaults and *failure says why; otherwise its kind is None.
 
 // Section Option of any INI file (Config.ini, an imported file), with the defaults ("9600", "无校验",
 // "0" for each code). ReadInfoFromIniFile of the main window.
-CodeSet ReadInfoFromIniFile(const std::string& path, std::optional<Notice>* failure = nullptr);
+CodeSet ReadInfoFromIniFile(const std::string& path, FileFailure* failure = nullptr);
 // Section Option of a preset model file, its Parity digit as the preset dialog names it.
-PresetFields ReadModelFile(const std::string& modelPath, std::optional<Notice>* failure = nullptr);
+PresetFields ReadModelFile(const std::string& modelPath, FileFailure* failure = nullptr);
 // Writes Open, Close, Video, Rgb, BaudRate and, for one of the three parity names, Parity as its
 // digit, into section Option of target; other content of target stays. Throws IniWriteError.
 void ExportCodeSet(const std::string& target, const CodeSet& codes);
@@ -96,13 +95,13 @@ struct StoredSelection {
 
 // Config.ini itself. Holds only the path: every call opens the file, reads or writes, and lets go,
 // so a change made by hand between two operations is seen by the next. Writes that an operation
-// makes return the failure as a notice for the standard error box instead of throwing.
+// makes return their failure instead of throwing; nothing when they were done.
 class ConfigIni {
  public:
   explicit ConfigIni(std::string path) : path_(std::move(path)) {}
   // The Config.ini that other copies of the tool may save at the same time (a shared install
   // folder): each save holds the lock ".Config.ini.lock" beside it, waits up to a few seconds for
-  // another holder, and is refused with "Unable to write to <path>: another program holds it"
+  // another holder, and is refused (kind Locked: "Unable to write to <path>: another program holds it")
   // when the other keeps it longer. A plain ConfigIni (a file of the user's, a scratch one) takes
   // no lock and leaves no lock file.
   static ConfigIni Shared(std::string path);
@@ -116,20 +115,20 @@ class ConfigIni {
   StartupSettings LoadStartupSettings() const;
   // Section COM: COM, BaudRate, Parity, PreFile, in this order (the import). A PreFile the file
   // cannot hold (a character its encoding lacks) is left as it was.
-  std::optional<Notice> SaveInfoToIniFile(const std::string& comText, const std::string& baudText,
+  std::optional<FileFailure> SaveInfoToIniFile(const std::string& comText, const std::string& baudText,
                                           const std::string& parityText, const std::string& preFile) const;
   // Section Option: the code set last sent, in one replacement of the file.
-  std::optional<Notice> SaveCodeSet(const CodeSet& codes) const;
+  std::optional<FileFailure> SaveCodeSet(const CodeSet& codes) const;
   // Section McuData: keys "0" to count - 1, "0" for each one missing.
-  std::vector<std::string> ReadMcuData(std::size_t count, std::optional<Notice>* failure = nullptr) const;
+  std::vector<std::string> ReadMcuData(std::size_t count, FileFailure* failure = nullptr) const;
   // Section McuData: value i under key i, in one replacement of the file.
-  std::optional<Notice> SaveMcuData(const std::vector<std::string>& values) const;
+  std::optional<FileFailure> SaveMcuData(const std::vector<std::string>& values) const;
   // Section Opt, key VerifyAfterDownload: the pop-up item "写入后校验", on unless the value is "0".
   bool ReadVerifyAfterDownload() const;
-  std::optional<Notice> SaveVerifyAfterDownload(bool on) const;
+  std::optional<FileFailure> SaveVerifyAfterDownload(bool on) const;
   // Section Opt, key Language: "zh", "en" or "auto" (the pop-up item "语言 / Language"); read at start-up.
   LanguageChoice ReadLanguage() const;
-  std::optional<Notice> SaveLanguage(LanguageChoice choice) const;
+  std::optional<FileFailure> SaveLanguage(LanguageChoice choice) const;
   // The backup history's folder, `backups` beside Config.ini (backup_store.h).
   std::string BackupDir() const;
   // Section SendToPrj, verbatim, with its defaults.
@@ -138,7 +137,7 @@ class ConfigIni {
   // to 99) or -1; the dialog selects it only when the restored series has that many models.
   StoredSelection ReadStoredSelection(std::size_t seriesCount) const;
   // "选择": SendToPrj (Open, Close, Video, Rgb, BaudRate, Parity) then SelPrjType (Series, Model).
-  std::optional<Notice> SavePresetChoice(const PresetFields& fields, int seriesPos, int modelPos) const;
+  std::optional<FileFailure> SavePresetChoice(const PresetFields& fields, int seriesPos, int modelPos) const;
 
  private:
   std::string path_;

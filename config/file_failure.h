@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace ccu {
 
@@ -54,5 +55,22 @@ inline const char* FileFailureKindId(FileFailureKind kind) {
   }
   return "other";
 }
+
+// What an errno value means for a file: ENOENT/ENOTDIR NotFound, EACCES/EPERM/EROFS PermissionDenied,
+// EISDIR IsFolder, EFBIG TooLarge, ENOSPC/EDQUOT NoSpace, EMFILE/ENFILE TooManyOpenFiles,
+// ETXTBSY/EBUSY Locked, ENAMETOOLONG/EINVAL BadName; any other Other. 0 is None.
+FileFailureKind FileFailureKindOfErrno(int code);
+// The same for a GetLastError code (by number, so that it is tested everywhere): 2/3 NotFound, 5
+// PermissionDenied, 32/33 Locked, 112/39 NoSpace, 4 TooManyOpenFiles, 123/161/206 BadName, 267
+// IsFolder.
+FileFailureKind FileFailureKindOfWin32Error(unsigned long code);
+
+// The failure of the last system call on path, as this system reports it (errno or GetLastError),
+// with its words. Asked right after the call that failed.
+FileFailure LastSystemFileFailure(std::string path, FileAccess access);
+// The failure a std::filesystem call reported in ec.
+FileFailure FileFailureOf(const std::error_code& ec, std::string path, FileAccess access);
+// A failure the tool itself found (no system code): a folder, a file too large, another holder.
+FileFailure MakeFileFailure(FileFailureKind kind, std::string path, FileAccess access, std::uint64_t size = 0);
 
 }  // namespace ccu

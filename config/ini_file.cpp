@@ -13,6 +13,7 @@
 #include "config/platform/file_in_place.h"
 #include "config/platform/file_replace.h"
 #include "config/platform/process.h"
+#include "config/platform/system_error.h"
 #include "config/platform/utf8_path.h"
 #include "config/text_codec.h"
 
@@ -225,23 +226,48 @@ struct Document {
 enum class LoadResult { Ok, Missing, NotAFile, Failed, TooLarge };
 
 // Only regular files are read; a folder, a FIFO or a device reads as a missing file and is never
-// replaced. *reason: why a Failed or TooLarge file was not read.
-LoadResult Load(const std::string& path, Document& doc, std::string* reason = nullptr) {
-  auto outcome = platform::ReadRegularFile(path, doc.bytes, reason);
+// replaced. *failure: why a Failed or TooLarge file was not read, and a folder where the file belongs
+// (IsFolder); kind None otherwise.
+LoadResult Load(const std::string& path, Document& doc, FileFailure* failure = nullptr) {
+  std::string reason;
+  long code = 0;
+  const auto failed = [&](FileFailureKind kind) {
+    if (!failure) return;
+    *failure = MakeFileFailure(kind, path, FileAccess::Read);
+    failure->systemCode = code;
+    failure->systemText = reason;
+  };
+  if (failure) *failure = {};
+  auto outcome = platform::ReadRegularFile(path, doc.bytes, &reason, &code);
   if (outcome == platform::ReadOutcome::Missing && RecoverInterruptedSave(path)) {
-    outcome = platform::ReadRegularFile(path, doc.bytes, reason);
+    outcome = platform::ReadRegularFile(path, doc.bytes, &reason, &code);
   }
   switch (outcome) {
     case platform::ReadOutcome::Ok:
       break;
     case platform::ReadOutcome::Missing:
       return LoadResult::Missing;
-    case platform::ReadOutcome::NotAFile:
+    case platform::ReadOutcome::NotAFile: {
+      std::error_code ec;
+      if (std::filesystem::is_directory(platform::PathFromUtf8(path), ec)) {
+        reason.clear();
+        failed(FileFailureKind::IsFolder);
+      }
       return LoadResult::NotAFile;
-    case platform::ReadOutcome::Failed:
+    }
+    case platform::ReadOutcome::Failed: {
+      const FileFailureKind kind = platform::FileFailureKindOfSystemError(code);
+      failed(kind == FileFailureKind::None ? FileFailureKind::Other : kind);
       return LoadResult::Failed;
-    case platform::ReadOutcome::TooLarge:
+    }
+    case platform::ReadOutcome::TooLarge: {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(platform::PathFromUtf8(path), ec);
+      reason.clear();  // the tool's bound, not the system's refusal
+      failed(FileFailureKind::TooLarge);
+      if (failure && !ec) failure->size = static_cast<std::uint64_t>(size);
       return LoadResult::TooLarge;
+    }
   }
   doc.exists = true;
   doc.encoding = DetectEncoding(doc.bytes);
@@ -427,15 +453,33 @@ std::string_view BlankLine(const Document& doc) {
 
 }  // namespace
 
-std::string CannotReadText(const std::string& path, const std::string& reason) {
-  return "cannot read " + path + ": " + reason;
+namespace {
+
+// The platform error box's words: "Unable to write to <path>", and for a file that could not be read
+// first, "cannot read <path>: <reason>".
+std::string WriteErrorMessage(const FileFailure& failure) {
+  if (failure.access == FileAccess::Read) {
+    const std::string reason =
+        failure.kind == FileFailureKind::TooLarge ? platform::TooLargeReason(failure.size) : failure.systemText;
+    return "cannot read " + failure.path + ": " + reason;
+  }
+  if (failure.kind == FileFailureKind::Locked) return "Unable to write to " + failure.path + ": another program holds it";
+  if (failure.kind == FileFailureKind::ReservedName || failure.kind == FileFailureKind::BadName) {
+    return NameRefusedText(failure);
+  }
+  return "Unable to write to " + failure.path;
 }
 
-IniWriteError::IniWriteError(const std::string& path)
-    : std::runtime_error("Unable to write to " + path), path_(path) {}
+FileFailure WriteFailure(FileFailureKind kind, const std::string& path) {
+  return MakeFileFailure(kind, path, FileAccess::Write);
+}
 
-IniWriteError::IniWriteError(const std::string& path, const std::string& message)
-    : std::runtime_error(message), path_(path) {}
+}  // namespace
+
+IniWriteError::IniWriteError(const std::string& path) : IniWriteError(WriteFailure(FileFailureKind::Other, path)) {}
+
+IniWriteError::IniWriteError(FileFailure failure)
+    : std::runtime_error(WriteErrorMessage(failure)), failure_(std::move(failure)) {}
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
@@ -450,14 +494,9 @@ std::vector<std::string> IniFile::ReadStrings(const std::string& section, const 
 }
 
 std::vector<std::string> IniFile::ReadStrings(const std::string& section, const std::vector<std::string>& keys,
-                                              const std::string& def, std::string* failure) const {
+                                              const std::string& def, FileFailure* failure) const {
   Document doc;
-  std::string reason;
-  const LoadResult loaded = Load(path_, doc, &reason);
-  if (failure) {
-    failure->clear();
-    if (loaded == LoadResult::Failed || loaded == LoadResult::TooLarge) *failure = CannotReadText(path_, reason);
-  }
+  const LoadResult loaded = Load(path_, doc, failure);
   if (loaded != LoadResult::Ok) return std::vector<std::string>(keys.size(), def);
   if (doc.Wide()) return ReadFrom<char16_t>(doc, doc.units, section, keys, def);
   return ReadFrom<char>(doc, doc.bytes, section, keys, def);
@@ -496,30 +535,36 @@ std::optional<std::string> IniFile::NewFileBytes(const std::string& section,
 void IniFile::WriteStrings(const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& values) {
   // Before the file is looked at: on Windows COM5.ini would open the port.
-  if (const auto bad = FileNameFailure(path_, FileAccess::Write)) throw IniWriteError(path_, NameRefusedText(*bad));
+  if (const auto bad = FileNameFailure(path_, FileAccess::Write)) throw IniWriteError(*bad);
   Document doc;
-  std::string reason;
-  const LoadResult loaded = Load(path_, doc, &reason);
+  FileFailure unread;
+  const LoadResult loaded = Load(path_, doc, &unread);
   // A file that is there but cannot be read must not be replaced by one without its content.
-  if (loaded == LoadResult::Failed || loaded == LoadResult::NotAFile) throw IniWriteError(path_);
-  if (loaded == LoadResult::TooLarge) throw IniWriteError(path_, CannotReadText(path_, reason));
+  if (loaded == LoadResult::TooLarge) throw IniWriteError(unread);
+  if (loaded == LoadResult::Failed || loaded == LoadResult::NotAFile) {
+    unread.access = FileAccess::Write;
+    unread.path = path_;
+    if (!unread.Failed()) unread.kind = FileFailureKind::Other;  // a device or a FIFO
+    throw IniWriteError(unread);
+  }
 
   // The file's encoding may still refuse a character below.
   const std::string_view sectionName = Trim(section);
-  if (!Storable(sectionName, values)) throw IniWriteError(path_);
+  const FileFailure unstorable = WriteFailure(FileFailureKind::BadContent, path_);
+  if (!Storable(sectionName, values)) throw IniWriteError(unstorable);
   if (values.empty()) return;
   std::string out;
   if (doc.Wide()) {
     const auto units = Edited<char16_t>(doc, doc.units, sectionName, values);
-    if (!units) throw IniWriteError(path_);
+    if (!units) throw IniWriteError(unstorable);
     out = doc.JoinUnits(*units);
   } else {
     const auto bytes = Edited<char>(doc, doc.bytes, sectionName, values);
-    if (!bytes) throw IniWriteError(path_);
+    if (!bytes) throw IniWriteError(unstorable);
     out = *bytes;
     // A GBK file that would now look like UTF-8 (or the other way) would be misread from then on;
     // ASCII alone reads the same either way.
-    if (DetectEncoding(out) != doc.encoding && !IsAscii(out)) throw IniWriteError(path_);
+    if (DetectEncoding(out) != doc.encoding && !IsAscii(out)) throw IniWriteError(unstorable);
   }
   if (doc.exists && out == doc.bytes) return;
   ReplaceAtomically(path_, out, doc.exists, BlankLine(doc));
@@ -658,7 +703,9 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
   const std::string& targetPath = target.path;
   // Replacing needs only a writable folder, so a file the user made read-only would be replaced
   // all the same. Refuse as an in-place write would.
-  if (existed && platform::IsReadOnlyFile(targetPath)) throw IniWriteError(path);
+  if (existed && platform::IsReadOnlyFile(targetPath)) {
+    throw IniWriteError(WriteFailure(FileFailureKind::PermissionDenied, path));
+  }
 
   if (existed) RemoveStaleTemporaries(target);
   std::string temp;
@@ -670,13 +717,19 @@ void ReplaceAtomically(const std::string& path, const std::string& bytes, bool e
   }
   if (created == platform::CreateOutcome::Refused && existed) {
     // A shared install folder may refuse new files while Config.ini itself is writable.
-    if (!platform::RewriteInPlace(targetPath, bytes, blankLine)) throw IniWriteError(path);
+    if (!platform::RewriteInPlace(targetPath, bytes, blankLine)) {
+      throw IniWriteError(LastSystemFileFailure(path, FileAccess::Write));
+    }
     return;
   }
-  if (created != platform::CreateOutcome::Created) throw IniWriteError(path);
+  if (created == platform::CreateOutcome::Refused) {
+    throw IniWriteError(WriteFailure(FileFailureKind::PermissionDenied, path));
+  }
+  if (created != platform::CreateOutcome::Created) throw IniWriteError(LastSystemFileFailure(path, FileAccess::Write));
   if (!platform::MoveIntoPlace(temp, targetPath, existed)) {
+    const FileFailure failed = LastSystemFileFailure(path, FileAccess::Write);
     platform::RemoveFile(temp);
-    throw IniWriteError(path);
+    throw IniWriteError(failed);
   }
 }
 

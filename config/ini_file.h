@@ -15,21 +15,21 @@
 #include <utility>
 #include <vector>
 
+#include "config/file_failure.h"
+
 namespace ccu {
 
-// "cannot read <path>: <reason>", the words for a file that is there but could not be read.
-std::string CannotReadText(const std::string& path, const std::string& reason);
-
-// Raised by a write that cannot be done; what() is "Unable to write to <path>", or for a file too
-// large to be read, CannotReadText with its size.
+// Raised by a write that cannot be done, with why (failure()); what() is "Unable to write to
+// <path>", or for a file that could not be read first, "cannot read <path>: <reason>".
 class IniWriteError : public std::runtime_error {
  public:
-  explicit IniWriteError(const std::string& path);
-  IniWriteError(const std::string& path, const std::string& message);
-  const std::string& path() const { return path_; }
+  explicit IniWriteError(const std::string& path);  // kind Other
+  explicit IniWriteError(FileFailure failure);
+  const std::string& path() const { return failure_.path; }
+  const FileFailure& failure() const { return failure_; }
 
  private:
-  std::string path_;
+  FileFailure failure_;
 };
 
 // A save killed after its new content was whole on disk but before it took the file's place leaves
@@ -55,10 +55,10 @@ class IniFile {
                                        const std::string& def) const;
 
   // As ReadStrings, and *failure (when given) says why a file that is there gave only defaults: it
-  // could not be read, or it is over the size bound (CannotReadText). Empty when the file was read,
-  // is missing, or is no regular file.
+  // could not be read, it is over the size bound, or it is a folder. Kind None when the file was
+  // read, is missing, or is another kind of entry (a device).
   std::vector<std::string> ReadStrings(const std::string& section, const std::vector<std::string>& keys,
-                                       const std::string& def, std::string* failure) const;
+                                       const std::string& def, FileFailure* failure) const;
 
   // Sets one key, creating the file and the section when missing. Throws IniWriteError, with the
   // file left as it was, also when the text cannot be stored as given: a line break in a value, or

@@ -9,25 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "link/port_failure.h"
+
 namespace ccu {
-
-// Why an open failed, in the terms of what the user can do about it.
-enum class OpenErrorKind : std::uint8_t {
-  None,              // the last open succeeded, or the device cannot tell
-  NoName,            // the port box was empty
-  NotFound,          // no such device: an adapter unplugged, a name mistyped
-  PermissionDenied,  // the user may not open it
-  Busy,              // another program holds it
-  NotASerialPort,    // it opened, but refused the line settings
-  Other,
-};
-
-struct OpenError {
-  OpenErrorKind kind = OpenErrorKind::None;
-  std::string systemText;  // the system's own words for it, UTF-8; may be empty
-
-  bool operator==(const OpenError&) const = default;
-};
 
 class SerialDevice {
  public:
@@ -37,8 +21,9 @@ class SerialDevice {
   // parity, one stop bit, leaving every other line setting as found. Returns false when the device
   // cannot be opened or the settings are refused; the device is then closed.
   virtual bool Open(const std::string& name) = 0;
-  // Why the last Open returned false; kind None after one that succeeded.
-  virtual OpenError LastOpenError() const { return {}; }
+  // Why the last Open returned false, or why the open line was lost since (kind Dropped); kind None
+  // after an Open that succeeded while the line holds. The one channel of a device's failures.
+  virtual PortFailure LastFailure() const { return {}; }
   virtual void Close() = 0;
 
   // Number of bytes waiting in the input queue now. Never waits. Negative when the device failed.
@@ -58,9 +43,6 @@ class SerialDevice {
   // Bytes on their way that no report will announce when they come (a simulated line with no
   // thread of its own, read only when polled): while there are, ticks keep polling.
   virtual bool BytesUnderWay() const { return false; }
-  // Why the last Open failed or the open line was lost, naming the far end where there is one (a
-  // host behind the network), for messages; empty when the device has nothing to add.
-  virtual std::string FailureText() const { return {}; }
   // While an Open waits for a far end and runs the event loop meanwhile (a network port): a timer
   // or a queued call may land in the middle, and a second Open then fails at once.
   virtual bool Opening() const { return false; }

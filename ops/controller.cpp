@@ -60,12 +60,11 @@ op::ChunkReads* ChunkReadsOf(OperationState& state) {
   if (auto* s = std::get_if<op::Compare>(&state)) return s;
   return nullptr;
 }
-
-Outcome Refused(Operation op, OutcomeKind kind) {
-  Outcome outcome;
-  outcome.op = op;
-  outcome.kind = kind;
-  return outcome;
+const op::ChunkReads* ChunkReadsOf(const OperationState& state) {
+  if (const auto* s = std::get_if<op::Read>(&state)) return s;
+  if (const auto* s = std::get_if<op::ReadBack>(&state)) return s;
+  if (const auto* s = std::get_if<op::Compare>(&state)) return s;
+  return nullptr;
 }
 
 }  // namespace
@@ -89,12 +88,26 @@ void Controller::Begin(OperationState state) {
   if (!queue_.Busy) state_ = op::Idle{};
 }
 
-Outcome Controller::End(OutcomeKind kind, ReplyFault fault) {
+int Controller::StoppedAt(int named) const {
+  if (named >= 0 && named < kChunkCount) return named;
+  // The requests go out in chunk order, one at a time: the one waited for is the first not done.
+  if (const auto* download = std::get_if<op::Download>(&state_)) {
+    return std::min(download->acknowledged, kLastChunkIndex);
+  }
+  if (const auto* reads = ChunkReadsOf(state_)) {
+    for (std::size_t i = 0; i < reads->chunks.size(); ++i) {
+      if (!reads->chunks[i]) return static_cast<int>(i);
+    }
+    return kLastChunkIndex;
+  }
+  return -1;
+}
+
+Outcome Controller::End(OutcomeKind kind, ReplyFault fault, int stoppedAt) {
   queue_.Clear();
-  Outcome outcome;
-  outcome.op = OperationOf(state_);
-  outcome.kind = kind;
+  Outcome outcome = Ended(OperationOf(state_), kind);
   outcome.fault = fault;
+  if (kind != OutcomeKind::Done && kind != OutcomeKind::Differs) outcome.chunk = StoppedAt(stoppedAt);
   if (auto* download = std::get_if<op::Download>(&state_)) {
     if (kind != OutcomeKind::Done) outcome.download = DownloadProgress{download->acknowledged, download->requested, false};
   } else if (std::holds_alternative<op::ReadBack>(state_)) {
@@ -129,7 +142,7 @@ std::optional<Outcome> CheckCodeSet(const CodeSet& codes) {
     const std::string& text = codes.*kCodeSlots[slot].first;
     // A longer code would not fit its slot and the unit would get a truncated command.
     if (ParseCodeText(text, bytes) != ParseResult::Ok || bytes.size() > kMaxCodeBytes) {
-      Outcome refused = Refused(Operation::CodeTransfer, OutcomeKind::BadCodeText);
+      Outcome refused = Ended(Operation::CodeTransfer, OutcomeKind::BadCodeText);
       refused.codeSlot = static_cast<int>(slot);
       refused.codeText = text;
       return refused;
@@ -139,7 +152,7 @@ std::optional<Outcome> CheckCodeSet(const CodeSet& codes) {
 }
 
 std::optional<Outcome> Controller::StartCodeTransfer(const CodeSet& codes) {
-  if (port_.Closed) return Refused(Operation::CodeTransfer, OutcomeKind::PortNotOpen);
+  if (port_.Closed) return Ended(Operation::CodeTransfer, OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
 
@@ -183,26 +196,26 @@ void Controller::WriteOptions(const OptionsState& state) {
 std::optional<Outcome> Controller::OnOptionRead(std::span<const std::uint8_t> frame) {
   const auto state = OptionsFromReply(frame);
   if (!state) return std::nullopt;
-  Outcome outcome = Refused(Operation::OptionsRead, OutcomeKind::Done);
+  Outcome outcome = Ended(Operation::OptionsRead, OutcomeKind::Done);
   outcome.options = *state;
   return outcome;
 }
 
 std::optional<Outcome> Controller::OnOptionWritten(std::span<const std::uint8_t>) {
-  return Refused(Operation::OptionsWrite, OutcomeKind::Done);
+  return Ended(Operation::OptionsWrite, OutcomeKind::Done);
 }
 
 std::optional<Outcome> Controller::StartMemoryRead() { return StartChunkReads(op::Read{}); }
 
 std::optional<Outcome> Controller::StartCompare(const std::vector<ChunkData>& reference) {
-  if (reference.size() != static_cast<std::size_t>(kChunkCount)) return Refused(Operation::Compare, OutcomeKind::NoImage);
+  if (reference.size() != static_cast<std::size_t>(kChunkCount)) return Ended(Operation::Compare, OutcomeKind::NoImage);
   op::Compare compare;
   compare.reference = reference;
   return StartChunkReads(std::move(compare));
 }
 
 std::optional<Outcome> Controller::StartChunkReads(OperationState reads) {
-  if (port_.Closed) return Refused(OperationOf(reads), OutcomeKind::PortNotOpen);
+  if (port_.Closed) return Ended(OperationOf(reads), OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
   for (int i = 0; i < kChunkCount; ++i) {
@@ -240,7 +253,7 @@ std::optional<Outcome> Controller::OnChunkRead(std::span<const std::uint8_t> fra
   const auto* readBack = std::get_if<op::ReadBack>(&state_);
   gauge_.SetProgress(readBack ? static_cast<int>(kHalfGauge) + ProgressOf(index, 100 - kHalfGauge) : ProgressOf(index));
   if (ChunkChecksum(frame.data() + kDataByte, kChunkSize) != frame[kChecksumByte]) {
-    return End(OutcomeKind::BadReply, ReplyFault::ChunkChecksum);
+    return End(OutcomeKind::BadReply, ReplyFault::ChunkChecksum, index);
   }
   // The index the unit sends is trusted; one outside the image has no place in it.
   if (index < reads->chunks.size()) {
@@ -258,23 +271,23 @@ std::optional<Outcome> Controller::OnChunkRead(std::span<const std::uint8_t> fra
   if (sent != SendResult::NothingLeft) return std::nullopt;
 
   // The last reply names another chunk: the image is not known to be whole.
-  if (index != kLastChunkIndex) return End(OutcomeKind::BadReply, ReplyFault::LastIndex);
+  if (index != kLastChunkIndex) return End(OutcomeKind::BadReply, ReplyFault::LastIndex, index);
   // A unit that repeated an index has left a hole; a partial image must never replace a whole one,
   // and a read-back with a chunk never read has not verified it.
-  for (const auto& chunk : reads->chunks) {
-    if (!chunk) return End(OutcomeKind::BadReply, ReplyFault::MissingChunk);
+  for (std::size_t i = 0; i < reads->chunks.size(); ++i) {
+    if (!reads->chunks[i]) return End(OutcomeKind::BadReply, ReplyFault::MissingChunk, static_cast<int>(i));
   }
   return End(OutcomeKind::Done);
 }
 
 std::optional<Outcome> Controller::StartMemoryDownload(const StoredImage& image) {
-  if (port_.Closed) return Refused(Operation::Download, OutcomeKind::PortNotOpen);
+  if (port_.Closed) return Ended(Operation::Download, OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
   gauge_.SetProgress(0);
   // Every stored value is checked before the first frame leaves.
   if (image.badIndex >= 0 || image.chunks.size() != static_cast<std::size_t>(kChunkCount)) {
-    return Refused(Operation::Download, image.badIndex > 0 ? OutcomeKind::BadImage : OutcomeKind::NoImage);
+    return ImageRefused(Operation::Download, image.badIndex);
   }
   for (int i = 0; i < kChunkCount; ++i) {
     Load(queue_, BuildWriteChunkRequest(static_cast<std::uint16_t>(i), image.chunks[i]),
@@ -298,14 +311,14 @@ std::optional<Outcome> Controller::OnChunkWritten(std::span<const std::uint8_t> 
 
   if (frame.size() != kWriteReplySize) return End(OutcomeKind::BadReply, ReplyFault::WriteReplySize);
   gauge_.SetProgress(download->verify ? ProgressOf(index, kHalfGauge) : ProgressOf(index));
-  if (frame[kStatusByte] != 0) return End(OutcomeKind::BadReply, ReplyFault::WriteStatus);
+  if (frame[kStatusByte] != 0) return End(OutcomeKind::BadReply, ReplyFault::WriteStatus, index);
   if (index < kChunkCount) TellChunk(index, ChunkState::Written);
   if (sent != SendResult::NothingLeft) {
     ++download->acknowledged;
     return std::nullopt;
   }
   // The last reply names another chunk: the last chunk is not known to be written.
-  if (index != kLastChunkIndex) return End(OutcomeKind::BadReply, ReplyFault::LastIndex);
+  if (index != kLastChunkIndex) return End(OutcomeKind::BadReply, ReplyFault::LastIndex, index);
   ++download->acknowledged;
   if (!download->verify) return End(OutcomeKind::Done);
   // The unit's status 0 says it took the chunk, not that it stored it right.
@@ -328,7 +341,7 @@ std::optional<Outcome> Controller::Abort() {
 }
 
 std::optional<Outcome> Controller::EraseAll() {
-  if (port_.Closed) return Refused(Operation::Erase, OutcomeKind::PortNotOpen);
+  if (port_.Closed) return Ended(Operation::Erase, OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;
   const auto request = BuildRequest(CmdEraseAll);
   port_.Write(static_cast<std::uint32_t>(request.size()), request.data());
@@ -336,7 +349,7 @@ std::optional<Outcome> Controller::EraseAll() {
 }
 
 std::optional<Outcome> Controller::OnErased(std::span<const std::uint8_t>) {
-  return Refused(Operation::Erase, OutcomeKind::Done);
+  return Ended(Operation::Erase, OutcomeKind::Done);
 }
 
 }  // namespace ccu

@@ -109,7 +109,10 @@ class Controller : public ReplyHandlers {
   void Begin(OperationState state);
   // The one way a queued operation ends: the queue cleared, the state idle, the outcome made from
   // what the state knew.
-  Outcome End(OutcomeKind kind, ReplyFault fault = ReplyFault::None);
+  // stoppedAt: where a memory operation stopped, when the reply says; else the one waited for.
+  Outcome End(OutcomeKind kind, ReplyFault fault = ReplyFault::None, int stoppedAt = -1);
+  // The chunk a memory operation stopped at: named, when it is one; -1 for another operation.
+  int StoppedAt(int named) const;
   std::optional<Outcome> StartChunkReads(OperationState reads);
   std::optional<Outcome> FinishReads();
   void TellPass(MemoryPass pass, std::span<const ChunkData> expected);

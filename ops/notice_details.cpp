@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ops/cause.h"
 #include "ops/code_text.h"
 #include "ops/notices.h"
 
@@ -20,39 +21,10 @@ const char* In(NoticeLanguage language, const Words& words) {
   return language == NoticeLanguage::English ? words.en : words.zh;
 }
 
-// The detail's texts, the tool's own words first.
-constexpr Words kPort{"串口：", "Port: "};
-constexpr Words kReason{"原因：", "Reason: "};
-constexpr Words kNoName{"没有选择串口：在串口列表中选一个，或输入串口名（如 COM3、ttyUSB0）。",
-                        "No port chosen: pick one in the port list or type its name (such as COM3 or ttyUSB0)."};
-constexpr Words kNotFound{"找不到这个串口：USB 转串口线可能已拔出，或串口名有误。插好后重新打开串口列表选择。",
-                          "No such port: the USB serial adapter may be unplugged, or the name is wrong. Plug it "
-                          "in and open the port list again to choose it."};
-constexpr Words kPermission{"没有使用这个串口的权限：把当前用户加入串口用户组（Debian 上是 dialout：sudo usermod "
-                            "-aG dialout 用户名），重新登录后再试。",
-                            "No permission to use this port: add your user to the serial ports' group (dialout "
-                            "on Debian: sudo usermod -aG dialout USER), then log in again."};
-constexpr Words kBusy{"串口正被其他程序占用：关闭占用它的程序（串口调试工具、另一个配置程序等）后再试。",
-                      "Another program holds the port: close it (a serial terminal, another copy of this tool) "
-                      "and try again."};
-constexpr Words kNotASerialPort{"这个设备不接受 38400 8N1 的串口设置，可能不是串口。",
-                                "The device refuses the 38400 8N1 line settings; it may not be a serial port."};
-constexpr Words kNoAnswer{"中控没有应答：检查串口线是否插好、中控是否通电，以及线是否接在中控的 RS-232 口上。",
-                          "The unit does not answer: check that the serial cable is plugged in, that the unit "
-                          "has power, and that the cable goes to the unit's RS-232 port."};
+// The words of a code text's place, the tool's own first.
 constexpr Words kTab{"（制表符）", " (a tab)"};
 constexpr Words kLineBreak{"（换行符）", " (a line break)"};
 constexpr Words kFullWidthSpace{"（全角空格）", " (a full-width space)"};
-
-void AddLine(std::string& text, const std::string& line) {
-  if (line.empty()) return;
-  if (!text.empty()) text += '\n';
-  text += line;
-}
-
-std::string PortLine(const std::string& portName, NoticeLanguage language) {
-  return portName.empty() ? "" : In(language, kPort) + portName;
-}
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -75,33 +47,32 @@ std::string CharacterAt(std::string_view text, std::size_t at, NoticeLanguage la
 
 }  // namespace
 
-std::string OpenFailureHint(OpenErrorKind kind, NoticeLanguage language) {
-  switch (kind) {
-    case OpenErrorKind::NoName: return In(language, kNoName);
-    case OpenErrorKind::NotFound: return In(language, kNotFound);
-    case OpenErrorKind::PermissionDenied: return In(language, kPermission);
-    case OpenErrorKind::Busy: return In(language, kBusy);
-    case OpenErrorKind::NotASerialPort: return In(language, kNotASerialPort);
-    case OpenErrorKind::None:
-    case OpenErrorKind::Other: break;
-  }
-  return "";
+std::string PortFailureText(const PortFailure& failure) {
+  if (failure.where.empty()) return failure.systemText;
+  if (failure.systemText.empty()) return failure.where;
+  return failure.where + ": " + failure.systemText;
 }
 
-std::string OpenFailureDetail(const std::string& portName, OpenErrorKind kind, const std::string& systemText,
+std::string OpenFailureHint(PortFailureKind kind, NoticeLanguage language) {
+  Outcome failed = Ended(Operation::PortOpen, OutcomeKind::PortOpenFailed);
+  failed.portFailure.kind = kind;
+  HostFacts host = FactsOfThisHost(failed);
+  host.access = {};  // no port to look at
+  return PortFailureHint(failed.portFailure, false, language, host);
+}
+
+std::string OpenFailureDetail(const std::string& portName, PortFailureKind kind, const std::string& systemText,
                               NoticeLanguage language) {
-  std::string detail;
-  AddLine(detail, PortLine(portName, language));
-  AddLine(detail, systemText.empty() ? "" : In(language, kReason) + systemText);
-  AddLine(detail, OpenFailureHint(kind, language));
-  return detail;
+  Outcome failed = Ended(Operation::PortOpen, OutcomeKind::PortOpenFailed);
+  failed.port = portName;
+  failed.portFailure = {kind, 0, systemText, portName};
+  return CauseDetail(*CauseOf(failed, language), language);
 }
 
 std::string NoConnectionDetail(const std::string& portName, NoticeLanguage language) {
-  std::string detail;
-  AddLine(detail, PortLine(portName, language));
-  AddLine(detail, In(language, kNoAnswer));
-  return detail;
+  Outcome silent = Ended(Operation::Read, OutcomeKind::TimedOut);
+  silent.port = portName;
+  return CauseDetail(*CauseOf(silent, language), language);
 }
 
 std::string CodeTextDetail(std::string_view codeText, NoticeLanguage language) {

@@ -6,17 +6,21 @@
 #include <string>
 #include <string_view>
 
-#include "link/serial_device.h"
+#include "link/port_failure.h"
 
 namespace ccu {
 
 enum class NoticeLanguage;
 
+// The device's own account of a failure: "<port or host>: <the system's words>", or the one that is
+// there; untranslated, for logs.
+std::string PortFailureText(const PortFailure& failure);
+
 // What to check for a port that would not open; empty when there is nothing to suggest.
-std::string OpenFailureHint(OpenErrorKind kind, NoticeLanguage language);
+std::string OpenFailureHint(PortFailureKind kind, NoticeLanguage language);
 
 // Below "串口打开错误": the port's name, the system's reason and the hint, one a line.
-std::string OpenFailureDetail(const std::string& portName, OpenErrorKind kind, const std::string& systemText,
+std::string OpenFailureDetail(const std::string& portName, PortFailureKind kind, const std::string& systemText,
                               NoticeLanguage language);
 
 // Below "设备未连接": the port and what to check on the way to the unit.

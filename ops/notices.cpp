@@ -3,6 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "config/file_names.h"
+#include "config/platform/file_replace.h"
+#include "ops/cause.h"
 #include "ops/notice_details.h"
 
 namespace ccu {
@@ -120,6 +123,12 @@ std::string Fill(std::string_view pattern, const NoticeArgs& args) {
   return out;
 }
 
+// Below the box's text: the port or file, the reason, the hint.
+std::string DetailOf(const Outcome& o) {
+  const auto cause = CauseOf(o, g_language);
+  return cause ? CauseDetail(*cause, g_language) : std::string();
+}
+
 NoticeId ReplyFaultNotice(ReplyFault fault) {
   switch (fault) {
     case ReplyFault::ChunkChecksum:
@@ -156,7 +165,9 @@ std::optional<Notice> MainNotice(const Outcome& o) {
         case Operation::Erase:
           return MakeNotice(NoticeId::Erased);
         case Operation::Read:
-          if (!o.backupError.empty()) return MakeNotice(NoticeId::ReadDoneNoBackup, {.reason = o.backupError});
+          if (o.backupFailure.Failed()) {
+            return MakeNotice(NoticeId::ReadDoneNoBackup, {.reason = FileFailureText(o.backupFailure)});
+          }
           return MakeNotice(NoticeId::ReadDone);
         case Operation::Download:
         case Operation::ReadBack:
@@ -178,7 +189,7 @@ std::optional<Notice> MainNotice(const Outcome& o) {
       return MakeNotice(NoticeId::PortNotOpen);
     case OutcomeKind::PortOpenFailed: {
       Notice failed = MakeNotice(NoticeId::PortOpenFailed);
-      failed.detail = OpenFailureDetail(o.port, o.openError.kind, o.openError.systemText, g_language);
+      failed.detail = DetailOf(o);
       return failed;
     }
     case OutcomeKind::BadCodeText: {
@@ -192,17 +203,24 @@ std::optional<Notice> MainNotice(const Outcome& o) {
       return MakeNotice(NoticeId::BadImage);
     case OutcomeKind::TimedOut: {
       Notice timedOut = MakeNotice(NoticeId::TimedOut);
-      timedOut.detail = NoConnectionDetail(o.port, g_language);
+      timedOut.detail = DetailOf(o);
       return timedOut;
     }
-    case OutcomeKind::BadReply:
-      return MakeNotice(ReplyFaultNotice(o.fault));
-    case OutcomeKind::FileError:
+    case OutcomeKind::BadReply: {
+      Notice bad = MakeNotice(ReplyFaultNotice(o.fault));
+      bad.detail = DetailOf(o);
+      return bad;
+    }
+    case OutcomeKind::FileError: {
       // A read whose image could not be kept in Config.ini still has its backup.
       if (o.op == Operation::Read && !o.path.empty()) {
-        return PlatformError(o.message + "\n" + MakeNotice(NoticeId::ReadKeptInBackup, {.name = o.path}).text);
+        Notice kept = PlatformError(FileFailureText(o.fileFailure) + "\n" +
+                                    MakeNotice(NoticeId::ReadKeptInBackup, {.name = ShownPath(o.path)}).text);
+        kept.detail = DetailOf(o);
+        return kept;
       }
-      return PlatformError(o.message);
+      return FileFailureNotice(o.fileFailure);
+    }
     case OutcomeKind::EndedEarly:
     case OutcomeKind::Interrupted:
       return std::nullopt;
@@ -233,6 +251,34 @@ Notice MakeNotice(NoticeId id, const NoticeArgs& args) {
 }
 
 const char* NoticeIdName(NoticeId id) { return RowOf(id).name; }
+
+std::string FileFailureText(const FileFailure& failure) {
+  const std::string path = ShownPath(failure.path);
+  if (failure.access == FileAccess::Write) {
+    if (failure.kind == FileFailureKind::Locked) return "Unable to write to " + path + ": another program holds it";
+    if (failure.kind == FileFailureKind::ReservedName || failure.kind == FileFailureKind::BadName) {
+      FileFailure shown = failure;
+      shown.path = path;
+      return NameRefusedText(shown);
+    }
+    return "Unable to write to " + path;
+  }
+  std::string reason =
+      failure.kind == FileFailureKind::TooLarge ? platform::TooLargeReason(failure.size) : failure.systemText;
+  if (reason.empty()) reason = FileFailureWords(failure.kind, NoticeLanguage::English);
+  return "cannot read " + path + ": " + reason;
+}
+
+Notice FileFailureNotice(const FileFailure& failure) {
+  Notice notice = PlatformError(FileFailureText(failure));
+  notice.detail = DetailOf(FileFailed(Operation::SaveImage, failure));
+  return notice;
+}
+
+std::optional<Notice> FileFailureNotice(const std::optional<FileFailure>& failure) {
+  if (!failure) return std::nullopt;
+  return FileFailureNotice(*failure);
+}
 
 Notice ExceptionNotice(const std::exception* e) {
   const bool english = g_language == NoticeLanguage::English;

@@ -5,11 +5,13 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "notice/notice.h"
+#include "config/file_failure.h"
+#include "ops/notice.h"
 #include "ops/outcome.h"
 #include "ops/tick.h"
 
@@ -70,6 +72,12 @@ class NoticeEndings final : public Endings {
  private:
   NoticeSink& sink_;
 };
+
+// The standard error box's words for a file that could not be read or written: "Unable to write to
+// <path>" ("...: another program holds it" for a held Config.ini), "cannot read <path>: <reason>".
+std::string FileFailureText(const FileFailure& failure);
+Notice FileFailureNotice(const FileFailure& failure);
+std::optional<Notice> FileFailureNotice(const std::optional<FileFailure>& failure);
 
 // The notice id's stable name ("read_done"), for scripts.
 const char* NoticeIdName(NoticeId id);

@@ -1,6 +1,25 @@
 #include "ops/outcome.h"
 
+#include <utility>
+
 namespace ccu {
+
+Outcome Ended(Operation op, OutcomeKind kind) {
+  Outcome outcome;
+  outcome.op = op;
+  outcome.kind = kind;
+  return outcome;
+}
+
+Outcome FileFailed(Operation op, FileFailure failure) {
+  Outcome outcome = Ended(op, OutcomeKind::FileError);
+  outcome.fileFailure = std::move(failure);
+  return outcome;
+}
+
+Outcome ImageRefused(Operation op, int badIndex) {
+  return Ended(op, badIndex > 0 ? OutcomeKind::BadImage : OutcomeKind::NoImage);
+}
 
 const char* OutcomeKindId(OutcomeKind kind) {
   switch (kind) {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "link/serial_device.h"
+#include "config/file_failure.h"
+#include "link/port_failure.h"
 #include "ops/mcu_image.h"
 #include "ops/option_block.h"
 
@@ -31,13 +32,13 @@ enum class OutcomeKind {
   Done,            // what was asked was done (for a compare: the unit equals the backup)
   Differs,         // a read-back or a compare found chunks that differ (chunks)
   PortNotOpen,     // "串口未开"
-  PortOpenFailed,  // the port could not be opened (port)
+  PortOpenFailed,  // the port could not be opened (port, portFailure)
   BadCodeText,     // a code text that cannot be sent (codeSlot)
   NoImage,         // no stored image to send or compare
   BadImage,        // a stored image with a value that is not a chunk
   TimedOut,        // no reply within the queue's time-out
   BadReply,        // a reply that ends the operation (fault)
-  FileError,       // a file could not be written or read (message)
+  FileError,       // a file could not be written or read (fileFailure)
   EndedEarly,      // the unit ended the exchange without a word (a code reply that found no frame left)
   Interrupted,     // stopped from outside (ccu-cli on a signal) before the unit was done
 };
@@ -65,21 +66,32 @@ struct Outcome {
   OutcomeKind kind = OutcomeKind::Done;
   ReplyFault fault = ReplyFault::None;
   std::vector<int> chunks;                // Differs: the chunks that differ, in order
+  // BadReply, TimedOut, Interrupted of a memory read, download, read-back or compare: the chunk it
+  // stopped at (0 to 63); -1 for none.
+  int chunk = -1;
   int codeSlot = -1;                      // BadCodeText: 0 open, 1 close, 2 video, 3 rgb
   std::string codeText;                   // BadCodeText: the text refused
   std::optional<DownloadProgress> download;  // a download or its read-back that ended early
   std::vector<ChunkData> image;           // Read Done: the 64 chunks read
   std::optional<OptionsState> options;    // OptionsRead Done
   std::string port;                       // PortOpenFailed, TimedOut: the port's name
-  OpenError openError;                    // PortOpenFailed: why, in the device's terms
+  PortFailure portFailure;                // PortOpenFailed: why, as the device tells it
   std::string path;                       // the file written (a backup, a saved image) or named
-  std::string message;                    // FileError: the system's words
+  FileFailure fileFailure;                // FileError: which file, and why
   // Notes a Done outcome carries (a backup kept elsewhere, or not kept).
   std::string backupFallback;             // the backup went here, because its own folder refused
-  std::string backupError;                // Read Done: no backup could be kept anywhere
+  FileFailure backupFailure;              // Read Done: no backup could be kept anywhere, and why
 
   bool Ok() const { return kind == OutcomeKind::Done; }
 };
+
+// The outcome of op that ended so, nothing more known; successes and refusals alike.
+Outcome Ended(Operation op, OutcomeKind kind);
+// A file that could not be read or written ended op.
+Outcome FileFailed(Operation op, FileFailure failure);
+// No image (nothing stored: badIndex 0, or no 64 chunks at all) or a bad one (badIndex above 0: a
+// value that is not a chunk) refused op.
+Outcome ImageRefused(Operation op, int badIndex);
 
 // Language-independent identifiers, for scripts (ccu-cli --json) and the monitor.
 const char* OutcomeKindId(OutcomeKind kind);

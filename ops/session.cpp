@@ -11,27 +11,10 @@ namespace ccu {
 
 namespace {
 
-// *unread: the file is there but could not be read (or is over the size bound); it is named with the
-// reason, never taken for a missing image.
-StoredImage ImageIn(const ConfigIni& file, std::optional<Notice>* unread) {
+// *unread: the file is there but could not be read (or is over the size bound, or a folder); it is
+// named with the reason, never taken for a missing image.
+StoredImage ImageIn(const ConfigIni& file, FileFailure* unread) {
   return CheckStoredImage(file.ReadMcuData(kChunkCount, unread));
-}
-
-Outcome Ending(Operation op, OutcomeKind kind) {
-  Outcome outcome;
-  outcome.op = op;
-  outcome.kind = kind;
-  return outcome;
-}
-
-Outcome ImageRefusal(Operation op, const StoredImage& image) {
-  return Ending(op, image.badIndex == 0 ? OutcomeKind::NoImage : OutcomeKind::BadImage);
-}
-
-Outcome FileFailure(Operation op, const Notice& failed) {
-  Outcome outcome = Ending(op, OutcomeKind::FileError);
-  outcome.message = failed.text;
-  return outcome;
 }
 
 }  // namespace
@@ -77,6 +60,11 @@ void Session::SyncTimer() {
 }
 
 bool Session::Finish(Outcome outcome) {
+  // A unit that went silent because its line was lost (a pulled adapter, a server gone): that is why.
+  if (outcome.kind == OutcomeKind::TimedOut && !outcome.portFailure.Failed()) {
+    const PortFailure lost = device_.LastFailure();
+    if (lost.kind == PortFailureKind::Dropped) outcome.portFailure = lost;
+  }
   Keep(outcome);
   if (outcome.op == Operation::OptionsRead && outcome.options && options_) options_->ShowOptions(*outcome.options);
   if (observer_) observer_->OnOutcome(outcome);
@@ -92,7 +80,7 @@ void Session::Keep(Outcome& outcome) {
   // The backup first: a Config.ini that cannot be written must not cost the image just read.
   std::string backup;
   const std::time_t now = clock_();
-  std::optional<Notice> refused = BackupStore(config_->BackupDir()).Write(values, backupLabel_, now, &backup);
+  std::optional<FileFailure> refused = BackupStore(config_->BackupDir()).Write(values, backupLabel_, now, &backup);
   if (refused && !backupFallbackDir_.empty()) {
     // A shared install folder takes no backups: the user's own folder does, made when first needed.
     std::error_code ec;
@@ -104,7 +92,7 @@ void Session::Keep(Outcome& outcome) {
   }
   if (refused) {
     backup.clear();
-    outcome.backupError = refused->text;
+    outcome.backupFailure = *refused;
   }
   if (!backup.empty()) {
     outcome.path = backup;
@@ -112,7 +100,7 @@ void Session::Keep(Outcome& outcome) {
   }
   if (auto failed = config_->SaveMcuData(values)) {
     const std::vector<ChunkData> image = std::move(outcome.image);
-    outcome = FileFailure(Operation::Read, *failed);
+    outcome = FileFailed(Operation::Read, *failed);
     outcome.image = image;
     outcome.path = backup;
   }
@@ -135,7 +123,7 @@ void Session::StartCodeTransfer(const CodeSet& codes) {
   // Saved at once, whatever the unit answers later, in one replacement of the file: a crash or a
   // failing write leaves the old code set or the new one, never half of each.
   if (!wasBusy && queue_.Busy && config_) {
-    if (auto failed = config_->SaveCodeSet(codes)) shown_.Show(*failed);
+    if (auto failed = config_->SaveCodeSet(codes)) shown_.Show(FileFailureNotice(*failed));
   }
   SyncTimer();
 }
@@ -145,24 +133,24 @@ void Session::StartMemoryDownload() {
     Command(controller_.StartMemoryDownload(StoredImage{}));
     return;
   }
-  std::optional<Notice> unread;
+  FileFailure unread;
   const StoredImage image = ImageIn(*config_, &unread);
-  if (unread) {
-    Finish(FileFailure(Operation::Download, *unread));
+  if (unread.Failed()) {
+    Finish(FileFailed(Operation::Download, unread));
     return;
   }
   Command(controller_.StartMemoryDownload(image));
 }
 
 void Session::StartCompareWith(const std::string& imageFile) {
-  std::optional<Notice> unread;
+  FileFailure unread;
   const StoredImage image = ImageIn(ConfigIni(imageFile), &unread);
-  if (unread) {
-    Finish(FileFailure(Operation::Compare, *unread));
+  if (unread.Failed()) {
+    Finish(FileFailed(Operation::Compare, unread));
     return;
   }
   if (image.badIndex >= 0) {
-    Finish(ImageRefusal(Operation::Compare, image));
+    Finish(ImageRefused(Operation::Compare, image.badIndex));
     return;
   }
   StartCompare(image.chunks);
@@ -171,44 +159,44 @@ void Session::StartCompareWith(const std::string& imageFile) {
 void Session::LoadImage(const std::string& imageFile, const std::string& name) {
   // A read in progress would overwrite the image just loaded.
   if (queue_.Busy || !config_) return;
-  std::optional<Notice> unread;
+  FileFailure unread;
   const StoredImage image = ImageIn(ConfigIni(imageFile), &unread);
-  if (unread) {
-    Finish(FileFailure(Operation::LoadImage, *unread));
+  if (unread.Failed()) {
+    Finish(FileFailed(Operation::LoadImage, unread));
     return;
   }
   if (image.badIndex >= 0) {
-    Finish(ImageRefusal(Operation::LoadImage, image));
+    Finish(ImageRefused(Operation::LoadImage, image.badIndex));
     return;
   }
   if (auto failed = config_->SaveMcuData(ImageTexts(image.chunks))) {
-    Finish(FileFailure(Operation::LoadImage, *failed));
+    Finish(FileFailed(Operation::LoadImage, *failed));
     return;
   }
-  Outcome loaded = Ending(Operation::LoadImage, OutcomeKind::Done);
+  Outcome loaded = Ended(Operation::LoadImage, OutcomeKind::Done);
   loaded.path = name;
   Finish(loaded);
 }
 
 void Session::SaveImage(const std::function<std::optional<std::string>()>& choose) {
   if (!config_) return;
-  std::optional<Notice> unread;
+  FileFailure unread;
   const StoredImage image = ImageIn(*config_, &unread);
-  if (unread) {
-    Finish(FileFailure(Operation::SaveImage, *unread));
+  if (unread.Failed()) {
+    Finish(FileFailed(Operation::SaveImage, unread));
     return;
   }
   if (image.badIndex >= 0) {
-    Finish(ImageRefusal(Operation::SaveImage, image));
+    Finish(ImageRefused(Operation::SaveImage, image.badIndex));
     return;
   }
   const auto path = choose();
   if (!path || path->empty()) return;
   if (auto failed = SaveImageFile(*path, ImageTexts(image.chunks))) {
-    Finish(FileFailure(Operation::SaveImage, *failed));
+    Finish(FileFailed(Operation::SaveImage, *failed));
     return;
   }
-  Outcome saved = Ending(Operation::SaveImage, OutcomeKind::Done);
+  Outcome saved = Ended(Operation::SaveImage, OutcomeKind::Done);
   saved.path = *path;
   Finish(saved);
 }
@@ -216,9 +204,9 @@ void Session::SaveImage(const std::function<std::optional<std::string>()>& choos
 bool Session::PortButton(const std::string& name) {
   port_.OpenClose(name);
   if (port_.Status != PortStatus::Done) {
-    Outcome failed = Ending(Operation::PortOpen, OutcomeKind::PortOpenFailed);
+    Outcome failed = Ended(Operation::PortOpen, OutcomeKind::PortOpenFailed);
     failed.port = name;
-    failed.openError = device_.LastOpenError();
+    failed.portFailure = device_.LastFailure();
     Finish(failed);
     return false;
   }

@@ -20,7 +20,7 @@
 #include "link/send_queue.h"
 #include "link/serial_device.h"
 #include "link/serial_port.h"
-#include "notice/notice.h"
+#include "ops/notice.h"
 #include "ops/controller.h"
 #include "ops/outcome.h"
 #include "ops/tick.h"

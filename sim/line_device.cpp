@@ -26,7 +26,7 @@ bool LineDevice::Open(const std::string& name) {
     return true;
   }
   systemOpen_ = system_.Open(name);
-  if (!systemOpen_) systemError_ = system_.LastOpenError();
+  if (!systemOpen_) systemError_ = system_.LastFailure();
   return systemOpen_;
 }
 

@@ -36,7 +36,7 @@ class LineDevice final : public SerialDevice {
 
   bool Open(const std::string& name) override;
   // The simulated unit always opens; another name's failure is the system device's.
-  OpenError LastOpenError() const override { return systemError_; }
+  PortFailure LastFailure() const override { return systemOpen_ ? system_.LastFailure() : systemError_; }
   void Close() override;
   long BytesWaiting() override;
   long Read(std::uint8_t* buf, long n) override;
@@ -61,7 +61,7 @@ class LineDevice final : public SerialDevice {
   std::function<Clock::time_point()> clock_;
   bool simOpen_ = false;
   bool systemOpen_ = false;
-  OpenError systemError_;
+  PortFailure systemError_;
   Clock::time_point toUnitFree_{};    // when the tool's last byte has reached the unit
   Clock::time_point toToolFree_{};    // when the unit's last byte has reached the tool
   std::deque<TimedByte> onTheLine_;   // reply bytes still under way, in order

@@ -38,14 +38,14 @@ TEST_F(PortButtonTest, OpensAndClosesTheNamedPort) {
 }
 
 TEST_F(PortButtonTest, NameThatDoesNotOpenShowsTheErrorBox) {
-  const std::pair<std::string, OpenErrorKind> cases[] = {{"COM7", OpenErrorKind::NotFound}, {"", OpenErrorKind::NoName}};
+  const std::pair<std::string, PortFailureKind> cases[] = {{"COM7", PortFailureKind::NotFound}, {"", PortFailureKind::NoName}};
   for (const auto& [name, kind] : cases) {
     SCOPED_TRACE(name);
     Make();
     Press(name);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], (Notice{"串口打开错误", "com error"}));
-    EXPECT_EQ(boxes.shown[0].detail, OpenFailureDetail(name, kind, device.LastOpenError().systemText, NoticeLanguage::Chinese));
+    EXPECT_EQ(boxes.shown[0].detail, OpenFailureDetail(name, kind, device.LastFailure().systemText, NoticeLanguage::Chinese));
     EXPECT_EQ(Button()->text(), "打开串口");
     EXPECT_TRUE(port.Closed);
     boxes.shown.clear();

@@ -190,7 +190,7 @@ TEST_F(RealWindow, PortThatWillNotOpenSaysWhichWhyAndWhatToDo) {
   EXPECT_EQ(seen.title, "com error");
   EXPECT_EQ(seen.text, "串口打开错误");
   EXPECT_EQ(seen.informative,
-            OpenFailureDetail(name, OpenErrorKind::NotFound, system.LastOpenError().systemText, NoticeLanguage::Chinese));
+            OpenFailureDetail(name, PortFailureKind::NotFound, system.LastFailure().systemText, NoticeLanguage::Chinese));
   EXPECT_NE(seen.informative.find("原因："), std::string::npos) << seen.informative;
   EXPECT_GE(seen.width, seen.titleWidth + kTitleBarExtra);
   EXPECT_EQ(window.findChild<QPushButton*>("Button2")->text(), "打开串口");

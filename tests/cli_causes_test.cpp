@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, CliCauses,
     ::testing::Values(
         CauseCase{"MissingPort", Kind::MissingPort, "not_found", "No such file or directory",
-                  "No such port: the USB serial adapter may be unplugged"},
-        CauseCase{"RefusedNetworkPort", Kind::RefusedNetworkPort, "other", "Connection refused", ""},
+                  "The USB serial adapter may be unplugged"},
+        CauseCase{"RefusedNetworkPort", Kind::RefusedNetworkPort, "refused", "Connection refused", ""},
         CauseCase{"UnreadableFile", Kind::UnreadableFile, "is_folder", "is a folder", ""},
         CauseCase{"BadChunk", Kind::BadChunk, "bad_reply", "Bad reply", ""},
         CauseCase{"SilentUnit", Kind::SilentUnit, "timed_out", "The unit does not answer",

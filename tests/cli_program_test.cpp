@@ -476,7 +476,8 @@ TEST_F(CliProgramTest, AMissingFileOrPortIsAFailure) {
   // The box, then the port, the system's reason (in the system's language) and what to check.
   const std::string head = "ccu-cli: 串口打开错误\nccu-cli:   串口：" + File("no-such-port") + "\nccu-cli:   原因：";
   EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("\nccu-cli:   找不到这个串口：USB 转串口线可能已拔出"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\nccu-cli:   原因：找不到这个串口（"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\nccu-cli:   USB 转串口线可能已拔出"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(File("a.ini")));
   EXPECT_EQ(Requests(), 0u);
 }

@@ -123,7 +123,9 @@ TEST_F(CampusTest, TwoFailedRoomsFitAHundredColumnsAndARerunTakesJustThem) {
   EXPECT_EQ(RoomsOf(Json(rerun.out)), (std::set<std::string>{"A105", "B111"}));
   // The rooms that succeeded were not asked again.
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (i != 10) EXPECT_EQ(units[i]->Snapshot().RequestCount(), before[i]) << i;  // B111 is the 11th unit
+    if (i != 10) {  // B111 is the 11th unit
+      EXPECT_EQ(units[i]->Snapshot().RequestCount(), before[i]) << i;
+    }
   }
 
   const ProgramResult only = RunProgram(Cli({"--lang", "en", "batch", manifest, "--only", "A101,B112", "--json"}));

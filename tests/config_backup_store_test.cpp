@@ -27,7 +27,7 @@ std::string Written(const BackupStore& store, const std::vector<std::string>& va
                     std::time_t when) {
   std::string path;
   const auto failed = store.Write(values, label, when, &path);
-  EXPECT_FALSE(failed.has_value()) << failed->text;
+  EXPECT_FALSE(failed.has_value()) << failed->path << ": " << FileFailureKindId(failed->kind);
   return path;
 }
 
@@ -105,7 +105,13 @@ TEST_F(BackupStoreTest, AnUnfinishedWriteOfAKilledRunIsNotMergedIn) {
 
 TEST_F(BackupStoreTest, AFolderThatCannotBeMadeIsAWriteError) {
   WriteBytes(Backups(), "a file where the folder should be");
-  EXPECT_EQ(Store().Write(Values('D'), "", kWhen), PlatformError("Unable to write to " + Backups()));
+  const auto failed = Store().Write(Values('D'), "", kWhen);
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->path, Backups());
+  EXPECT_EQ(failed->access, FileAccess::Write);
+  EXPECT_TRUE(failed->Failed());
+  EXPECT_NE(failed->systemCode, 0);  // the system's refusal, with its words
+  EXPECT_FALSE(failed->systemText.empty());
 }
 
 TEST_F(BackupStoreTest, ListsOtherIniFilesAfterTheDatedOnesAndSkipsTheRest) {
@@ -177,11 +183,10 @@ TEST_F(BackupStoreTest, AHugeEntryIsListedWithoutBeingReadAndRefusedWhenLoaded) 
   const auto listed = Store().List();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].label, "huge");
-  std::optional<Notice> unread;
+  FileFailure unread;
   const auto values = ConfigIni(huge).ReadMcuData(64, &unread);
   EXPECT_EQ(values, std::vector<std::string>(64, "0"));
-  ASSERT_TRUE(unread.has_value());
-  EXPECT_EQ(unread->text, "cannot read " + huge + ": 3221225472 bytes, more than the 16 MB a file of this tool can have");
+  EXPECT_EQ(unread, MakeFileFailure(FileFailureKind::TooLarge, huge, FileAccess::Read, 3ull << 30));
 }
 
 // Staging files are the store's own, named by the process that writes them. Those of processes

@@ -60,7 +60,7 @@ TEST_F(FileLockTest, ASaveWhileAnotherHoldsTheLockIsRefusedNamingTheFile) {
     FileLock other;
     ASSERT_EQ(other.Acquire(LockPath(), milliseconds(0)), FileLock::Result::Held);
     EXPECT_EQ(ConfigIni::Shared(config).SaveCodeSet(codes),
-              PlatformError("Unable to write to " + config + ": another program holds it"));
+              MakeFileFailure(FileFailureKind::Locked, config, FileAccess::Write));
     EXPECT_EQ(ReadFileBytes(config), "[Opt]\r\nCaption=x\r\n");
   }
   EXPECT_EQ(ConfigIni::Shared(config).SaveCodeSet(codes), std::nullopt);

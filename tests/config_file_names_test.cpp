@@ -91,7 +91,10 @@ TEST_F(NameRefused, ByTheSettingsWriterAndTheImageExport) {
     }
     const auto failed = SaveImageFile(path, std::vector<std::string>(64, std::string(256, '0')));
     ASSERT_TRUE(failed.has_value());
-    EXPECT_EQ(failed->text.rfind("Unable to write to " + path + ": " + why, 0), 0u) << failed->text;
+    EXPECT_EQ(failed->kind, name == "a|b.ini" ? FileFailureKind::BadName : FileFailureKind::ReservedName);
+    EXPECT_EQ(failed->path, path);
+    EXPECT_EQ(NameRefusedText(*failed).rfind("Unable to write to " + path + ": " + why, 0), 0u)
+        << NameRefusedText(*failed);
   }
   EXPECT_EQ(Entries(Dir()), std::vector<std::string>{});
 }

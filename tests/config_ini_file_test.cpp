@@ -477,14 +477,21 @@ TEST_F(IniFileTest, WriteThatRunsOutOfSpaceKeepsFile) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool raised = false;
+  FileFailure failure;
   try {
     IniFile(path).WriteString("McuData", "1", std::string(8192, 'B'));
   } catch (const IniWriteError& e) {
     raised = std::string(e.what()) == "Unable to write to " + path;
+    failure = e.failure();
   }
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(raised);
+  // The system's own refusal, named as such.
+  EXPECT_EQ(failure.kind, FileFailureKind::TooLarge) << failure.systemCode << " " << failure.systemText;
+  EXPECT_EQ(failure.systemCode, EFBIG);
+  EXPECT_EQ(failure.path, path);
+  EXPECT_EQ(failure.access, FileAccess::Write);
   EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(Entries(Dir()), std::vector<std::string>{"Config.ini"});
 }
@@ -780,14 +787,16 @@ TEST_F(IniFileBoundTest, AFileOverTheBoundIsNotReadAndSaysItsSize) {
   const std::string path = Path("Config.ini");
   const std::uintmax_t size = platform::kMaxReadBytes + 1;
   ASSERT_TRUE(MakeFile(path, "[COM]\r\nCOM=COM3\r\n", size));
-  std::string failure;
+  FileFailure failure;
   EXPECT_EQ(IniFile(path).ReadStrings("COM", {"COM"}, "COM1", &failure), std::vector<std::string>{"COM1"});
-  EXPECT_EQ(failure, "cannot read " + path + ": 16777217 bytes, more than the 16 MB a file of this tool can have");
+  EXPECT_EQ(failure, MakeFileFailure(FileFailureKind::TooLarge, path, FileAccess::Read, size));
+  const std::string words = "cannot read " + path + ": 16777217 bytes, more than the 16 MB a file of this tool can have";
   try {
     IniFile(path).WriteString("COM", "COM", "COM4");
     FAIL() << "no error";
   } catch (const IniWriteError& e) {
-    EXPECT_EQ(std::string(e.what()), failure);
+    EXPECT_EQ(std::string(e.what()), words);
+    EXPECT_EQ(e.failure(), failure);
   }
   EXPECT_EQ(std::filesystem::file_size(platform::PathFromUtf8(path)), size);
   // The start-up load ends with the same words.
@@ -795,32 +804,32 @@ TEST_F(IniFileBoundTest, AFileOverTheBoundIsNotReadAndSaysItsSize) {
     ConfigIni(path).LoadStartupSettings();
     FAIL() << "no error";
   } catch (const IniWriteError& e) {
-    EXPECT_EQ(std::string(e.what()), failure);
+    EXPECT_EQ(std::string(e.what()), words);
   }
 }
 
 TEST_F(IniFileBoundTest, AFileAtTheBoundIsRead) {
   const std::string path = Path("t.ini");
   ASSERT_TRUE(MakeFile(path, "[COM]\r\nCOM=COM3\r\n", platform::kMaxReadBytes));
-  std::string failure = "unset";
+  FileFailure failure = MakeFileFailure(FileFailureKind::Other, "unset", FileAccess::Read);
   EXPECT_EQ(IniFile(path).ReadStrings("COM", {"COM"}, "COM1", &failure), std::vector<std::string>{"COM3"});
-  EXPECT_EQ(failure, "");
+  EXPECT_EQ(failure, FileFailure{});
 }
 
 // A code-set file, a model file and a stored image say the same through their readers.
 TEST_F(IniFileBoundTest, EveryReaderOfAFileOverTheBoundSaysSo) {
   const std::string path = Path("codes.ini");
   ASSERT_TRUE(MakeFile(path, "[Option]\r\nOpen=1\r\n", 5ull << 30));
-  const std::string text = "cannot read " + path + ": 5368709120 bytes, more than the 16 MB a file of this tool can have";
-  std::optional<Notice> codes, model, image;
+  const FileFailure tooLarge = MakeFileFailure(FileFailureKind::TooLarge, path, FileAccess::Read, 5ull << 30);
+  FileFailure codes, model, image;
   EXPECT_EQ(ReadInfoFromIniFile(path, &codes), (CodeSet{"0", "0", "0", "0", "9600", "无校验"}));
   ReadModelFile(path, &model);
   ConfigIni(path).ReadMcuData(64, &image);
-  for (const auto* failure : {&codes, &model, &image}) EXPECT_EQ(*failure, PlatformError(text));
+  for (const auto* failure : {&codes, &model, &image}) EXPECT_EQ(*failure, tooLarge);
   // A missing file is no failure.
-  std::optional<Notice> missing = PlatformError("unset");
+  FileFailure missing = MakeFileFailure(FileFailureKind::Other, "unset", FileAccess::Read);
   ReadInfoFromIniFile(Path("none.ini"), &missing);
-  EXPECT_EQ(missing, std::nullopt);
+  EXPECT_EQ(missing, FileFailure{});
 }
 
 #ifndef _WIN32
@@ -831,53 +840,18 @@ TEST_F(IniFileBoundTest, AFileThatCannotBeReadGivesTheSystemsReason) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_write);
   OpenToOthers();
   const int status = RunUnprivileged([&] {
-    std::optional<Notice> failure;
+    FileFailure failure;
     ConfigIni(path).ReadMcuData(64, &failure);
-    return failure == PlatformError("cannot read " + path + ": Permission denied") ? 0 : 1;
+    return failure.kind == FileFailureKind::PermissionDenied && failure.path == path &&
+                   failure.systemCode == EACCES && failure.systemText == "Permission denied" &&
+                   failure.access == FileAccess::Read
+               ? 0
+               : 1;
   });
   if (status == kCannotSwitchUser) GTEST_SKIP() << "cannot run as another user";
   EXPECT_EQ(status, 0);
 }
 #endif
-
-struct ExceptionCase {
-  const char* name;
-  std::function<void()> raise;
-  std::string text;
-};
-void PrintTo(const ExceptionCase& c, std::ostream* os) { *os << c.name; }
-
-class ExceptionWords : public ::testing::TestWithParam<ExceptionCase> {};
-
-// A box never shows the name of a C++ exception: the tool's and the system's errors keep their
-// words, out of memory says so, anything else is an internal error.
-TEST_P(ExceptionWords, SayWhatHappenedInWords) {
-  try {
-    GetParam().raise();
-    FAIL() << "nothing raised";
-  } catch (const std::exception& e) {
-    EXPECT_EQ(ExceptionText(e), GetParam().text);
-  }
-}
-
-TEST(ExceptionWordsInEnglish, SayTheSameInTheOtherLanguage) {
-  EXPECT_EQ(ExceptionText(std::bad_alloc(), true), kOutOfMemoryTextEn);
-  EXPECT_EQ(ExceptionText(std::bad_function_call(), true), kInternalErrorTextEn);
-  EXPECT_EQ(ExceptionText(IniWriteError("/x/Config.ini"), true), "Unable to write to /x/Config.ini");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ExceptionWords,
-    ::testing::Values(
-        ExceptionCase{"BadAlloc", [] { throw std::bad_alloc(); }, kOutOfMemoryText},
-        ExceptionCase{"LengthError", [] { std::string().reserve(std::string().max_size() + 1); }, kOutOfMemoryText},
-        ExceptionCase{"OutOfRange", [] { (void)std::string("x").at(3); }, kInternalErrorText},
-        ExceptionCase{"BadFunctionCall", [] { std::function<void()>()(); }, kInternalErrorText},
-        ExceptionCase{"WriteError", [] { throw IniWriteError("/x/Config.ini"); }, "Unable to write to /x/Config.ini"},
-        ExceptionCase{"SystemError",
-                      [] { throw std::filesystem::filesystem_error("cannot copy", std::make_error_code(std::errc::io_error)); },
-                      std::filesystem::filesystem_error("cannot copy", std::make_error_code(std::errc::io_error)).what()}),
-    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace ccu::test

@@ -149,7 +149,7 @@ TEST_F(MainSettings, SaveInfoLeavesPreFileTheFileCannotHold) {
                                              std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);
   EXPECT_EQ(ConfigIni(Config()).SaveInfoToIniFile("COM7", "19200", "偶校验", "/home/Straße/codes.ini"),
-            PlatformError("Unable to write to " + Config()));
+            MakeFileFailure(FileFailureKind::PermissionDenied, Config(), FileAccess::Write));
   EXPECT_EQ(ReadFileBytes(Config()), before);
   std::filesystem::permissions(Config(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }

@@ -344,7 +344,11 @@ TEST_F(PresetLibrary, SavePresetChoiceWritesBothSectionsInOrder) {
 
 TEST_F(PresetLibrary, SavePresetChoiceThatCannotWriteSaysSo) {
   const std::string path = Path("missing/Config.ini");
-  EXPECT_EQ(ConfigIni(path).SavePresetChoice(PresetFields{}, 0, 0), PlatformError("Unable to write to " + path));
+  const auto failed = ConfigIni(path).SavePresetChoice(PresetFields{}, 0, 0);
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->kind, FileFailureKind::NotFound);  // the folder it would go in is not there
+  EXPECT_EQ(failed->path, path);
+  EXPECT_EQ(failed->access, FileAccess::Write);
 }
 
 

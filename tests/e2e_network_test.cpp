@@ -16,6 +16,8 @@
 
 #include "config/ini_file.h"
 #include "link/qt/port_device.h"
+#include "ops/notice_details.h"
+#include "ops/notices.h"
 #include "sim/pty_server.h"
 #include "support/memory_images.h"
 #include "support/notices.h"
@@ -152,7 +154,7 @@ TEST_P(NetworkPortTest, ServerDyingMidReadEndsTheReadAndKeepsTheStoredImage) {
   IniFile(configPath).WriteStrings("McuData", values);
   const std::string before = ConfigBytes();
 
-  ASSERT_TRUE(session.PortButton(PortName())) << device.FailureText();
+  ASSERT_TRUE(session.PortButton(PortName())) << device.LastFailure().systemText;
   ASSERT_FALSE(controller.StartMemoryRead().has_value());
   const auto tickUntil = [&](auto done) {
     for (int i = 0; i < 5000 && !done(); ++i) {
@@ -168,8 +170,10 @@ TEST_P(NetworkPortTest, ServerDyingMidReadEndsTheReadAndKeepsTheStoredImage) {
 
   EXPECT_EQ(sink.shown, (std::vector<Notice>{kNoConnection}));
   EXPECT_EQ(ConfigBytes(), before);
-  EXPECT_NE(device.FailureText().find("closed the connection"), std::string::npos) << device.FailureText();
-  EXPECT_NE(device.FailureText().find("127.0.0.1:"), std::string::npos) << device.FailureText();
+  EXPECT_EQ(device.LastFailure().kind, PortFailureKind::Dropped);
+  EXPECT_NE(device.LastFailure().systemText.find("closed the connection"), std::string::npos)
+      << device.LastFailure().systemText;
+  EXPECT_NE(device.LastFailure().where.find("127.0.0.1:"), std::string::npos) << device.LastFailure().where;
 }
 
 // With the server gone the name is refused as a missing port is: "串口打开错误", exit 1, no file,
@@ -179,9 +183,9 @@ TEST_P(NetworkPortTest, ServerGoneFailsTheOpenAndNamesTheHost) {
   ser2net->Kill();
   const ProgramResult read = RunProgram({CliPath(), "--lang", "zh", "--port", name, "read", File("a.ini")});
   EXPECT_EQ(read.status, 1);
-  const std::string hostPort = name.substr(name.find("://") + 3);
-  EXPECT_EQ(read.err, "ccu-cli: 串口打开错误\nccu-cli:   串口：" + name + "\nccu-cli: cannot connect to " + hostPort +
-                          ": Connection refused\n");
+  EXPECT_EQ(read.err, "ccu-cli: 串口打开错误\nccu-cli:   串口：" + name + "\nccu-cli:   原因：设备服务器拒绝了连接（Connection refused）\nccu-cli:   " +
+                          OpenFailureHint(PortFailureKind::Refused, NoticeLanguage::Chinese) + "\n");
+  EXPECT_NE(OpenFailureHint(PortFailureKind::Refused, NoticeLanguage::Chinese).find("端口号"), std::string::npos);
   EXPECT_FALSE(fs::exists(File("a.ini")));
 
   session.PortButton(name);

@@ -3,7 +3,7 @@ set(_link ${CMAKE_CURRENT_LIST_DIR})
 
 ccu_add_test(link_test
   SOURCES ${_link}/link_serial_port_test.cpp ${_link}/link_frame_test.cpp ${_link}/link_send_queue_test.cpp
-    ${_link}/link_telnet_codec_test.cpp
+    ${_link}/link_telnet_codec_test.cpp ${_link}/link_win32_failure_test.cpp
   LIBS ccu_link)
 
 if(CCU_QT_TESTS)

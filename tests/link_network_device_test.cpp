@@ -89,7 +89,7 @@ TEST_F(NetworkDeviceTest, Rfc2217SetsTheLineAndEscapesBothWays) {
     ScriptedServer::ReadFor(fd, 1, 2000);  // until the client goes
   });
   port.OpenClose("rfc2217://127.0.0.1:" + std::to_string(server.Port()));
-  ASSERT_FALSE(port.Closed) << device.FailureText();
+  ASSERT_FALSE(port.Closed) << device.LastFailure().systemText;
 
   ASSERT_EQ(WaitUntilWaiting(static_cast<long>(reply.size())), static_cast<long>(reply.size()));
   EXPECT_EQ(ReadAll(16), reply);
@@ -111,13 +111,14 @@ TEST_F(NetworkDeviceTest, RawServerGoneAfterItsLastBytesReadsAsAPulledCable) {
   ScriptedServer server([&](int fd) { ScriptedServer::Send(fd, sent); });  // then closes
   const std::string where = "127.0.0.1:" + std::to_string(server.Port());
   port.OpenClose("socket://" + where);
-  ASSERT_FALSE(port.Closed) << device.FailureText();
-  EXPECT_TRUE(device.FailureText().empty());
+  ASSERT_FALSE(port.Closed) << device.LastFailure().systemText;
+  EXPECT_FALSE(device.LastFailure().Failed());
 
   ASSERT_EQ(WaitUntilWaiting(4), 4);
   EXPECT_EQ(ReadAll(4), sent);
   EXPECT_EQ(WaitUntilWaiting(1), -1);
-  EXPECT_EQ(device.FailureText(), where + " closed the connection");
+  EXPECT_EQ(device.LastFailure(),
+            (PortFailure{PortFailureKind::Dropped, 0, "the server closed the connection", where}));
   port.Poll();
   EXPECT_EQ(port.ReadCount, 0u);
   EXPECT_FALSE(port.Closed);  // the user closes it, as a port whose cable was pulled
@@ -129,8 +130,9 @@ struct FailedOpenCase {
   const char* name;
   const char* scheme;
   enum Server { None, Silent, Full, RefusesComPort, OtherBaud } server;
-  const char* says;  // after HOST:PORT, or the whole start of the text
+  const char* says;  // in the system's (or the server's) words
   bool slow;         // waits the whole connect time-out
+  PortFailureKind kind;
 };
 void PrintTo(const FailedOpenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -201,9 +203,10 @@ TEST_P(NetworkOpenFails, StaysClosedNamesTheHostAndKeepsTheEventLoopRunning) {
 
   EXPECT_TRUE(port.Closed);
   EXPECT_EQ(port.Status, PortStatus::OpenFailed);
-  const std::string text = device.FailureText();
-  EXPECT_NE(text.find(where), std::string::npos) << text;
-  EXPECT_NE(text.find(c.says), std::string::npos) << text;
+  const PortFailure failure = device.LastFailure();
+  EXPECT_EQ(failure.where, where);
+  EXPECT_EQ(failure.kind, c.kind) << PortFailureKindId(failure.kind);
+  EXPECT_NE(failure.systemText.find(c.says), std::string::npos) << failure.systemText;
   std::printf("[ open     ] %s: %lld ms, timer fired %d times, longest gap %lld ms\n", c.name,
               static_cast<long long>(ms), fired, static_cast<long long>(longestGapMs));
   if (c.slow) {
@@ -221,20 +224,28 @@ TEST_P(NetworkOpenFails, StaysClosedNamesTheHostAndKeepsTheEventLoopRunning) {
 INSTANTIATE_TEST_SUITE_P(
     Hosts, NetworkOpenFails,
     ::testing::Values(
-        FailedOpenCase{"refused_rfc2217", "rfc2217://", FailedOpenCase::None, "Connection refused", false},
-        FailedOpenCase{"refused_raw", "socket://", FailedOpenCase::None, "Connection refused", false},
-        FailedOpenCase{"not_answering", "socket://", FailedOpenCase::Full, "did not answer within 3 s", true},
-        FailedOpenCase{"rfc2217_on_a_silent_port", "rfc2217://", FailedOpenCase::Silent, "did not set up the line",
-                       true},
-        FailedOpenCase{"com_port_refused", "rfc2217://", FailedOpenCase::RefusesComPort, "refused", false},
-        FailedOpenCase{"other_baud_kept", "rfc2217://", FailedOpenCase::OtherBaud, "refused", false}),
+        FailedOpenCase{"refused_rfc2217", "rfc2217://", FailedOpenCase::None, "Connection refused", false,
+                       PortFailureKind::Refused},
+        FailedOpenCase{"refused_raw", "socket://", FailedOpenCase::None, "Connection refused", false,
+                       PortFailureKind::Refused},
+        FailedOpenCase{"not_answering", "socket://", FailedOpenCase::Full, "no answer within 3 s", true,
+                       PortFailureKind::TimedOut},
+        FailedOpenCase{"rfc2217_on_a_silent_port", "rfc2217://", FailedOpenCase::Silent, "line was not set up",
+                       true, PortFailureKind::TimedOut},
+        FailedOpenCase{"com_port_refused", "rfc2217://", FailedOpenCase::RefusesComPort, "refused", false,
+                       PortFailureKind::BadSettings},
+        FailedOpenCase{"other_baud_kept", "rfc2217://", FailedOpenCase::OtherBaud, "refused", false,
+                       PortFailureKind::BadSettings}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(NetworkDeviceTest, BadNetworkNameFailsWithoutTouchingALocalPort) {
   port.OpenClose("rfc2217://127.0.0.1");
   EXPECT_TRUE(port.Closed);
   EXPECT_EQ(port.Status, PortStatus::OpenFailed);
-  EXPECT_NE(device.FailureText().find("rfc2217://HOST:PORT"), std::string::npos) << device.FailureText();
+  EXPECT_EQ(device.LastFailure().kind, PortFailureKind::NotFound);
+  EXPECT_EQ(device.LastFailure().where, "rfc2217://127.0.0.1");
+  EXPECT_NE(device.LastFailure().systemText.find("rfc2217://HOST:PORT"), std::string::npos)
+      << device.LastFailure().systemText;
 }
 
 
@@ -348,17 +359,19 @@ TEST_P(NetworkFlood, DeadlinesHoldTheLoopRunsAndMemoryStaysBounded) {
   if (!c.handshake && !raw) {
     // A flood in place of the handshake: the line is never set, and the open ends at its deadline.
     EXPECT_TRUE(port.Closed);
-    EXPECT_NE(device.FailureText().find("did not set up the line"), std::string::npos) << device.FailureText();
+    EXPECT_EQ(device.LastFailure().kind, PortFailureKind::TimedOut);
+    EXPECT_NE(device.LastFailure().systemText.find("line was not set up"), std::string::npos)
+        << device.LastFailure().systemText;
     EXPECT_LT(openMs, NetworkSerialDevice::kConnectTimeoutMs + 1000);
   } else {
-    ASSERT_FALSE(port.Closed) << device.FailureText();
+    ASSERT_FALSE(port.Closed) << device.LastFailure().systemText;
     EXPECT_LT(openMs, 1000);
     const Ticking t = TickFor(port, device, 1000);
     std::printf("[ flood    ] %s: %d ticks in 1 s, longest gap %lld ms, longest poll %lld ms\n", c.name, t.ticks,
                 static_cast<long long>(t.longestGapMs), static_cast<long long>(t.longestPollMs));
     EXPECT_GT(t.ticks, 50) << "the ticks, and the reply time-out they count, did not keep their pace";
     EXPECT_LT(t.longestPollMs, 100);
-    EXPECT_FALSE(t.lost) << device.FailureText();
+    EXPECT_FALSE(t.lost) << device.LastFailure().systemText;
     QElapsedTimer closing;
     closing.start();
     port.OpenClose("");
@@ -405,7 +418,7 @@ TEST_F(NetworkDeviceTest, AServerThatDoesNotReadEndsTheConnectionWithThatReason)
     const QuitOnExit guard{quit};
     const long rssBefore = ResidentKb();
     port.OpenClose("rfc2217://127.0.0.1:" + std::to_string(server.Port()));
-    ASSERT_FALSE(port.Closed) << device.FailureText();
+    ASSERT_FALSE(port.Closed) << device.LastFailure().systemText;
     const Bytes request(200, 0x55);
     QElapsedTimer took;
     took.start();
@@ -416,11 +429,13 @@ TEST_F(NetworkDeviceTest, AServerThatDoesNotReadEndsTheConnectionWithThatReason)
     }
     quit = true;
     EXPECT_EQ(waiting, -1) << "the connection stayed up for 20 s";
-    EXPECT_NE(device.FailureText().find("does not read"), std::string::npos) << device.FailureText();
-    EXPECT_NE(device.FailureText().find("127.0.0.1:"), std::string::npos) << device.FailureText();
+    EXPECT_EQ(device.LastFailure().kind, PortFailureKind::Dropped);
+    EXPECT_NE(device.LastFailure().systemText.find("does not read"), std::string::npos)
+        << device.LastFailure().systemText;
+    EXPECT_NE(device.LastFailure().where.find("127.0.0.1:"), std::string::npos) << device.LastFailure().where;
     EXPECT_LT(ResidentKb() - rssBefore, 32 * 1024);
     std::printf("[ no read  ] %s: ended after %lld ms: %s\n", answers ? "answers" : "requests",
-                static_cast<long long>(took.elapsed()), device.FailureText().c_str());
+                static_cast<long long>(took.elapsed()), device.LastFailure().systemText.c_str());
     port.OpenClose("");
   }
 }
@@ -442,17 +457,17 @@ TEST_F(NetworkDeviceTest, AServerThatReadsSlowlyGetsEveryByte) {
   });
   const QuitOnExit guard{quit};
   port.OpenClose("rfc2217://127.0.0.1:" + std::to_string(server.Port()));
-  ASSERT_FALSE(port.Closed) << device.FailureText();
+  ASSERT_FALSE(port.Closed) << device.LastFailure().systemText;
   Bytes expected;
   for (std::size_t i = 0; i < kRequests; ++i) {
     Bytes request(kRequestSize, static_cast<std::uint8_t>(i));
     port.Write(static_cast<std::uint32_t>(request.size()), request.data());
     expected.insert(expected.end(), request.begin(), request.end());
     const Ticking t = TickFor(port, device, 30);
-    ASSERT_FALSE(t.lost) << device.FailureText();
+    ASSERT_FALSE(t.lost) << device.LastFailure().systemText;
   }
   const Ticking t = TickFor(port, device, 1500);
-  EXPECT_FALSE(t.lost) << device.FailureText();
+  EXPECT_FALSE(t.lost) << device.LastFailure().systemText;
   EXPECT_GT(t.ticks, 75);
   for (int i = 0; i < 300 && !whole; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   quit = true;
@@ -493,15 +508,15 @@ TEST_P(NetworkConversation, NoAnswerLoopsAndBinaryOffEndsTheLine) {
   });
   const QuitOnExit guard{quit};
   port.OpenClose("rfc2217://127.0.0.1:" + std::to_string(server.Port()));
-  ASSERT_FALSE(port.Closed) << device.FailureText();
+  ASSERT_FALSE(port.Closed) << device.LastFailure().systemText;
   const Ticking t = TickFor(port, device, 1500);
   quit = true;
   EXPECT_GT(t.ticks, 75);
   if (c.failure) {
     EXPECT_TRUE(t.lost);
-    EXPECT_NE(device.FailureText().find(c.failure), std::string::npos) << device.FailureText();
+    EXPECT_NE(device.LastFailure().systemText.find(c.failure), std::string::npos) << device.LastFailure().systemText;
   } else {
-    EXPECT_FALSE(t.lost) << device.FailureText();
+    EXPECT_FALSE(t.lost) << device.LastFailure().systemText;
   }
   port.OpenClose("");
   for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -581,7 +596,7 @@ TEST_F(NetworkDeviceTest, AStopEndsTheOpensWaitAtOnce) {
     const qint64 ms = took.elapsed();
     device.SetStopRequested(nullptr);
     EXPECT_TRUE(port.Closed);
-    EXPECT_NE(device.FailureText().find("stopped"), std::string::npos) << device.FailureText();
+    EXPECT_NE(device.LastFailure().systemText.find("stopped"), std::string::npos) << device.LastFailure().systemText;
     EXPECT_GE(ms, 290);
     EXPECT_LT(ms, 600) << "the stop waited for the open's deadline";
   }

@@ -114,18 +114,18 @@ TEST_F(QtSerialDeviceTest, SecondOpenOfAnOpenLineFails) {
   EXPECT_TRUE(other.Closed);
   EXPECT_EQ(other.Status, PortStatus::OpenFailed);
 
-  EXPECT_EQ(otherDevice.LastOpenError().kind, OpenErrorKind::Busy);
+  EXPECT_EQ(otherDevice.LastFailure().kind, PortFailureKind::Busy);
 
   port.OpenClose(pty.SlaveName());
   other.OpenClose(pty.SlaveName());
   EXPECT_FALSE(other.Closed);
-  EXPECT_EQ(otherDevice.LastOpenError(), OpenError{});
+  EXPECT_EQ(otherDevice.LastFailure(), PortFailure{});
 }
 
 struct OpenErrorCase {
   const char* name;
   const char* port;
-  OpenErrorKind kind;
+  PortFailureKind kind;
 };
 void PrintTo(const OpenErrorCase& c, std::ostream* os) { *os << c.name; }
 
@@ -134,20 +134,21 @@ class QtSerialDeviceOpenError : public QtSerialDeviceTest, public ::testing::Wit
 TEST_P(QtSerialDeviceOpenError, SaysWhyInTheSystemsWords) {
   const OpenErrorCase& c = GetParam();
   EXPECT_FALSE(device.Open(c.port));
-  EXPECT_EQ(device.LastOpenError().kind, c.kind);
-  EXPECT_EQ(device.LastOpenError().systemText.empty(), c.kind == OpenErrorKind::NoName)
-      << device.LastOpenError().systemText;
+  EXPECT_EQ(device.LastFailure().kind, c.kind);
+  EXPECT_EQ(device.LastFailure().systemText.empty(), c.kind == PortFailureKind::NoName)
+      << device.LastFailure().systemText;
+  EXPECT_EQ(device.LastFailure().where, c.port);  // the port it concerns, for the box
   Open();
-  EXPECT_EQ(device.LastOpenError(), OpenError{});  // a good open forgets the failure
+  EXPECT_EQ(device.LastFailure(), PortFailure{});  // a good open forgets the failure
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, QtSerialDeviceOpenError,
-    ::testing::Values(OpenErrorCase{"Empty", "", OpenErrorKind::NoName},
-                      OpenErrorCase{"NoSuchPath", "/dev/ccu-no-such-port", OpenErrorKind::NotFound},
-                      OpenErrorCase{"NoSuchName", "ccu-no-such-port", OpenErrorKind::NotFound},
-                      OpenErrorCase{"NotATerminal", "/dev/null", OpenErrorKind::NotASerialPort},
-                      OpenErrorCase{"Folder", "/tmp", OpenErrorKind::Other}),
+    ::testing::Values(OpenErrorCase{"Empty", "", PortFailureKind::NoName},
+                      OpenErrorCase{"NoSuchPath", "/dev/ccu-no-such-port", PortFailureKind::NotFound},
+                      OpenErrorCase{"NoSuchName", "ccu-no-such-port", PortFailureKind::NotFound},
+                      OpenErrorCase{"NotATerminal", "/dev/null", PortFailureKind::BadSettings},
+                      OpenErrorCase{"Folder", "/tmp", PortFailureKind::Other}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A port the user may not open (as a serial port is until the user joins its group). Tried in a
@@ -164,13 +165,13 @@ TEST(QtSerialDevicePermission, ADeniedOpenSaysSo) {
     if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
     QtSerialDevice denied;
     const bool opened = denied.Open(path);
-    ::_exit(opened ? 101 : static_cast<int>(denied.LastOpenError().kind));
+    ::_exit(opened ? 101 : static_cast<int>(denied.LastFailure().kind));
   }
   int status = 0;
   ::waitpid(child, &status, 0);
   ::unlink(path);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(OpenErrorKind::PermissionDenied));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(PortFailureKind::PermissionDenied));
 }
 
 class QtSerialDeviceLineSettings : public QtSerialDeviceTest, public ::testing::WithParamInterface<bool> {};

@@ -61,13 +61,20 @@ TEST(Win32SerialPorts, AMissingKeyIsNoPorts) {
   EXPECT_TRUE(SerialPortsInKey(HKEY_CURRENT_USER, L"Software\\ccu-config-test\\no-such-key").empty());
 }
 
-TEST(Win32SerialDevice, AMissingPortDoesNotOpen) {
+// A missing port says so, naming it, with the system's code and words (Windows and Wine give 2).
+TEST(Win32SerialDevice, AMissingPortDoesNotOpenAndSaysWhy) {
   Win32SerialDevice device;
   EXPECT_FALSE(device.Open("COM250"));
   EXPECT_FALSE(device.IsOpen());
+  const PortFailure failure = device.LastFailure();
+  EXPECT_EQ(failure.kind, PortFailureKind::NotFound) << failure.systemCode << " " << failure.systemText;
+  EXPECT_EQ(failure.where, "COM250");
+  EXPECT_NE(failure.systemCode, 0);
+  EXPECT_FALSE(failure.systemText.empty());
   EXPECT_EQ(device.BytesWaiting(), -1);
   EXPECT_EQ(device.Read(nullptr, 1), -1);
   EXPECT_FALSE(device.Open(""));
+  EXPECT_EQ(device.LastFailure().kind, PortFailureKind::NoName);
 }
 
 // NUL opens as a file but has no line settings: the refused settings close it again.
@@ -78,6 +85,8 @@ TEST(Win32SerialDevice, ADeviceWithoutLineSettingsIsClosedAgain) {
   Win32SerialDevice device;
   EXPECT_FALSE(device.Open("NUL"));
   EXPECT_FALSE(device.IsOpen());
+  EXPECT_EQ(device.LastFailure().kind, PortFailureKind::BadSettings);
+  EXPECT_EQ(device.LastFailure().where, "NUL");
 }
 
 }  // namespace

@@ -13,5 +13,6 @@ ccu_add_test(ops_tests
     ops_traffic_log_test.cpp
     ops_notice_details_test.cpp
     ops_notices_test.cpp
+    ops_cause_test.cpp
   LIBS ccu_ops ccu_sim)
 target_compile_definitions(ops_tests PRIVATE CCU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

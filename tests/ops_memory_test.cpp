@@ -455,5 +455,65 @@ TEST_F(EraseTest, ErasedReplyAlwaysSaysSoAndLeavesTheQueueAlone) {
   EXPECT_EQ(Sent(), 2u);
 }
 
+// A memory operation that stops says at which chunk: the one whose reply was bad, or the one whose
+// reply never came.
+struct StopCase {
+  const char* name;
+  bool download;
+  int answered;  // replies with good data or status 0 first
+  Bytes last;    // then this; empty: nothing until the time-out
+  OutcomeKind kind;
+  int chunk;
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StoppedAtChunk : public OpsTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedAtChunk, TheOutcomeNamesTheChunk) {
+  const StopCase& c = GetParam();
+  struct Outcomes : SessionObserver {
+    std::vector<Outcome> seen;
+    void OnOutcome(const Outcome& o) override { seen.push_back(o); }
+  } outcomes;
+  session.SetObserver(&outcomes);
+  StoreImage(0);
+  OpenPort();
+  if (c.download) {
+    controller.StartMemoryDownload();
+    for (int i = 0; i < c.answered; ++i) Answer(WriteReply(i));
+  } else {
+    controller.StartMemoryRead();
+    for (int i = 0; i < c.answered; ++i) Answer(ChunkReply(i, ChunkPattern(i)));
+  }
+  if (c.last.empty()) {
+    for (int t = 0; t < SendQueue::kReplyTimeoutTicks; ++t) Tick();
+  } else {
+    Answer(c.last);
+  }
+  ASSERT_EQ(outcomes.seen.size(), 1u);
+  EXPECT_EQ(outcomes.seen[0].kind, c.kind);
+  EXPECT_EQ(outcomes.seen[0].chunk, c.chunk);
+  session.SetObserver(nullptr);
+}
+
+Bytes BadSum(int index) {
+  Bytes bad = ChunkReply(index, ChunkPattern(index));
+  bad[134] = static_cast<std::uint8_t>(bad[134] + 1);
+  return bad;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, StoppedAtChunk,
+    ::testing::Values(StopCase{"ReadChecksumAt3", false, 3, BadSum(3), OutcomeKind::BadReply, 3},
+                      StopCase{"ReadWrongLengthAt5", false, 5, Resized(ChunkReply(5, ChunkPattern(5)), 134),
+                               OutcomeKind::BadReply, 5},
+                      StopCase{"ReadSilentAfter40", false, 41, {}, OutcomeKind::TimedOut, 41},
+                      StopCase{"ReadSilentAtFirst", false, 0, {}, OutcomeKind::TimedOut, 0},
+                      StopCase{"ReadSilentAtLast", false, 63, {}, OutcomeKind::TimedOut, 63},
+                      StopCase{"DownloadStatusAt40", true, 40, WriteReply(40, 2), OutcomeKind::BadReply, 40},
+                      StopCase{"DownloadWrongLengthAt9", true, 9, Reply(0xFB, {9, 0}), OutcomeKind::BadReply, 9},
+                      StopCase{"DownloadSilentAfter17", true, 17, {}, OutcomeKind::TimedOut, 17}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace ccu::test

@@ -21,7 +21,7 @@ constexpr NoticeLanguage kZh = NoticeLanguage::Chinese;
 
 struct HintCase {
   const char* name;
-  OpenErrorKind kind;
+  PortFailureKind kind;
   std::vector<std::string> mentions;  // what the hint must name for the user to act on it
 };
 void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
@@ -33,28 +33,33 @@ TEST_P(OpenFailureHints, NameWhatToDo) {
   for (const std::string& word : GetParam().mentions) {
     EXPECT_NE(hint.find(word), std::string::npos) << word << " in " << hint;
   }
-  if (GetParam().mentions.empty()) {
-    EXPECT_EQ(hint, "");
-  }
+  EXPECT_FALSE(hint.empty());  // every kind has one
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, OpenFailureHints,
-    ::testing::Values(HintCase{"PermissionDenied", OpenErrorKind::PermissionDenied, {"权限", "用户组", "dialout"}},
-                      HintCase{"Busy", OpenErrorKind::Busy, {"其他程序", "占用"}},
-                      HintCase{"NotFound", OpenErrorKind::NotFound, {"USB", "拔出"}},
-                      HintCase{"NoName", OpenErrorKind::NoName, {"选择串口"}},
-                      HintCase{"NotASerialPort", OpenErrorKind::NotASerialPort, {"38400", "不是串口"}},
-                      // Nothing worth guessing: the port and the system's words say it all.
-                      HintCase{"Other", OpenErrorKind::Other, {}}, HintCase{"None", OpenErrorKind::None, {}}),
+    ::testing::Values(HintCase{"PermissionDenied", PortFailureKind::PermissionDenied, {"用户组", "dialout", "重新登录"}},
+                      // What usually holds a port on Linux, by name.
+                      HintCase{"Busy", PortFailureKind::Busy, {"关闭", "ModemManager", "brltty", "另一个副本"}},
+                      HintCase{"NotFound", PortFailureKind::NotFound, {"USB", "拔出"}},
+                      HintCase{"NoName", PortFailureKind::NoName, {"选择串口"}},
+                      HintCase{"NotASerialPort", PortFailureKind::BadSettings, {"38400", "不是串口"}},
+                      HintCase{"Refused", PortFailureKind::Refused, {"服务器", "端口号"}},
+                      HintCase{"TimedOut", PortFailureKind::TimedOut, {"网络", "端口号"}},
+                      HintCase{"Dropped", PortFailureKind::Dropped, {"拔出", "重新打开串口"}},
+                      HintCase{"Other", PortFailureKind::Other, {"串口线"}},
+                      HintCase{"None", PortFailureKind::None, {"串口线"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OpenFailureDetail, PortReasonAndHintOneALine) {
-  EXPECT_EQ(OpenFailureDetail("ttyUSB0", OpenErrorKind::PermissionDenied, "Permission denied", kZh),
-            "串口：ttyUSB0\n原因：Permission denied\n" + OpenFailureHint(OpenErrorKind::PermissionDenied, kZh));
-  // Lines with nothing to say are left out.
-  EXPECT_EQ(OpenFailureDetail("", OpenErrorKind::NoName, "", kZh), OpenFailureHint(OpenErrorKind::NoName, kZh));
-  EXPECT_EQ(OpenFailureDetail("COM3", OpenErrorKind::Other, "参数错误。", kZh), "串口：COM3\n原因：参数错误。");
+  // The kind in the tool's words, the system's own in brackets after it.
+  EXPECT_EQ(OpenFailureDetail("ttyUSB0", PortFailureKind::PermissionDenied, "Permission denied", kZh),
+            "串口：ttyUSB0\n原因：没有使用这个串口的权限（Permission denied）\n" +
+                OpenFailureHint(PortFailureKind::PermissionDenied, kZh));
+  // Lines with nothing to say are left out, and a hint that opens with the reason stands for it.
+  EXPECT_EQ(OpenFailureDetail("", PortFailureKind::NoName, "", kZh), OpenFailureHint(PortFailureKind::NoName, kZh));
+  EXPECT_EQ(OpenFailureDetail("COM3", PortFailureKind::Other, "参数错误。", kZh),
+            "串口：COM3\n原因：无法打开串口（参数错误。）\n检查串口线和设备，然后重新打开串口。");
 }
 
 TEST(NoConnectionDetail, NamesThePortAndTheWayToTheUnit) {
@@ -98,9 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
 // In English the details come in English too, the port and the system's words as they are.
 TEST(NoticeDetails, InEnglish) {
   constexpr NoticeLanguage en = NoticeLanguage::English;
-  EXPECT_EQ(OpenFailureDetail("ttyUSB0", OpenErrorKind::Busy, "Device or resource busy", en),
-            "Port: ttyUSB0\nReason: Device or resource busy\n" + OpenFailureHint(OpenErrorKind::Busy, en));
-  EXPECT_NE(OpenFailureHint(OpenErrorKind::PermissionDenied, en).find("dialout"), std::string::npos);
+  EXPECT_EQ(OpenFailureDetail("ttyUSB0", PortFailureKind::Busy, "Device or resource busy", en),
+            "Port: ttyUSB0\nReason: another program holds the port (Device or resource busy)\n" +
+                OpenFailureHint(PortFailureKind::Busy, en));
+  EXPECT_NE(OpenFailureHint(PortFailureKind::PermissionDenied, en).find("dialout"), std::string::npos);
   EXPECT_EQ(NoConnectionDetail("COM3", en).rfind("Port: COM3\nThe unit does not answer", 0), 0u);
   EXPECT_EQ(CodeTextDetail("A5,B6", en), "Character 3 “,” is not a hexadecimal digit: only 0-9, A-F and spaces may be used.");
   EXPECT_EQ(CodeTextDetail("A5\tB6", en),
@@ -108,8 +114,10 @@ TEST(NoticeDetails, InEnglish) {
   EXPECT_EQ(CodeTextDetail("ABC", en),
             "Character 3 “C” is a single digit at the end: put a space after it, or write two digits (such as 0C).");
   // Every hint that has something to say, in both languages.
-  for (const OpenErrorKind kind : {OpenErrorKind::NoName, OpenErrorKind::NotFound, OpenErrorKind::PermissionDenied,
-                                   OpenErrorKind::Busy, OpenErrorKind::NotASerialPort}) {
+  for (const PortFailureKind kind :
+       {PortFailureKind::NoName, PortFailureKind::NotFound, PortFailureKind::PermissionDenied, PortFailureKind::Busy,
+        PortFailureKind::Refused, PortFailureKind::TimedOut, PortFailureKind::Dropped, PortFailureKind::BadSettings,
+        PortFailureKind::Other}) {
     EXPECT_FALSE(OpenFailureHint(kind, en).empty());
     EXPECT_NE(OpenFailureHint(kind, en), OpenFailureHint(kind, kZh));
   }
@@ -149,11 +157,11 @@ class DetailedBoxes : public ::testing::Test {
 };
 
 TEST_F(DetailedBoxes, PortThatWillNotOpenGetsTheDevicesReason) {
-  device.refuseWith = OpenError{OpenErrorKind::Busy, "Device or resource busy"};
+  device.refuseWith = PortFailure{PortFailureKind::Busy, 16, "Device or resource busy", ""};
   EXPECT_FALSE(session.PortButton("ttyUSB0"));
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0].text, "串口打开错误");
-  EXPECT_EQ(sink.shown[0].detail, OpenFailureDetail("ttyUSB0", OpenErrorKind::Busy, "Device or resource busy", kZh));
+  EXPECT_EQ(sink.shown[0].detail, OpenFailureDetail("ttyUSB0", PortFailureKind::Busy, "Device or resource busy", kZh));
 }
 
 TEST_F(DetailedBoxes, TimeOutNamesThePortItWaitedOn) {
@@ -163,7 +171,9 @@ TEST_F(DetailedBoxes, TimeOutNamesThePortItWaitedOn) {
   for (int i = 0; i < SendQueue::kReplyTimeoutTicks && sink.shown.empty(); ++i) session.Tick();
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0].text, "设备未连接");
-  EXPECT_EQ(sink.shown[0].detail, NoConnectionDetail("ttyUSB1", kZh));
+  // The read stopped at its first chunk, and says so above what to check.
+  EXPECT_EQ(sink.shown[0].detail, "串口：ttyUSB1\n原因：中控没有应答，停在第 0 块\n" +
+                                      NoConnectionDetail("ttyUSB1", kZh).substr(std::string("串口：ttyUSB1\n").size()));
 }
 
 TEST_F(DetailedBoxes, BadCodeTextSaysWhere) {

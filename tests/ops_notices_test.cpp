@@ -1,11 +1,16 @@
 // The notice table: what each outcome is told in, and the English column held to the source.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <new>
 #include <regex>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "config/ini_file.h"
 #include "ops/notices.h"
 #include "support/notices.h"
 
@@ -32,13 +37,6 @@ TEST(NoticeTable, EveryRowHasItsIdAUniqueNameAndAnEnglishColumnNamingTheSameValu
     EXPECT_STRNE(rows[i].enTitle, "");
     EXPECT_EQ(Placeholders(rows[i].text), Placeholders(rows[i].enText));
   }
-}
-
-Outcome Ended(Operation op, OutcomeKind kind) {
-  Outcome outcome;
-  outcome.op = op;
-  outcome.kind = kind;
-  return outcome;
 }
 
 TEST(NoticesFor, EachEndingIsToldInItsBoxesInOrder) {
@@ -92,6 +90,45 @@ TEST(NoticesFor, InEnglishTheSameEndingsReadInEnglishAndTheIdsStay) {
   EXPECT_EQ(read[0], (Notice{"Read complete", "MCU data"}));
   EXPECT_EQ(read[0].id, "read_done");
 }
+
+struct ExceptionCase {
+  const char* name;
+  std::function<void()> raise;
+  std::string text;
+};
+void PrintTo(const ExceptionCase& c, std::ostream* os) { *os << c.name; }
+
+class ExceptionWords : public ::testing::TestWithParam<ExceptionCase> {};
+
+// A box never shows the name of a C++ exception: the tool's and the system's errors keep their
+// words, out of memory says so, anything else is an internal error.
+TEST_P(ExceptionWords, SayWhatHappenedInWords) {
+  try {
+    GetParam().raise();
+    FAIL() << "nothing raised";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(ExceptionText(e), GetParam().text);
+  }
+}
+
+TEST(ExceptionWordsInEnglish, SayTheSameInTheOtherLanguage) {
+  EXPECT_EQ(ExceptionText(std::bad_alloc(), true), kOutOfMemoryTextEn);
+  EXPECT_EQ(ExceptionText(std::bad_function_call(), true), kInternalErrorTextEn);
+  EXPECT_EQ(ExceptionText(IniWriteError("/x/Config.ini"), true), "Unable to write to /x/Config.ini");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExceptionWords,
+    ::testing::Values(
+        ExceptionCase{"BadAlloc", [] { throw std::bad_alloc(); }, kOutOfMemoryText},
+        ExceptionCase{"LengthError", [] { std::string().reserve(std::string().max_size() + 1); }, kOutOfMemoryText},
+        ExceptionCase{"OutOfRange", [] { (void)std::string("x").at(3); }, kInternalErrorText},
+        ExceptionCase{"BadFunctionCall", [] { std::function<void()>()(); }, kInternalErrorText},
+        ExceptionCase{"WriteError", [] { throw IniWriteError("/x/Config.ini"); }, "Unable to write to /x/Config.ini"},
+        ExceptionCase{"SystemError",
+                      [] { throw std::filesystem::filesystem_error("cannot copy", std::make_error_code(std::errc::io_error)); },
+                      std::filesystem::filesystem_error("cannot copy", std::make_error_code(std::errc::io_error)).what()}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace ccu::test

@@ -91,11 +91,11 @@ TEST_F(LineDeviceTest, OtherPortNamesGoToTheSystemsDevice) {
 
   EXPECT_FALSE(line_.Open("COM4"));
   EXPECT_EQ(line_.BytesWaiting(), -1);
-  EXPECT_EQ(line_.LastOpenError(), system_.LastOpenError());  // why, in the system's words
-  EXPECT_EQ(line_.LastOpenError().kind, OpenErrorKind::NotFound);
+  EXPECT_EQ(line_.LastFailure(), system_.LastFailure());  // why, in the system's words
+  EXPECT_EQ(line_.LastFailure().kind, PortFailureKind::NotFound);
   ASSERT_TRUE(line_.Open(LineDevice::kPortName));
   EXPECT_FALSE(system_.isOpen);
-  EXPECT_EQ(line_.LastOpenError(), OpenError{});
+  EXPECT_EQ(line_.LastFailure(), PortFailure{});
 }
 
 // The system's device reports its bytes through the line while a system port is open; the

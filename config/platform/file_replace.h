@@ -16,8 +16,10 @@ inline constexpr std::uint64_t kMaxReadBytes = 16u * 1024 * 1024;
 
 // Reads a regular file whole into bytes. A folder, a FIFO or a device is NotAFile and is neither
 // waited on nor read; a file over kMaxReadBytes is TooLarge and is not read. For Failed and
-// TooLarge, *reason says why in words: the system's reason, or the file's size.
-ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason = nullptr);
+// TooLarge, *reason says why in words: the system's reason, or the file's size; for Failed,
+// *systemCode is the system's code (errno, GetLastError).
+ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason = nullptr,
+                            long* systemCode = nullptr);
 
 // The reason given for a file over the bound.
 inline std::string TooLargeReason(std::uint64_t size) {

@@ -32,9 +32,10 @@ std::string ParentFolder(const std::string& path) {
 }  // namespace
 
 // The non-blocking open keeps a FIFO from hanging the program.
-ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason) {
+ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason, long* systemCode) {
   const auto failed = [&](int error) {
     if (reason) *reason = std::strerror(error);
+    if (systemCode) *systemCode = error;
     return ReadOutcome::Failed;
   };
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

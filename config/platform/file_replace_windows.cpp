@@ -49,9 +49,10 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
-ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason) {
+ReadOutcome ReadRegularFile(const std::string& path, std::string& bytes, std::string* reason, long* systemCode) {
   const auto failed = [&](DWORD error) {
     if (reason) *reason = SystemReason(error);
+    if (systemCode) *systemCode = static_cast<long>(error);
     return ReadOutcome::Failed;
   };
   const auto tooLarge = [&](std::uint64_t size) {

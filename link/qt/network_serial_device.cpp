@@ -49,6 +49,18 @@ void AckAtOnce(qintptr descriptor) {
 #endif
 }
 
+// What a connection that failed before it was made means to the user.
+PortFailureKind SocketFailureKind(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return PortFailureKind::Refused;
+    case QAbstractSocket::HostNotFoundError: return PortFailureKind::NotFound;
+    case QAbstractSocket::SocketTimeoutError: return PortFailureKind::TimedOut;
+    case QAbstractSocket::SocketAccessError: return PortFailureKind::PermissionDenied;
+    case QAbstractSocket::RemoteHostClosedError: return PortFailureKind::Dropped;
+    default: return PortFailureKind::Other;
+  }
+}
+
 }  // namespace
 
 NetworkSerialDevice::NetworkSerialDevice() {
@@ -123,7 +135,7 @@ void NetworkSerialDevice::WaitFor(Done done, int timeoutMs) {
 
 bool NetworkSerialDevice::Open(const std::string& name) {
   if (opening_) {
-    failure_ = "another open of a network port is under way";
+    failure_ = {PortFailureKind::Busy, 0, "another open of a network port is under way", name};
     return false;
   }
   opening_ = true;
@@ -134,13 +146,12 @@ bool NetworkSerialDevice::Open(const std::string& name) {
 
 bool NetworkSerialDevice::Connect(const std::string& name) {
   Close();
-  failure_.clear();
+  failure_ = {};
   port_ = ParseNetworkPort(name);
   if (!port_) {
-    failure_ = "not a network port: " + name + " (rfc2217://HOST:PORT or socket://HOST:PORT)";
+    failure_ = {PortFailureKind::NotFound, 0, "not a network port (rfc2217://HOST:PORT or socket://HOST:PORT)", name};
     return false;
   }
-  const std::string where = HostAndPort(*port_);
   const QDeadlineTimer deadline(kConnectTimeoutMs);
   const auto left = [&] { return static_cast<int>(std::max<qint64>(0, deadline.remainingTime())); };
 
@@ -149,14 +160,14 @@ bool NetworkSerialDevice::Connect(const std::string& name) {
   socket_.connectToHost(QString::fromStdString(port_->host), port_->port);
   WaitFor([this] { return Connected(); }, left());
   if (StopRequested()) {
-    Fail(where + ": the open was stopped");
+    Fail(PortFailureKind::Other, 0, "the open was stopped");
     return false;
   }
   if (!Connected()) {
     if (socket_.state() == QAbstractSocket::UnconnectedState) {
-      Fail("cannot connect to " + where + ": " + socket_.errorString().toStdString());
+      Fail(SocketFailureKind(socket_.error()), static_cast<long>(socket_.error()), socket_.errorString().toStdString());
     } else {
-      Fail(where + " did not answer within " + std::to_string(kConnectTimeoutMs / 1000) + " s");
+      Fail(PortFailureKind::TimedOut, 0, "no answer within " + std::to_string(kConnectTimeoutMs / 1000) + " s");
     }
     return false;
   }
@@ -174,17 +185,18 @@ bool NetworkSerialDevice::Connect(const std::string& name) {
     }, left());
     if (!stream_) return false;  // the stream failed, and said why
     if (StopRequested() && !stream_->LineSet()) {
-      Fail(where + ": the open was stopped");
+      Fail(PortFailureKind::Other, 0, "the open was stopped");
       return false;
     }
     if (!stream_->LineSet()) {
       if (stream_->Refused()) {
-        Fail(where + " refused binary mode or the line settings 38400 8N1 (RFC 2217)");
+        Fail(PortFailureKind::BadSettings, 0, "binary mode or the line settings 38400 8N1 refused (RFC 2217)");
       } else if (!Connected()) {
-        Fail(where + " closed the connection");
+        Fail(PortFailureKind::Dropped, 0, "the server closed the connection");
       } else {
-        Fail(where + " did not set up the line within " + std::to_string(kConnectTimeoutMs / 1000) +
-             " s (not an RFC 2217 port?)");
+        Fail(PortFailureKind::TimedOut, 0,
+             "the line was not set up within " + std::to_string(kConnectTimeoutMs / 1000) +
+                 " s (not an RFC 2217 port?)");
       }
       return false;
     }
@@ -192,8 +204,8 @@ bool NetworkSerialDevice::Connect(const std::string& name) {
   return true;
 }
 
-void NetworkSerialDevice::Fail(const std::string& why) {
-  failure_ = why;
+void NetworkSerialDevice::Fail(PortFailureKind kind, long code, const std::string& why) {
+  failure_ = {kind, code, why, port_ ? HostAndPort(*port_) : std::string()};
   Close();
 }
 
@@ -231,8 +243,8 @@ std::size_t NetworkSerialDevice::Unsent() const {
 
 void NetworkSerialDevice::CheckStream() {
   if (!stream_ || !stream_->Failure().Failed()) return;
-  const std::string words = stream_->Failure().systemText;
-  Fail((port_ ? HostAndPort(*port_) + ": " : std::string()) + words);
+  const PortFailure failed = stream_->Failure();
+  Fail(failed.kind, failed.systemCode, failed.systemText);
 }
 
 void NetworkSerialDevice::Pull() {
@@ -251,7 +263,9 @@ long NetworkSerialDevice::BytesWaiting() {
   const long pending = static_cast<long>(stream_->Waiting());
   if (pending == 0 && !Connected()) {
     // What the server sent before it went is read first; then the line is gone, as a pulled cable.
-    if (failure_.empty() && port_) failure_ = HostAndPort(*port_) + " closed the connection";
+    if (!failure_.Failed() && port_) {
+      failure_ = {PortFailureKind::Dropped, 0, "the server closed the connection", HostAndPort(*port_)};
+    }
     return -1;
   }
   return pending;

@@ -42,7 +42,7 @@ class NetworkSerialDevice final : public SerialDevice, private NetworkStream::Co
   long Read(std::uint8_t* buf, long n) override;
   void Write(const std::uint8_t* data, long n) override;
   void DiscardInput() override;
-  std::string FailureText() const override { return failure_; }
+  PortFailure LastFailure() const override { return failure_; }
 
   // False also once the server dropped the connection; SerialPort still counts as open until the
   // user closes it.
@@ -61,7 +61,7 @@ class NetworkSerialDevice final : public SerialDevice, private NetworkStream::Co
   // Ends the connection when the stream has failed.
   void CheckStream();
   bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-  void Fail(const std::string& why);
+  void Fail(PortFailureKind kind, long code, const std::string& why);
 
   // NetworkStream::Connection
   std::size_t Receive(std::uint8_t* buf, std::size_t n) override;
@@ -71,7 +71,7 @@ class NetworkSerialDevice final : public SerialDevice, private NetworkStream::Co
   QTcpSocket socket_;
   std::optional<NetworkPort> port_;
   std::optional<NetworkStream> stream_;
-  std::string failure_;
+  PortFailure failure_;
   bool open_ = false;
   bool bytesReadyQueued_ = false;
   bool pulling_ = false;

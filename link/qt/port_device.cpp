@@ -34,8 +34,10 @@ SerialDevice* PortDevice::Network() {
   QLibrary module(dir + "/" + kNetworkModule);
   const auto make = reinterpret_cast<MakeNetworkDevice>(module.resolve("ccu_make_network_device"));
   if (!make) {
-    loadFailure_ = "network ports need " + std::string(kNetworkModule) + " beside the program: " +
-                   module.errorString().toStdString();
+    loadFailure_ = {PortFailureKind::Other, 0,
+                    "network ports need " + std::string(kNetworkModule) + " beside the program: " +
+                        module.errorString().toStdString(),
+                    ""};
     return nullptr;
   }
   network_.reset(make());
@@ -49,6 +51,7 @@ bool PortDevice::Open(const std::string& name) {
   if (Opening()) return network_->Open(name);  // refused, and the open under way is left alone
   Close();
   active_ = IsNetworkPortName(name) ? Network() : &local_;
+  if (!active_) loadFailure_.where = name;
   return active_ && active_->Open(name);
 }
 
@@ -68,6 +71,6 @@ void PortDevice::DiscardInput() {
   if (active_) active_->DiscardInput();
 }
 
-std::string PortDevice::FailureText() const { return active_ ? active_->FailureText() : loadFailure_; }
+PortFailure PortDevice::LastFailure() const { return active_ ? active_->LastFailure() : loadFailure_; }
 
 }  // namespace ccu

@@ -27,9 +27,8 @@ class PortDevice final : public SerialDevice {
   long Read(std::uint8_t* buf, long n) override;
   void Write(const std::uint8_t* data, long n) override;
   void DiscardInput() override;
-  std::string FailureText() const override;
-  // The local port's reason; a network port's is in FailureText, which names the host.
-  OpenError LastOpenError() const override { return active_ == &local_ ? local_.LastOpenError() : OpenError{}; }
+  // The active device's; a network backend that could not be loaded is one too (kind Other).
+  PortFailure LastFailure() const override;
   bool Opening() const override { return network_ && network_->Opening(); }
 
  private:
@@ -38,7 +37,7 @@ class PortDevice final : public SerialDevice {
 
   SystemSerialDevice local_;  // Win32 on Windows, Qt SerialPort elsewhere
   std::unique_ptr<SerialDevice> network_;
-  std::string loadFailure_;
+  PortFailure loadFailure_;
   SerialDevice* active_ = nullptr;
 };
 

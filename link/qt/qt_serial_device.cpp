@@ -6,12 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-#endif
 
 namespace ccu {
 
@@ -21,30 +19,14 @@ namespace {
 constexpr short kLineReadable = 0x1;  // bytes may be waiting in the driver
 constexpr short kLineGone = 0x2;      // the far side vanished (hang-up, error, the handle is dead)
 
-#ifdef _WIN32
-
-// Windows opens a COM port for one handle at a time, so a probe beside QSerialPort would make its
-// open fail; and the last close there does not drop DTR. Flow control stays off, as Windows sets
-// up a port. Returns 0: nothing to keep open.
-int ProbeFlowControl(const QString&, QSerialPort::FlowControl& flow, OpenError&) {
-  flow = QSerialPort::NoFlowControl;
-  return 0;
-}
-
-void CloseProbe(int) {}
-
-QString SystemLocation(const QString& name) { return name; }  // COM3; Qt adds the \\.\ itself
-
-#else
-
 // QSerialPort applies its own flow-control property on open; read what the device has first so
 // hardware flow control stays as found. Software flow control stays off whatever was found: the
 // replies are binary and would lose their 0x11 and 0x13 bytes (QSerialPort's raw mode drops it too).
 // Returns the descriptor to keep open until QSerialPort has the device, so that closing it is not
 // the device's last close (which could drop DTR), or -1 when the device cannot be opened at all;
-// why is in error then. The system's own code tells a refused permission from a busy device,
+// why is in failure then. The system's own code tells a refused permission from a busy device,
 // which QSerialPort reports as one.
-int ProbeFlowControl(const QString& systemLocation, QSerialPort::FlowControl& flow, OpenError& error) {
+int ProbeFlowControl(const QString& systemLocation, QSerialPort::FlowControl& flow, PortFailure& failure) {
   const int fd = ::open(systemLocation.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int code = errno;
@@ -52,14 +34,15 @@ int ProbeFlowControl(const QString& systemLocation, QSerialPort::FlowControl& fl
       case ENOENT:
       case ENODEV:
       case ENXIO:
-      case ENOTDIR: error.kind = OpenErrorKind::NotFound; break;
+      case ENOTDIR: failure.kind = PortFailureKind::NotFound; break;
       case EACCES:
       case EPERM:
-      case EROFS: error.kind = OpenErrorKind::PermissionDenied; break;
-      case EBUSY: error.kind = OpenErrorKind::Busy; break;
-      default: error.kind = OpenErrorKind::Other; break;
+      case EROFS: failure.kind = PortFailureKind::PermissionDenied; break;
+      case EBUSY: failure.kind = PortFailureKind::Busy; break;
+      default: failure.kind = PortFailureKind::Other; break;
     }
-    error.systemText = QString::fromLocal8Bit(std::strerror(code)).toStdString();
+    failure.systemCode = code;
+    failure.systemText = QString::fromLocal8Bit(std::strerror(code)).toStdString();
     return -1;
   }
   termios tio{};
@@ -76,22 +59,19 @@ QString SystemLocation(const QString& name) {
 
 void CloseProbe(int fd) { ::close(fd); }
 
-#endif
-
 // After a failed QSerialPort::open. Its permission error comes from a device someone else holds:
-// on Windows that is what a denied open of a COM port means, and elsewhere the probe above has
-// already opened the device (the lock file of another program is what stops QSerialPort then).
-OpenError OpenErrorOf(const QSerialPort& port) {
-  OpenError error;
+// the probe above has already opened the device, so the lock file of another program is what
+// stops QSerialPort then.
+void FailureOf(const QSerialPort& port, PortFailure& failure) {
   switch (port.error()) {
-    case QSerialPort::DeviceNotFoundError: error.kind = OpenErrorKind::NotFound; break;
-    case QSerialPort::PermissionError: error.kind = OpenErrorKind::Busy; break;
+    case QSerialPort::DeviceNotFoundError: failure.kind = PortFailureKind::NotFound; break;
+    case QSerialPort::PermissionError: failure.kind = PortFailureKind::Busy; break;
     case QSerialPort::UnsupportedOperationError:
-    case QSerialPort::UnknownError: error.kind = OpenErrorKind::NotASerialPort; break;
-    default: error.kind = OpenErrorKind::Other; break;
+    case QSerialPort::UnknownError: failure.kind = PortFailureKind::BadSettings; break;
+    default: failure.kind = PortFailureKind::Other; break;
   }
-  error.systemText = port.errorString().toStdString();
-  return error;
+  failure.systemCode = static_cast<long>(port.error());
+  failure.systemText = port.errorString().toStdString();
 }
 
 }  // namespace
@@ -127,15 +107,16 @@ QtSerialDevice::~QtSerialDevice() { Close(); }
 
 bool QtSerialDevice::Open(const std::string& name) {
   Close();
-  openError_ = {};
+  failure_ = {};
+  failure_.where = name;
   if (name.empty()) {
-    openError_.kind = OpenErrorKind::NoName;
+    failure_.kind = PortFailureKind::NoName;
     return false;
   }
 
   const QString portName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
-  const int probe = ProbeFlowControl(SystemLocation(portName), flow, openError_);
+  const int probe = ProbeFlowControl(SystemLocation(portName), flow, failure_);
   if (probe < 0) return false;
 
   port_.setPortName(portName);
@@ -149,7 +130,11 @@ bool QtSerialDevice::Open(const std::string& name) {
   // (not a terminal, say) fails the open and leaves the port closed. No modem-line call is made:
   // on a pseudo-terminal they fail, and the line works without them.
   const bool opened = port_.open(QIODevice::ReadWrite);
-  if (!opened) openError_ = OpenErrorOf(port_);
+  if (opened) {
+    failure_ = {};
+  } else {
+    FailureOf(port_, failure_);
+  }
   CloseProbe(probe);
   port_.clearError();
   return opened;
@@ -164,31 +149,32 @@ bool QtSerialDevice::IsOpen() const { return port_.isOpen(); }
 
 short QtSerialDevice::LineEvents() const {
   if (!port_.isOpen()) return 0;
-#ifdef _WIN32
-  // A pulled USB adapter shows as a resource error on the handle; the driver's queue is asked
-  // through QSerialPort itself.
-  return port_.error() == QSerialPort::ResourceError ? kLineGone : kLineReadable;
-#else
   pollfd pfd{static_cast<int>(port_.handle()), POLLIN, 0};
   if (::poll(&pfd, 1, 0) < 0) return 0;
   short events = 0;
   if (pfd.revents & POLLIN) events |= kLineReadable;
   if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) events |= kLineGone;
   return events;
-#endif
 }
 
 bool QtSerialDevice::FarSideGone() const { return (LineEvents() & kLineGone) != 0; }
 
 void QtSerialDevice::CloseIfGone() {
-  if (FarSideGone()) Close();
+  if (FarSideGone()) Lost();
+}
+
+void QtSerialDevice::Lost() {
+  const QString why = port_.errorString();
+  const std::string where = port_.portName().toStdString();
+  Close();
+  failure_ = {PortFailureKind::Dropped, 0, why.toStdString(), where};
 }
 
 long QtSerialDevice::BytesWaiting() {
   if (!port_.isOpen()) return -1;
   const short events = LineEvents();
   if (events & kLineGone) {
-    Close();
+    Lost();
     return -1;
   }
   // The bytes waiting are those in QSerialPort's buffer: its notifier moves them there from the

@@ -27,7 +27,7 @@ class QtSerialDevice final : public SerialDevice {
   // The name goes to QSerialPort as it is: "ttyUSB0" means /dev/ttyUSB0, a full path such as
   // /dev/pts/5 is used unchanged. Hardware flow control stays as the device had it.
   bool Open(const std::string& name) override;
-  OpenError LastOpenError() const override { return openError_; }
+  PortFailure LastFailure() const override { return failure_; }
   // Harmless when already closed, also after the far side vanished.
   void Close() override;
   long BytesWaiting() override;
@@ -43,9 +43,11 @@ class QtSerialDevice final : public SerialDevice {
   short LineEvents() const;  // kLineReadable, kLineGone (qt_serial_device.cpp)
   bool FarSideGone() const;
   void CloseIfGone();
+  // The far side vanished: closes and says so (kind Dropped).
+  void Lost();
 
   QSerialPort port_;
-  OpenError openError_;
+  PortFailure failure_;
   bool closeQueued_ = false;
   bool bytesReadyQueued_ = false;
 };

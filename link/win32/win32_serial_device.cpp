@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "link/win32/win32_failure.h"
+
 namespace ccu {
 namespace {
 
@@ -52,6 +54,20 @@ bool Configure(HANDLE h) {
 
 }  // namespace
 
+std::string Win32ErrorText(unsigned long code) {
+  wchar_t* text = nullptr;
+  constexpr DWORD kFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD n = FormatMessageW(kFlags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (n == 0 || !text) return {};
+  int length = static_cast<int>(n);
+  while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ')) {
+    --length;
+  }
+  std::string words = Narrow(text, length);
+  LocalFree(text);
+  return words;
+}
+
 std::wstring Win32DevicePath(const std::string& name) {
   if (name.starts_with("\\\\")) return Widen(name);
   return L"\\\\.\\" + Widen(name);
@@ -61,14 +77,24 @@ Win32SerialDevice::~Win32SerialDevice() { Close(); }
 
 bool Win32SerialDevice::Open(const std::string& name) {
   Close();
-  if (name.empty()) return false;
+  failure_ = {};
+  if (name.empty()) {
+    failure_ = {PortFailureKind::NoName, 0, "", ""};
+    return false;
+  }
   const std::wstring path = Win32DevicePath(name);
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    failure_ = Win32PortFailure(code, Win32ErrorText(code), name);
+    return false;
+  }
   // A driver that will not size its queues still works with its own.
   SetupComm(h, kInputQueueSize, kInputQueueSize);
   if (!Configure(h)) {
+    const DWORD code = GetLastError();
     CloseHandle(h);
+    failure_ = {PortFailureKind::BadSettings, static_cast<long>(code), Win32ErrorText(code), name};
     return false;
   }
   // Bytes left from before the open are nobody's reply.
@@ -76,6 +102,7 @@ bool Win32SerialDevice::Open(const std::string& name) {
   DWORD errors = 0;
   ClearCommError(h, &errors, nullptr);
   handle_ = h;
+  name_ = name;
   return true;
 }
 
@@ -92,7 +119,7 @@ long Win32SerialDevice::BytesWaiting() {
   // Also clears a line error (framing, overrun); the frame it spoiled fails its checksum or its
   // length and is dropped by the receiver.
   if (!ClearCommError(H(handle_), &errors, &stat)) {
-    Close();
+    Lost();
     return -1;
   }
   return static_cast<long>(stat.cbInQue);
@@ -111,7 +138,13 @@ void Win32SerialDevice::Write(const std::uint8_t* data, long n) {
   if (WriteFile(H(handle_), data, static_cast<DWORD>(n), &written, nullptr)) return;
   // A failed write on a vanished device: the handle is dead, as the next poll would find.
   DWORD errors = 0;
-  if (!ClearCommError(H(handle_), &errors, nullptr)) Close();
+  if (!ClearCommError(H(handle_), &errors, nullptr)) Lost();
+}
+
+void Win32SerialDevice::Lost() {
+  const DWORD code = GetLastError();
+  Close();
+  failure_ = {PortFailureKind::Dropped, static_cast<long>(code), Win32ErrorText(code), name_};
 }
 
 void Win32SerialDevice::DiscardInput() {

@@ -30,6 +30,7 @@ class Win32SerialDevice final : public SerialDevice {
   // hold 0x11 and 0x13), nothing dropped or replaced; hardware flow control and the modem lines
   // stay as the driver had them. Both queues are purged.
   bool Open(const std::string& name) override;
+  PortFailure LastFailure() const override { return failure_; }
   void Close() override;
   // Negative, and the device closed, once the driver refuses the handle (a USB adapter pulled).
   long BytesWaiting() override;
@@ -40,8 +41,16 @@ class Win32SerialDevice final : public SerialDevice {
   bool IsOpen() const { return handle_ != nullptr; }
 
  private:
+  // The driver refused the open handle: closes and says so (kind Dropped).
+  void Lost();
+
   void* handle_ = nullptr;  // HANDLE; nullptr while closed
+  std::string name_;        // of the open port
+  PortFailure failure_;
 };
+
+// The system's words for a Win32 error code, UTF-8, without the line end; empty when it has none.
+std::string Win32ErrorText(unsigned long code);
 
 // The path CreateFileW is given for a port name: "COM3" -> "\\.\COM3"; a name already in the device
 // namespace (starting "\\") unchanged.

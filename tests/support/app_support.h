@@ -24,7 +24,7 @@
 #include "app/confirmer.h"
 #include "app/file_chooser.h"
 #include "app/form1.h"
-#include "notice/notice.h"
+#include "ops/notice.h"
 #include "ops/session.h"
 #include "support/fake_confirmer.h"
 #include "support/fake_serial_device.h"

@@ -30,7 +30,7 @@ class ControllerProbe {
   std::optional<Notice> StartCodeTransfer(const CodeSet& codes) {
     const bool wasBusy = session_.IsBusy();
     if (auto refused = FirstBox(ops_.StartCodeTransfer(codes))) return refused;
-    if (!wasBusy && session_.IsBusy() && session_.HasConfig()) return session_.Config().SaveCodeSet(codes);
+    if (!wasBusy && session_.IsBusy() && session_.HasConfig()) return FileFailureNotice(session_.Config().SaveCodeSet(codes));
     return std::nullopt;
   }
   std::optional<Notice> StartMemoryRead() { return FirstBox(ops_.StartMemoryRead()); }

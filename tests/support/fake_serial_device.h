@@ -17,8 +17,8 @@ class FakeSerialDevice : public SerialDevice {
  public:
   std::set<std::string> existing{"COM1"};  // names that open
   bool refuseSettings = false;              // open succeeds but the line settings are refused
-  std::optional<OpenError> refuseWith;      // every open fails so (a busy port, a denied one)
-  OpenError openError;                      // of the last Open
+  std::optional<PortFailure> refuseWith;    // every open fails so (a busy port, a denied one)
+  PortFailure failure;                      // of the last Open
   bool isOpen = false;
   std::string openedName;
   int bytesWaitingCalls = 0;
@@ -30,22 +30,23 @@ class FakeSerialDevice : public SerialDevice {
   bool Open(const std::string& name) override {
     // In the words a Linux system gives.
     if (name.empty()) {
-      openError = {OpenErrorKind::NoName, ""};
+      failure = {PortFailureKind::NoName, 0, "", ""};
     } else if (refuseWith) {
-      openError = *refuseWith;
+      failure = *refuseWith;
+      failure.where = name;
     } else if (!existing.count(name)) {
-      openError = {OpenErrorKind::NotFound, "No such file or directory"};
+      failure = {PortFailureKind::NotFound, 2, "No such file or directory", name};
     } else if (refuseSettings) {
-      openError = {OpenErrorKind::NotASerialPort, "Inappropriate ioctl for device"};
+      failure = {PortFailureKind::BadSettings, 25, "Inappropriate ioctl for device", name};
     } else {
-      openError = {};
+      failure = {};
       isOpen = true;
       openedName = name;
       return true;
     }
     return false;
   }
-  OpenError LastOpenError() const override { return openError; }
+  PortFailure LastFailure() const override { return failure; }
   void Close() override { isOpen = false; }
   long BytesWaiting() override {
     ++bytesWaitingCalls;

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "notice/notice.h"
+#include "ops/notice.h"
 
 namespace ccu {
 // Readable notices in failure messages.

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "notice/notice.h"
+#include "ops/notice.h"
 #include "support/notices.h"
 
 namespace ccu::test {

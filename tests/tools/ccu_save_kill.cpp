@@ -59,13 +59,13 @@ int Loop(bool save, const std::string& file, std::size_t bytes) {
 }
 
 int Check(bool save, const std::string& file, std::size_t bytes) {
-  std::string failure;
+  ccu::FileFailure failure;
   if (save) {
     const auto values = ccu::IniFile(file).ReadStrings("Kill", {"Gen", "Body"}, "", &failure);
     const unsigned long gen = std::strtoul(values[0].c_str(), nullptr, 10);
     if (gen == 0 || values[1] != Body(gen, 0, bytes)) {
       std::printf("not a whole save: Gen=\"%s\", %zu bytes of Body %s\n", values[0].c_str(), values[1].size(),
-                  failure.c_str());
+                  failure.systemText.c_str());
       return 1;
     }
     std::printf("generation %lu\n", gen);
@@ -76,7 +76,7 @@ int Check(bool save, const std::string& file, std::size_t bytes) {
   const auto values = ccu::IniFile(file).ReadStrings("McuData", keys, "", &failure);
   const unsigned long gen = values[0].size() >= 8 ? std::strtoul(values[0].substr(0, 8).c_str(), nullptr, 16) : 0;
   if (gen == 0 || values != ExportValues(gen, bytes)) {
-    std::printf("not a whole export: first value %zu bytes %s\n", values[0].size(), failure.c_str());
+    std::printf("not a whole export: first value %zu bytes %s\n", values[0].size(), failure.systemText.c_str());
     return 1;
   }
   std::printf("generation %lu\n", gen);
