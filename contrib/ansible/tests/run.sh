@@ -31,9 +31,12 @@ start_sim() {
   shift
   "$build/ccu-sim" --no-pacing "$@" >"$work/$name.port" 2>"$work/$name.log" &
   sims+=("$!")
-  for _ in $(seq 100); do
-    port="$(head -n 1 "$work/$name.port")"
-    [ -n "$port" ] && return 0
+  for _ in $(seq 200); do
+    # A whole line: the port's name is written at once, but may not have landed yet.
+    if [ "$(wc -l <"$work/$name.port")" -ge 1 ]; then
+      port="$(head -n 1 "$work/$name.port")"
+      return 0
+    fi
     sleep 0.05
   done
   fail "ccu-sim $name printed no port"
@@ -42,12 +45,12 @@ start_sim() {
 # The building's standard image: read from a unit that holds a pattern.
 $py -c 'import sys; sys.stdout.buffer.write(bytes((i * 7 + i // 128) & 0xFF for i in range(8192)))' >"$work/pattern.bin"
 start_sim source --memory "$work/pattern.bin"
-"$cli" --port "$port" read "$work/standard.ini" >/dev/null 2>&1 || fail "reading the standard image"
+"$cli" --port "$port" read "$work/standard.ini" >"$work/cli.log" 2>&1 || fail "reading the standard image: $(cat "$work/cli.log")"
 start_sim unit1
 port1="$port"
 start_sim unit2
 port2="$port"
-"$cli" --port "$port2" read "$work/blank.ini" >/dev/null 2>&1 || fail "reading a blank unit"
+"$cli" --port "$port2" read "$work/blank.ini" >"$work/cli.log" 2>&1 || fail "reading a blank unit: $(cat "$work/cli.log")"
 mkdir -p "$work/backups"
 
 cat >"$work/inventory.ini" <<INV
@@ -94,7 +97,7 @@ if listed != mine:
 PY
 
 echo "== first run: both units change"
-first="$(play --limit units)" || fail "first run failed: $first"
+first="$(play --limit units 2>&1)" || fail "first run failed: $first"
 [ "$(changed <<<"$first")" = "unit1=1 unit2=1" ] || fail "first run: $(changed <<<"$first")"
 for p in "$port1" "$port2"; do
   "$cli" --port "$p" compare "$work/standard.ini" >/dev/null 2>&1 || fail "$p does not hold the image"
@@ -105,13 +108,13 @@ done
 [ -s "$work/backups/unit1.ini" ] || fail "no backup before the download"
 
 echo "== second run: nothing changes"
-second="$(play --limit units)" || fail "second run failed"
+second="$(play --limit units 2>&1)" || fail "second run failed: $second"
 [ "$(changed <<<"$second")" = "unit1=0 unit2=0" ] || fail "second run: $(changed <<<"$second")"
 
 echo "== check mode after changes behind the playbook's back"
 "$cli" --port "$port1" options CheckBoxBuzzer=0 >/dev/null 2>&1 || fail "changing unit1"
 "$cli" --port "$port2" download "$work/blank.ini" >/dev/null 2>&1 || fail "changing unit2"
-check="$(play --limit units --check --diff)" || fail "check run failed"
+check="$(play --limit units --check --diff 2>&1)" || fail "check run failed: $check"
 [ "$(changed <<<"$check")" = "unit1=1 unit2=1" ] || fail "check run: $(changed <<<"$check")"
 $py - "$work/tree" <<'PY' || fail "check mode's diff: $check"
 import json, sys
