@@ -66,8 +66,6 @@ constexpr std::array<BatchTextRow, static_cast<std::size_t>(BatchText::kCount)> 
      "failed"},
     {BatchText::CellDiffers, "不同",
      "differs"},
-    {BatchText::SkippedMatching, "已一致，未写入",
-     "matches, not written"},
     {BatchText::OnlyNoSuchRoom, "清单中没有房间 {name}",
      "no room {name} in the manifest"},
     {BatchText::FailedFromNotAReport, "{name} 不是 ccu-cli 的报告：{reason}",

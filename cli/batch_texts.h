@@ -39,7 +39,6 @@ enum class BatchText {
   HeadResult,
   CellFailed,
   CellDiffers,
-  SkippedMatching,
   OnlyNoSuchRoom,
   FailedFromNotAReport,
   FailedFromNoneFailed,

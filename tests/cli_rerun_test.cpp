@@ -4,8 +4,10 @@
 
 #include <fstream>
 #include <set>
+#include <string_view>
 #include <string>
 
+#include "cli/batch_texts.h"
 #include "cli/batch_view.h"
 #include "cli/drift.h"
 #include "cli/terminal_text.h"
@@ -91,6 +93,23 @@ TEST(Drift, NamesTheOptionsTheUnitDoesNotHoldAndTheChunks) {
   EXPECT_EQ(DriftLines(drift, {3}, false),
             (std::vector<std::string>{"CloseSysDlyTime：设备 5，清单 3", "CheckBoxBuzzer：设备 0，清单 1",
                                       "映像不同：第 3 块"}));
+}
+
+// Both columns of every row, each naming the same {values}.
+TEST(BatchTexts, EveryRowHasBothLanguagesWithTheSameValues) {
+  const auto values = [](std::string_view text) {
+    std::multiset<std::string> found;
+    for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+      found.emplace(text.substr(open, text.find('}', open) - open + 1));
+    }
+    return found;
+  };
+  for (const BatchTextRow& row : BatchTextTable()) {
+    SCOPED_TRACE(row.enText);
+    EXPECT_STRNE(row.text, "");
+    EXPECT_STRNE(row.enText, "");
+    EXPECT_EQ(values(row.text), values(row.enText));
+  }
 }
 
 TEST(BatchView, TheSummaryNamesTheRoomsToActOn) {
