@@ -284,7 +284,7 @@ TEST_F(UnitTest, AReadThatConfigIniRefusesIsKeptInItsBackupAndTheBoxNamesIt) {
   EXPECT_TRUE(ImageIn(kept[0].path).chunks == ChunksOf(memory));
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_TRUE(sink.shown[0].platformError);
-  // As Explorer shows them, on Windows with backslashes.
+  // Paths as boxes show them: with backslashes on Windows.
   EXPECT_NE(sink.shown[0].text.find("Unable to write to " + ShownPath(configPath)), std::string::npos)
       << sink.shown[0].text;
   EXPECT_NE(sink.shown[0].text.find("读取的数据已保存在备份文件中：" + ShownPath(kept[0].path)), std::string::npos)
