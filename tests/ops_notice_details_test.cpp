@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"关闭", "串口调试工具", "另一个副本"}},
                       HintCase{"NotFound", PortFailureKind::NotFound, {"USB", "拔出"}, {"USB", "设备管理器"}},
                       HintCase{"NoName", PortFailureKind::NoName, {"选择串口"}},
-                      HintCase{"NotASerialPort", PortFailureKind::BadSettings, {"38400", "不是串口"}},
+                      HintCase{"BadSettings", PortFailureKind::BadSettings, {"38400", "不是串口"}},
                       HintCase{"Refused", PortFailureKind::Refused, {"服务器", "端口号"}},
                       HintCase{"TimedOut", PortFailureKind::TimedOut, {"网络", "端口号"}},
                       HintCase{"Dropped", PortFailureKind::Dropped, {"拔出", "重新打开串口"}},
