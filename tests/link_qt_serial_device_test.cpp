@@ -131,13 +131,27 @@ void PrintTo(const OpenErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class QtSerialDeviceOpenError : public QtSerialDeviceTest, public ::testing::WithParamInterface<OpenErrorCase> {};
 
+// A file that is no terminal and that no other test opens: Qt keeps a lock file named after the
+// device in the system's lock folder, so another process opening /dev/null at the same moment
+// would make this one busy.
+constexpr const char* kOwnRegularFile = "<a regular file of this test's own>";
+
 TEST_P(QtSerialDeviceOpenError, SaysWhyInTheSystemsWords) {
   const OpenErrorCase& c = GetParam();
-  EXPECT_FALSE(device.Open(c.port));
+  std::string port = c.port;
+  if (port == kOwnRegularFile) {
+    char path[] = "/tmp/ccu-not-a-terminal-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    port = path;
+  }
+  EXPECT_FALSE(device.Open(port));
+  if (c.port == std::string(kOwnRegularFile)) ::unlink(port.c_str());
   EXPECT_EQ(device.LastFailure().kind, c.kind);
   EXPECT_EQ(device.LastFailure().systemText.empty(), c.kind == PortFailureKind::NoName)
       << device.LastFailure().systemText;
-  EXPECT_EQ(device.LastFailure().where, c.port);  // the port it concerns, for the box
+  EXPECT_EQ(device.LastFailure().where, port);  // the port it concerns, for the box
   Open();
   EXPECT_EQ(device.LastFailure(), PortFailure{});  // a good open forgets the failure
 }
@@ -147,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OpenErrorCase{"Empty", "", PortFailureKind::NoName},
                       OpenErrorCase{"NoSuchPath", "/dev/ccu-no-such-port", PortFailureKind::NotFound},
                       OpenErrorCase{"NoSuchName", "ccu-no-such-port", PortFailureKind::NotFound},
-                      OpenErrorCase{"NotATerminal", "/dev/null", PortFailureKind::BadSettings},
+                      OpenErrorCase{"NotATerminal", kOwnRegularFile, PortFailureKind::BadSettings},
                       OpenErrorCase{"Folder", "/tmp", PortFailureKind::Other}),
     [](const auto& p) { return std::string(p.param.name); });
 
