@@ -99,6 +99,10 @@ TEST_F(FileLockTest, OnTheFileItselfOneHolderAtATimeAndTheFileStaysUsable) {
   EXPECT_EQ(IniFile(config).ReadString("Opt", "Caption", "?"), "y");
   first.Release();
   EXPECT_EQ(second.AcquireOnFile(config, milliseconds(0)), FileLock::Result::Held);
+  // A save that replaces the file still goes through beside the lock's open handle (on Windows a
+  // plain rename over it is refused).
+  IniFile(config).WriteString("Opt", "Caption", "z");
+  EXPECT_EQ(IniFile(config).ReadString("Opt", "Caption", "?"), "z");
 }
 
 }  // namespace
