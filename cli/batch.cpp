@@ -230,20 +230,14 @@ void BatchRooms::PrintExplanations(std::FILE* out) const {
     const StepCause cause = CauseOf(*record.failure, row.port);
     const std::string step = Text(kHeads[2 + ColumnOf(*record.failure)]);
     PrintLine(out, Printable(Text(TextId::RoomFailedAt, {.name = row.room, .reason = step})) + Printable(cause.summary));
-    const auto detail = [&](const std::string& text) {
-      std::string_view rest = text;
-      while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        PrintLine(out, "  " + Printable(rest.substr(0, end)));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-      }
-    };
-    if (!cause.port.empty()) detail(Text(TextId::DetailPort, {.name = cause.port}));
-    if (!cause.file.empty()) detail(Text(TextId::DetailFile, {.name = cause.file}));
-    if (!cause.reason.empty() && cause.reason != cause.summary) detail(Text(TextId::DetailReason, {.reason = cause.reason}));
-    if (!cause.hint.empty()) detail(cause.hint);
-    if (cause.chunk >= 0) detail(Text(TextId::DetailChunk, {.n = cause.chunk}));
-    if (!cause.fault.empty()) detail(Text(TextId::DetailFault, {.name = cause.fault}));
+    // The cause as a box tells it: the port or file, the reason, what to check.
+    std::string_view rest = cause.detail;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      PrintLine(out, "  " + Printable(rest.substr(0, end)));
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    if (!cause.fault.empty()) PrintLine(out, "  " + Text(TextId::DetailFault, {.name = cause.fault}));
   }
 }
 
