@@ -231,7 +231,8 @@ TAboutBox& TForm1::AboutBox() {
   if (!aboutBox_) {
     const std::string& config = session_.Config().Path();
     aboutBox_ = new TAboutBox({config, config == ccu::ConfigIniPath(exeDir_), ccu::BackupDirFor(config),
-                               session_.BackupFallbackDir(), exeDir_ + "Prj232Code"},
+                               session_.BackupFallbackDir(), exeDir_ + "Prj232Code",
+                               ccu::InstalledByPackage(exeDir_)},
                               this);
   }
   return *aboutBox_;

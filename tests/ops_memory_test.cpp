@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "config/file_names.h"
 #include "support/ops_fixture.h"
 
 namespace ccu::test {
@@ -276,7 +277,7 @@ TEST_F(DownloadTest, AConfigIniTooLargeToReadIsNamedNotTakenForNoData) {
   OpenPort();
   session.StartMemoryDownload();
   EXPECT_EQ(sink.shown, (std::vector<Notice>{PlatformError(
-                            "cannot read " + configPath + ": 17825792 bytes, more than the 16 MB a file of this tool can have")}));
+                            "cannot read " + ShownPath(configPath) + ": 17825792 bytes, more than the 16 MB a file of this tool can have")}));
   EXPECT_EQ(Sent(), 0u);
   EXPECT_FALSE(queue.Busy);
 }
