@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "cli/batch_texts.h"
 #include "cli/cli_texts.h"
 #include "cli/progress_bar.h"
 #include "cli/stop_signals.h"
@@ -141,7 +142,7 @@ std::string UnitRun::State() const {
   if (finished_) return Text(TextId::Done);
   if (draining_) return Text(TextId::Finishing);
   if (stepIndex_ >= plan_.steps.size() || !parts_) return Text(TextId::Finishing);
-  return std::string(StepName(plan_.steps[stepIndex_].kind)) + " " + std::to_string(parts_->gauge.value) + "%";
+  return StepWord(plan_.steps[stepIndex_].kind) + " " + std::to_string(parts_->gauge.value) + "%";
 }
 
 double UnitRun::Seconds() const {

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   strace ser2net
   help2man python3
+  ansible-core  # the Ansible module's test (contrib/ansible)
 )
 if [ "${1:-}" = "--windows" ]; then
   # googletest: its sources are built with the cross compiler. The rest for scripts/build-windows.sh:
