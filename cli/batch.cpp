@@ -267,7 +267,7 @@ void BatchRooms::PrintTable(std::FILE* out) const {
 }
 
 // A room's explanation: its head line (the room, the step, what ended it), then the port or file,
-// the reason, what to check and, for a bad reply, the chunk and the fault, each wrapped to width.
+// the reason, what to check and, for a bad reply, the fault, each wrapped to width.
 void PrintCause(std::FILE* out, const std::string& head, const StepCause& cause, std::size_t width) {
   for (const std::string& line : Wrap(Printable(head + cause.summary), width, "")) PrintLine(out, line);
   const auto detail = [&](const std::string& text) {
@@ -280,11 +280,9 @@ void PrintCause(std::FILE* out, const std::string& head, const StepCause& cause,
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
   };
-  if (!cause.port.empty()) detail(Text(TextId::DetailPort, {.name = cause.port}));
-  if (!cause.file.empty()) detail(Text(TextId::DetailFile, {.name = cause.file}));
-  if (!cause.reason.empty() && cause.reason != cause.summary) detail(Text(TextId::DetailReason, {.reason = cause.reason}));
-  if (!cause.hint.empty()) detail(cause.hint);
-  if (cause.chunk >= 0) detail(Text(TextId::DetailChunk, {.n = cause.chunk}));
+  // The cause as a box tells it: the port or file, the reason (with the chunk a memory operation
+  // stopped at), what to check; then the fault's identifier.
+  detail(cause.detail);
   if (!cause.fault.empty()) detail(Text(TextId::DetailFault, {.name = cause.fault}));
 }
 

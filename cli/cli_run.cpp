@@ -15,6 +15,7 @@
 #include "cli/outcome_json.h"
 #include "cli/preset_source.h"
 #include "cli/progress_bar.h"
+#include "cli/step_cause.h"
 #include "cli/stop_signals.h"
 #include "cli/unit_runner.h"
 #include "config/preset_library.h"
@@ -118,7 +119,11 @@ class SingleRun final : public UnitListener {
     if (result.interrupted) Say(err_, Text(TextId::StoppedBy, {.name = StopSignalName()}));
     // A network port names the host that refused, stayed silent or went away.
     if (!result.ok && !result.deviceText.empty()) Say(err_, result.deviceText);
-    if (result.file) Say(err_, result.file->text);
+    if (result.file) {
+      // A file has no box: its line, then what to do about it, indented as a box's detail is.
+      Say(err_, result.file->text);
+      if (const StepCause cause = CauseOf(result, port_); !cause.hint.empty()) Say(err_, "  " + cause.hint);
+    }
     if (result.ok && result.kind == StepKind::Options && request_.changes.empty() && result.options && !request_.json) {
       Print(out_, FormatOptions(*result.options));
     }

@@ -15,6 +15,7 @@
 #include "config/platform/file_replace.h"
 #include "config/preset_library.h"
 #include "ops/controller.h"
+#include "ops/cause.h"
 #include "ops/mcu_image.h"
 #include "ops/notices.h"
 
@@ -41,9 +42,13 @@ std::string NoticeLine(const Notice& notice) {
 ManifestProblem ProblemOf(int line, const std::string& file, const FileProblem& problem) {
   // An unknown preset says which names are near; a file, the system's words.
   const bool missingFile = problem.failure.kind == FileFailureKind::NotFound && !file.starts_with(kPresetCellPrefix);
+  // A file, the system's words, else the words of its kind (a folder given as a file).
+  const FileFailureKind kind = problem.failure.kind;
   const std::string why = missingFile                               ? Text(BatchText::ManifestNoFile)
                           : !problem.failure.systemText.empty() ? problem.failure.systemText
-                                                                : problem.text;
+                          : kind != FileFailureKind::Other && kind != FileFailureKind::None
+                              ? FileFailureWords(kind, CurrentNoticeLanguage())
+                              : problem.text;
   return {.line = line,
           .text = Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}),
           .file = file,

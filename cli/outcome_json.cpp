@@ -53,6 +53,7 @@ void AddCause(QJsonObject& json, const StepCause& cause) {
   };
   put("reason_kind", cause.kindId);
   put("reason", cause.reason);
+  put("system_text", cause.systemText);
   put("hint", cause.hint);
   put("port", cause.port);
   put("file", cause.file);

@@ -1,83 +1,60 @@
 #include "cli/step_cause.h"
 
 #include "cli/cli_texts.h"
-#include "cli/stop_signals.h"
-#include "link/port_failure.h"
-#include "ops/notice_details.h"
+#include "ops/cause.h"
 #include "ops/notices.h"
 
 namespace ccu::cli {
 
-namespace {
-
-// The box's lines below its text, after the port's line: what to check.
-std::string LastDetailLine(const Notice& box) {
-  const auto end = box.detail.find_last_of('\n');
-  return end == std::string::npos ? box.detail : box.detail.substr(end + 1);
-}
-
-}  // namespace
-
 StepCause CauseOf(const StepResult& result, const std::string& port) {
   StepCause cause;
+  const NoticeLanguage language = CurrentNoticeLanguage();
   const Notice* box = result.notices.empty() ? nullptr : &result.notices.front();
-  if (result.file && (!result.outcome || result.outcome->Ok())) {
-    const FileFailure& f = result.file->failure;
-    cause.kindId = FileFailureKindId(f.kind);
-    cause.reason = f.systemText.empty() ? result.file->text : f.systemText;
-    cause.file = f.path;
-    cause.summary = result.file->text;
+  // A file that stopped the step before the unit was asked, or kept it from keeping what it read.
+  const bool fileFirst = result.file && (!result.outcome || result.outcome->Ok());
+  Outcome ending;
+  if (fileFirst) {
+    ending = FileFailed(result.outcome ? result.outcome->op : StepOperation(result.kind), result.file->failure);
+  } else if (result.outcome) {
+    ending = *result.outcome;
+  } else {
     return cause;
   }
-  if (!result.outcome) return cause;
-  const Outcome& o = *result.outcome;
-  cause.summary = box ? box->text : OutcomeKindId(o.kind);
-  cause.reason = cause.summary;
-  cause.kindId = OutcomeKindId(o.kind);
-  switch (o.kind) {
-    case OutcomeKind::PortOpenFailed: {
-      cause.kindId = PortFailureKindId(o.portFailure.Failed() ? o.portFailure.kind : PortFailureKind::Other);
-      cause.port = o.port.empty() ? port : o.port;
-      cause.reason = !result.deviceText.empty() ? result.deviceText : o.portFailure.systemText;
-      cause.hint = OpenFailureHint(o.portFailure.kind, CurrentNoticeLanguage());
-      if (box && !cause.reason.empty()) {
-        cause.summary = Text(TextId::WithReason, {.name = box->text, .reason = cause.reason});
-      }
-      if (cause.reason.empty() && box) cause.reason = box->text;
-      break;
-    }
-    case OutcomeKind::TimedOut:
-      cause.port = o.port.empty() ? port : o.port;
-      if (box) cause.hint = LastDetailLine(*box);
-      break;
-    case OutcomeKind::BadReply:
-      cause.port = port;
-      cause.fault = ReplyFaultId(o.fault);
-      break;
-    case OutcomeKind::BadCodeText:
-      if (box) cause.hint = box->detail;
+  if (ending.port.empty() && !fileFirst) ending.port = port;
+  const std::optional<Cause> c = ccu::CauseOf(ending, language);
+  if (!c) return cause;
+  cause.kindId = c->reasonKind;
+  cause.reason = ReasonLine(*c, language);
+  cause.systemText = c->systemText;
+  cause.hint = c->hint;
+  cause.port = c->port;
+  cause.file = c->file;
+  if (cause.port.empty() && cause.file.empty()) {
+    if (fileFirst) {
+      cause.file = result.file->failure.path;
+    } else if (!result.stepFile.empty() && ending.kind == OutcomeKind::BadCodeText) {
       cause.file = result.stepFile;
-      break;
-    case OutcomeKind::NoImage:
-    case OutcomeKind::BadImage:
-      cause.file = o.path.empty() ? result.stepFile : o.path;
-      break;
-    case OutcomeKind::Interrupted:
+    } else {
       cause.port = port;
-      cause.summary = Text(TextId::Interrupted);
-      cause.reason = Text(TextId::StoppedBy, {.name = StopSignalName()});
-      break;
-    case OutcomeKind::EndedEarly:
-      cause.port = port;
-      cause.reason = Text(TextId::EndedEarly);
-      if (!box) cause.summary = cause.reason;
-      break;
-    default:
-      cause.port = port;
-      break;
+    }
   }
-  // A network port names the host that refused, stayed silent or went away.
-  if (o.kind != OutcomeKind::PortOpenFailed && !result.deviceText.empty()) cause.reason = result.deviceText;
+  cause.chunk = c->chunk;
+  cause.fault = c->fault;
+  cause.detail = CauseDetail(*c, language);
+
+  // The cell: the box's text, with the system's words for a port that would not open.
+  if (fileFirst) {
+    cause.summary = result.file->text;
+  } else if (ending.kind == OutcomeKind::Interrupted) {
+    cause.summary = Text(TextId::Interrupted);
+  } else if (box) {
+    cause.summary = box->text;
+    if (ending.kind == OutcomeKind::PortOpenFailed && !c->systemText.empty()) {
+      cause.summary = Text(TextId::WithReason, {.name = box->text, .reason = c->systemText});
+    }
+  } else {
+    cause.summary = c->reason;
+  }
   return cause;
 }
 

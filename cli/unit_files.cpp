@@ -32,8 +32,10 @@ FileProblem Problem(FileFailureKind kind, FileAccess access, const std::string& 
   return p;
 }
 
-FileProblem Unwritable(FileFailureKind kind, const std::string& file, const std::string& reason) {
-  return Problem(kind, FileAccess::Write, file, reason, Text(TextId::CannotWrite, {.name = file, .reason = reason}));
+// reason: the line's words; systemText: the system's own, when they are the system's.
+FileProblem Unwritable(FileFailureKind kind, const std::string& file, const std::string& reason,
+                       const std::string& systemText = {}) {
+  return Problem(kind, FileAccess::Write, file, systemText, Text(TextId::CannotWrite, {.name = file, .reason = reason}));
 }
 
 // The words for a name Windows keeps for a device or does not take.
@@ -45,7 +47,7 @@ std::string NameReason(const FileFailure& bad) {
 // with its reason.
 std::optional<FileProblem> NotReadable(const std::string& file) {
   if (const auto bad = FileNameFailure(file, FileAccess::Read)) {
-    return Problem(bad->kind, FileAccess::Read, file, NameReason(*bad),
+    return Problem(bad->kind, FileAccess::Read, file, {},
                    Text(TextId::CannotReadBecause, {.name = file, .reason = NameReason(*bad)}));
   }
   std::error_code ec;
@@ -53,7 +55,7 @@ std::optional<FileProblem> NotReadable(const std::string& file) {
   if (fs::is_regular_file(status)) return std::nullopt;
   if (fs::is_directory(status)) {
     const std::string why = Text(TextId::IsAFolder);
-    return Problem(FileFailureKind::IsFolder, FileAccess::Read, file, why,
+    return Problem(FileFailureKind::IsFolder, FileAccess::Read, file, {},
                    Text(TextId::CannotReadBecause, {.name = file, .reason = why}));
   }
   return Problem(fs::exists(status) ? FileFailureKind::Other : FileFailureKind::NotFound, FileAccess::Read, file,
@@ -81,7 +83,7 @@ std::optional<FileProblem> CheckImageTarget(const std::string& file) {
       return p;
     }
     if (platform::IsReadOnlyFile(file)) {
-      return Unwritable(FileFailureKind::PermissionDenied, file, std::strerror(EACCES));
+      return Unwritable(FileFailureKind::PermissionDenied, file, std::strerror(EACCES), std::strerror(EACCES));
     }
     return std::nullopt;
   }
@@ -92,7 +94,7 @@ std::optional<FileProblem> CheckImageTarget(const std::string& file) {
   }
   // The same test the window makes of its own folder.
   if (!FolderTakesNewFiles(folderName + "/")) {
-    return Unwritable(FileFailureKind::PermissionDenied, file, std::strerror(EACCES));
+    return Unwritable(FileFailureKind::PermissionDenied, file, std::strerror(EACCES), std::strerror(EACCES));
   }
   return std::nullopt;
 }

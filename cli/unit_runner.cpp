@@ -325,15 +325,16 @@ void UnitRun::NextStep() {
 void UnitRun::OnOutcome(const Outcome& outcome) {
   if (parts_->pending || std::find(awaiting_.begin(), awaiting_.end(), outcome.op) == awaiting_.end()) return;
   parts_->pending = outcome;
+  pendingTicks_ = 0;
   // The step ends on the loop, out of the session's own call.
-  QMetaObject::invokeMethod(
-      &parts_->context,
-      [this] {
-        Outcome ended = std::move(*parts_->pending);
-        parts_->pending.reset();
-        Ended(std::move(ended));
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(&parts_->context, [this] { TakePending(); }, Qt::QueuedConnection);
+}
+
+void UnitRun::TakePending() {
+  if (!parts_ || !parts_->pending) return;
+  Outcome ended = std::move(*parts_->pending);
+  parts_->pending.reset();
+  Ended(std::move(ended));
 }
 
 void UnitRun::Ended(Outcome outcome) {
@@ -406,15 +407,24 @@ void UnitRun::Drain(bool interrupted) {
 }
 
 void UnitRun::Tick() {
-  if (!started_ || finished_ || opening_ || !parts_ || !parts_->session) return;
+  if (finished_) {
+    ++ticksSinceEnd_;
+    return;
+  }
+  if (!started_ || opening_ || !parts_ || !parts_->session) return;
   ++ticks_;
   Parts& p = *parts_;
   p.session->Tick();
+  if (p.pending) {
+    // The ending is told by a queued call; should the loop not deliver it, the tick takes it.
+    if (++pendingTicks_ > 2) TakePending();
+    return;
+  }
   if (draining_) {
     if (ticks_ - p.hearing.lastByteTick >= drainQuiet_ || ticks_ - drainStart_ >= drainLimit_) End();
     return;
   }
-  if (awaiting_.empty() || p.pending) return;
+  if (awaiting_.empty()) return;
   ++waited_;
   if (limit_ > 0 && waited_ >= limit_) {
     // What the queue's time-out would have said.
@@ -469,16 +479,14 @@ void RunUnits(const std::function<std::optional<UnitPlan>()>& next, std::size_t 
     return units;
   };
   std::function<void()> fill;
+  const auto remove = [&](const UnitRun* done) {
+    std::erase_if(running, [done](const std::unique_ptr<UnitRun>& u) { return u.get() == done; });
+    fill();
+    if (running.empty()) loop.quit();
+  };
   // A unit that ended goes on the loop (never from inside its own call), and the next one starts.
   const auto ended = [&](UnitRun& unit) {
-    QMetaObject::invokeMethod(
-        &context,
-        [&, done = &unit] {
-          std::erase_if(running, [done](const std::unique_ptr<UnitRun>& u) { return u.get() == done; });
-          fill();
-          if (running.empty()) loop.quit();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&context, [&remove, done = &unit] { remove(done); }, Qt::QueuedConnection);
   };
   fill = [&] {
     while (!stopped && !exhausted && (jobs == 0 || running.size() < jobs)) {
@@ -512,6 +520,12 @@ void RunUnits(const std::function<std::optional<UnitPlan>()>& next, std::size_t 
   QObject::connect(&timer, &QTimer::timeout, &context, [&] {
     stop();
     for (std::size_t i = 0; i < running.size(); ++i) running[i]->Tick();
+    // Should the loop not deliver a unit's end, the tick takes the unit out.
+    std::vector<const UnitRun*> stale;
+    for (const auto& u : running) {
+      if (u->Finished() && u->TicksSinceEnd() > 2) stale.push_back(u.get());
+    }
+    for (const UnitRun* u : stale) remove(u);
     if (onTick && ++ticks % 10 == 0) onTick(view());
   });
   fill();

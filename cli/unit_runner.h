@@ -103,6 +103,8 @@ class UnitRun {
   // The port as opened (the simulated unit's own where there is one).
   const std::string& PortName() const { return portName_; }
   bool Finished() const { return finished_; }
+  // Ticks since the unit ended.
+  int TicksSinceEnd() const { return ticksSinceEnd_; }
   // "backup 40%", "finishing", "done".
   std::string State() const;
   double Seconds() const;
@@ -125,6 +127,7 @@ class UnitRun {
   void NextStep();
   void Await(std::vector<Operation> ops, int limit);
   void OnOutcome(const Outcome& outcome);
+  void TakePending();
   void Ended(Outcome outcome);
   void Report(StepResult result);
   void Drain(bool interrupted);
@@ -142,6 +145,8 @@ class UnitRun {
   std::vector<Operation> awaiting_;
   int limit_ = 0;  // ticks a direct exchange may wait; 0: the queue times it
   int waited_ = 0;
+  int pendingTicks_ = 0;
+  int ticksSinceEnd_ = 0;
   int ticks_ = 0;
   bool draining_ = false;
   int drainStart_ = 0;

@@ -1,6 +1,6 @@
 // Every kind of failure on every surface of ccu-cli: a single command's lines, the explanation
-// below a batch's table, and the --json of both. Each names the port or the file, the reason and,
-// where there is one, what to check.
+// below a batch's table, and the --json of both. Each names the port or the file, the reason and
+// what to check.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -51,7 +51,7 @@ struct CauseCase {
   Kind kind;
   const char* reasonKind;  // --json "reason_kind"
   const char* reason;      // in the words, in English
-  const char* hint;        // part of what to check; empty where the cause has none
+  const char* hint;        // part of what to check
 };
 
 void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.name; }
@@ -144,7 +144,7 @@ TEST_P(CliCauses, TheBatchExplainsTheFailedRoomBelowItsTable) {
   const auto below = run.out.find("\nRooms that failed:\nR1 (");
   ASSERT_NE(below, std::string::npos) << run.out;
   const std::string explanation = run.out.substr(below);
-  EXPECT_NE(explanation.find((FileCase() ? "  file: " : "  port: ") + where + "\n"), std::string::npos) << explanation;
+  EXPECT_NE(explanation.find((FileCase() ? "  File: " : "  Port: ") + where + "\n"), std::string::npos) << explanation;
   EXPECT_NE(explanation.find(c.reason), std::string::npos) << explanation;
   EXPECT_NE(explanation.find(c.hint), std::string::npos) << explanation;
   if (c.kind == Kind::BadChunk) {
@@ -183,6 +183,7 @@ TEST_P(CliCauses, JsonCarriesTheKindTheWordsAndWhere) {
     EXPECT_EQ(doc[FileCase() ? "file" : "port"].toString().toStdString(), where);
     if (c.kind == Kind::BadChunk) {
       EXPECT_EQ(doc["fault"].toString(), "chunk_checksum");
+      EXPECT_EQ(doc["chunk"].toInt(), 20);
     }
   }
 }
@@ -192,10 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CauseCase{"MissingPort", Kind::MissingPort, "not_found", "No such file or directory",
                   "The USB serial adapter may be unplugged"},
-        CauseCase{"RefusedNetworkPort", Kind::RefusedNetworkPort, "refused", "Connection refused", ""},
-        CauseCase{"UnreadableFile", Kind::UnreadableFile, "is_folder", "is a folder", ""},
-        CauseCase{"BadChunk", Kind::BadChunk, "bad_reply", "Bad reply", ""},
-        CauseCase{"SilentUnit", Kind::SilentUnit, "timed_out", "The unit does not answer",
+        CauseCase{"RefusedNetworkPort", Kind::RefusedNetworkPort, "refused", "Connection refused",
+                  "Check that the server is running"},
+        CauseCase{"UnreadableFile", Kind::UnreadableFile, "is_folder", "is a folder", "This is a folder"},
+        CauseCase{"BadChunk", Kind::BadChunk, "bad_reply", "the checksum of chunk 20 does not match", "check the cable"},
+        CauseCase{"SilentUnit", Kind::SilentUnit, "no_answer", "the unit does not answer",
                   "check that the serial cable is plugged in"}),
     [](const ::testing::TestParamInfo<CauseCase>& p) { return std::string(p.param.name); });
 

@@ -25,6 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The line a file that stopped a command is said in, when one line below it (what to do about
+// it, indented as a box's detail) follows and nothing else; otherwise err whole, to be seen.
+std::string FileLine(const std::string& err) {
+  const auto end = err.find('\n');
+  if (end == std::string::npos) return err;
+  const std::string below = err.substr(end + 1);
+  const bool oneHint = below.rfind("ccu-cli:   ", 0) == 0 && below.size() > 12 && below.find('\n') == below.size() - 1;
+  return oneHint ? err.substr(0, end + 1) : err;
+}
+
 // A memory where every chunk differs from the others.
 sim::Memory Pattern() {
   sim::Memory m{};
@@ -297,7 +307,7 @@ TEST_F(CliProgramTest, AReservedOrBadNameIsSaidBeforeAnythingIsSent) {
     SCOPED_TRACE(c.name);
     const ProgramResult run = Cli({"read", File(c.name.c_str())});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "ccu-cli: 无法写入 " + File(c.name.c_str()) + "：" + c.why + "\n");
+    EXPECT_EQ(FileLine(run.err), "ccu-cli: 无法写入 " + File(c.name.c_str()) + "：" + c.why + "\n");
     EXPECT_FALSE(fs::exists(dir / c.name));
   }
   EXPECT_EQ(Requests(), 0u);
@@ -385,7 +395,7 @@ TEST_F(CliProgramTest, AReadIntoAFileItWouldRefuseAsksNothing) {
   for (const auto& c : cases) {
     const ProgramResult run = Cli({"read", c.file});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.line);
+    EXPECT_EQ(FileLine(run.err), c.line);
   }
   EXPECT_EQ(fs::file_size(big), 17u * 1024 * 1024);
   EXPECT_EQ(Requests(), 0u);
@@ -459,7 +469,8 @@ TEST_F(CliProgramTest, AFileTooLargeToReadIsNamedWithItsSize) {
     if (ec) GTEST_SKIP() << "no 1 GB file here: " << ec.message();
     const ProgramResult run = Cli({command, file});
     EXPECT_EQ(run.status, 1) << command;
-    EXPECT_EQ(run.err, "ccu-cli: cannot read " + file + ": 1073741824 bytes, more than the 16 MB a file of this tool can have\n")
+    EXPECT_EQ(FileLine(run.err),
+              "ccu-cli: cannot read " + file + ": 1073741824 bytes, more than the 16 MB a file of this tool can have\n")
         << command;
   }
   EXPECT_EQ(Requests(), 0u);
@@ -468,7 +479,7 @@ TEST_F(CliProgramTest, AFileTooLargeToReadIsNamedWithItsSize) {
 TEST_F(CliProgramTest, AMissingFileOrPortIsAFailure) {
   ProgramResult run = Cli({"download", File("none.ini")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ccu-cli: 无法读取 " + File("none.ini") + "\n");
+  EXPECT_EQ(FileLine(run.err), "ccu-cli: 无法读取 " + File("none.ini") + "\n");
   run = Cli({"codes", File("none.ini")});
   EXPECT_EQ(run.status, 1);
   run = RunProgram({CliPath(), "--lang", "zh", "--port", File("no-such-port"), "read", File("a.ini")});
