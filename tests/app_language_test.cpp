@@ -386,6 +386,14 @@ TEST_F(LanguageTest, EveryFocusableControlHasANameInTheLanguageShown) {
       auto* open = rig.Find<QLineEdit>("OpenEdit");
       EXPECT_EQ(QAccessible::queryAccessibleInterface(open)->text(QAccessible::Name),
                 rig.Find<QLabel>("Label4")->text().simplified());
+      // A caption on the same row in the panel beside does not win over the control's own
+      // caption above it.
+      for (auto [control, label] : {std::pair{"EditPrjSearch", "LabelPrjSearch"},
+                                    std::pair{"TextPrjSource", "LabelPrjSourceCaption"}}) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(rig.Find<QWidget>(control))->text(QAccessible::Name).toStdString(),
+                  rig.Find<QLabel>(label)->text().simplified().toStdString())
+            << control;
+      }
       for (QWidget* w : windows) w->hide();
     });
   }
