@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -395,6 +396,28 @@ TEST_F(LanguageTest, EveryFocusableControlHasANameInTheLanguageShown) {
             << control;
       }
       for (QWidget* w : windows) w->hide();
+    });
+  }
+}
+
+// The name prompt of "存为预设值" is made when asked for, so the walk above never meets it.
+TEST_F(LanguageTest, TheSaveAsPresetPromptNamesItsControls) {
+  for (Language language : {Language::Chinese, Language::English}) {
+    SCOPED_TRACE(Name(language));
+    Run(language, "", [&](Rig& rig) {
+      for (const char* edit : {"OpenEdit", "CloseEdit", "VideoEdit", "RgbEdit"}) rig.Find<QLineEdit>(edit)->setText("7E 01");
+      QStringList faults;
+      bool asked = false;
+      QTimer::singleShot(0, [&] {
+        if (QWidget* prompt = QApplication::activeModalWidget()) {
+          asked = true;
+          CollectUnnamed(QAccessible::queryAccessibleInterface(prompt), language, "prompt", faults);
+          prompt->close();
+        }
+      });
+      rig.presets->ButtonPrjSaveAsClick();
+      EXPECT_TRUE(asked);
+      EXPECT_EQ(faults.join("\n").toStdString(), "");
     });
   }
 }
