@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/file_names.h"
+#include "config/ini_file.h"
 #include "config/platform/file_replace.h"
 #include "ops/cause.h"
 #include "ops/notice_details.h"
@@ -281,6 +282,8 @@ std::optional<Notice> FileFailureNotice(const std::optional<FileFailure>& failur
 }
 
 Notice ExceptionNotice(const std::exception* e) {
+  // The failed write's box says which file, why and what to do, as an outcome's does.
+  if (const auto* write = dynamic_cast<const IniWriteError*>(e)) return FileFailureNotice(write->failure());
   const bool english = g_language == NoticeLanguage::English;
   return PlatformError(e ? ExceptionText(*e, english) : InternalErrorText(english));
 }
