@@ -609,13 +609,17 @@ bool HasCjk(std::string_view utf8) {
   return false;
 }
 
-// The system's words where the box shows them: the system speaks its own language, and in English
-// the kind's words say it already.
-const std::string& ShownSystemText(const Cause& cause, NoticeLanguage language) {
+}  // namespace
+
+const std::string& ShownSystemText(const std::string& systemText, NoticeLanguage language) {
   static const std::string none;
-  return language == NoticeLanguage::English && HasCjk(cause.systemText) ? none : cause.systemText;
+  return language == NoticeLanguage::English && HasCjk(systemText) ? none : systemText;
 }
 
+namespace {
+const std::string& ShownSystemText(const Cause& cause, NoticeLanguage language) {
+  return ShownSystemText(cause.systemText, language);
+}
 }  // namespace
 
 std::string ReasonLine(const Cause& cause, NoticeLanguage language) {

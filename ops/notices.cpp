@@ -265,7 +265,8 @@ std::string FileFailureText(const FileFailure& failure) {
     return "Unable to write to " + path;
   }
   std::string reason =
-      failure.kind == FileFailureKind::TooLarge ? platform::TooLargeReason(failure.size) : failure.systemText;
+      failure.kind == FileFailureKind::TooLarge ? platform::TooLargeReason(failure.size)
+                                                : ShownSystemText(failure.systemText, g_language);
   if (reason.empty()) reason = FileFailureWords(failure.kind, NoticeLanguage::English);
   return "cannot read " + path + ": " + reason;
 }

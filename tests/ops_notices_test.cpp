@@ -131,6 +131,20 @@ TEST(ExceptionNotice, AFailedWriteNamesTheFileTheReasonAndAHint) {
   EXPECT_GE(std::count(notice.detail.begin(), notice.detail.end(), '\n'), 2) << notice.detail;
 }
 
+// A file the system could not read, on a Chinese system: the English box says it in English.
+TEST(FileFailureNotice, InEnglishCarriesNoChineseSystemWords) {
+  const FileFailure failure{.kind = FileFailureKind::Other, .access = FileAccess::Read, .path = "/x/codes.ini",
+                            .systemCode = 5, .systemText = "输入/输出错误"};
+  SetNoticeLanguage(NoticeLanguage::English);
+  const Notice en = FileFailureNotice(failure);
+  SetNoticeLanguage(NoticeLanguage::Chinese);
+  const Notice zh = FileFailureNotice(failure);
+  EXPECT_EQ(en.text.find("输入"), std::string::npos) << en.text;
+  EXPECT_EQ(en.detail.find("输入"), std::string::npos) << en.detail;
+  EXPECT_NE(en.text.find("/x/codes.ini"), std::string::npos) << en.text;
+  EXPECT_NE(zh.detail.find("输入/输出错误"), std::string::npos) << zh.detail;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ExceptionWords,
     ::testing::Values(
