@@ -29,6 +29,7 @@ TAboutBox::TAboutBox(const AboutFacts& facts, QWidget* parent) : QDialog(parent)
   layout->addWidget(title);
 
   const QString where = facts.configBesideProgram ? tr("（程序所在文件夹）")
+                        : facts.installed         ? tr("（用户配置文件夹：程序由安装包安装）")
                                                   : tr("（用户配置文件夹：程序所在文件夹不可写）");
   QString text = tr("教室中控设置工具，经 RS-232 串口（38400 8N1）设置中控。") + "\n" +
                  tr("版本 %1，MIT 许可证发布。").arg(QString::fromLatin1(ccu::kVersion)) + "\n\n" +

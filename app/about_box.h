@@ -13,6 +13,7 @@ struct AboutFacts {
   std::string backupDir;
   std::string backupFallbackDir;  // where a read's backup goes when backupDir takes none; empty: none
   std::string presetLibrary;   // the Prj232Code folder
+  bool installed = false;      // put there by an installer (InstalledByPackage): why the user's folder
 };
 
 class TAboutBox : public QDialog {

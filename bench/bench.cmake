@@ -30,3 +30,5 @@ ccu_add_bench(bench_batch SOURCES bench_batch.cpp LIBS ccu_sim)
 ccu_add_bench(bench_network SOURCES bench_network.cpp LIBS ccu_ops ccu_link_qt Qt6::Core)
 # ccu-cli's read under hostile servers on the loopback beside a normal read through ser2net.
 ccu_add_bench(bench_hostile SOURCES bench_hostile.cpp LIBS ccu_sim ccu_link)
+# 128 units through ser2net on socket:// ports, and batch --check over 16.
+ccu_add_bench(bench_fleet SOURCES bench_fleet.cpp LIBS ccu_sim)

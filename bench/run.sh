@@ -4,7 +4,7 @@
 #
 #   bench/run.sh            the full set (about five minutes, most of it the idle minute x 3)
 #   bench/run.sh --quick    fewer runs and a 10 s idle window, for a first look
-#   bench/run.sh tick ini   only the named programs: tick ini presets line network hostile apps batch
+#   bench/run.sh tick ini   only the named programs: tick ini presets line network hostile apps batch fleet
 #
 # BENCH_RUNS overrides every program's number of runs; BENCH_IDLE_SECONDS and BENCH_IDLE_RUNS the
 # idle measurement. BENCH_BUILD_DIR picks another build folder.
@@ -18,17 +18,17 @@ for arg in "$@"; do
       export BENCH_RUNS="${BENCH_RUNS:-3}" BENCH_IDLE_SECONDS="${BENCH_IDLE_SECONDS:-10}"
       export BENCH_IDLE_RUNS="${BENCH_IDLE_RUNS:-1}"
       ;;
-    tick | ini | presets | line | network | hostile | apps | batch) programs+=("$arg") ;;
-    *) echo "usage: bench/run.sh [--quick] [tick] [ini] [presets] [line] [network] [hostile] [apps] [batch]" >&2; exit 2 ;;
+    tick | ini | presets | line | network | hostile | apps | batch | fleet) programs+=("$arg") ;;
+    *) echo "usage: bench/run.sh [--quick] [tick] [ini] [presets] [line] [network] [hostile] [apps] [batch] [fleet]" >&2; exit 2 ;;
   esac
 done
-[ ${#programs[@]} -eq 0 ] && programs=(tick ini presets line network hostile apps batch)
+[ ${#programs[@]} -eq 0 ] && programs=(tick ini presets line network hostile apps batch fleet)
 
 dir="${BENCH_BUILD_DIR:-build-bench}"
 echo "Building into $dir (Release) ..." >&2
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCCU_BUILD_TESTS=OFF -DCCU_BUILD_BENCH=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target ccu-config ccu-sim prj232code minimal_window \
-  ccu-cli bench_tick bench_ini bench_presets bench_line_rate bench_network bench_hostile bench_apps bench_batch >/dev/null
+  ccu-cli bench_tick bench_ini bench_presets bench_line_rate bench_network bench_hostile bench_apps bench_batch bench_fleet >/dev/null
 
 logs="$dir/bench-logs"
 mkdir -p "$logs"
@@ -57,6 +57,7 @@ for p in "${programs[@]}"; do
     hostile) run hostile "$dir/bench_hostile" --cli "$dir/ccu-cli" ;;
     apps) run apps "$dir/bench_apps" --tool "$dir/ccu-config" --minimal "$dir/minimal_window" --sim "$dir/ccu-sim" ;;
     batch) run batch "$dir/bench_batch" --cli "$dir/ccu-cli" ;;
+    fleet) run fleet "$dir/bench_fleet" --cli "$dir/ccu-cli" ;;
   esac
 done
 

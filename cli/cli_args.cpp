@@ -5,7 +5,9 @@
 
 #include "ccu_version.h"
 
+#include "cli/batch_texts.h"
 #include "cli/cli_texts.h"
+#include "cli/rerun.h"
 
 namespace ccu::cli {
 
@@ -64,7 +66,14 @@ ParsedArgs Parse(const QStringList& args) {
   const QCommandLineOption jobs("jobs", QT(TextId::OptJobs), "N");
   const QCommandLineOption lang("lang", QT(TextId::OptLang), "zh|en");
   const QCommandLineOption preset("preset", QT(TextId::OptPreset), "MAKER/MODEL");
-  parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang, preset});
+  const auto words = [](BatchText id) { return QString::fromStdString(Text(id)); };
+  const QCommandLineOption check("check", words(BatchText::OptCheck));
+  const QCommandLineOption skipMatching("skip-matching", words(BatchText::OptSkipMatching));
+  const QCommandLineOption only("only", words(BatchText::OptOnly), "ROOM,ROOM");
+  const QCommandLineOption failedFrom("failed-from", words(BatchText::OptFailedFrom), "FILE");
+  const QCommandLineOption report("report", words(BatchText::OptReport), "FILE");
+  parser.addOptions({help, version, port, sim, noVerify, yes, json, jobs, lang, preset, check, skipMatching, only,
+                     failedFrom, report});
   parser.addPositionalArgument("command", QT(TextId::ArgCommand));
 
   if (!parser.parse(args)) return Usage(parser.errorText());
@@ -98,6 +107,11 @@ ParsedArgs Parse(const QStringList& args) {
   if (parser.isSet(yes) && *command != Command::Erase) return Usage(QT(TextId::UsageYesBelongs));
   if (parser.isSet(jobs) && *command != Command::Batch) return Usage(QT(TextId::UsageJobsBelongs));
   if (parser.isSet(preset) && *command != Command::Codes) return Usage(QT(TextId::UsagePresetBelongs));
+  for (const auto* batchOnly : {&check, &skipMatching, &only, &failedFrom, &report}) {
+    if (parser.isSet(*batchOnly) && *command != Command::Batch) {
+      return Usage(QString::fromStdString(Text(BatchText::UsageBelongsToBatch, {.name = "--" + batchOnly->names().first().toStdString()})));
+    }
+  }
   request.json = parser.isSet(json);
 
   if (*command == Command::Batch) {
@@ -109,6 +123,17 @@ ParsedArgs Parse(const QStringList& args) {
       request.jobs = parser.value(jobs).toInt(&ok);
       if (!ok || request.jobs < 1) return Usage(QT(TextId::UsageJobsNumber));
     }
+    if (parser.isSet(only) && parser.isSet(failedFrom)) return Usage(QString::fromStdString(Text(BatchText::UsageOnlyOrFailedFrom)));
+    if (parser.isSet(check) && parser.isSet(skipMatching)) return Usage(QString::fromStdString(Text(BatchText::UsageCheckWrites)));
+    if (parser.isSet(only)) {
+      const auto rooms = ParseRoomList(parser.value(only).toStdString());
+      if (!rooms) return Usage(QString::fromStdString(Text(BatchText::UsageOnlyRooms)));
+      request.only = *rooms;
+    }
+    request.failedFrom = parser.value(failedFrom).toStdString();
+    request.report = parser.value(report).toStdString();
+    request.check = parser.isSet(check);
+    request.skipMatching = parser.isSet(skipMatching);
     return Accepted(request);
   }
   if (*command == Command::Presets) {
@@ -147,7 +172,12 @@ ParsedArgs Parse(const QStringList& args) {
       break;
     case Command::Options:
       for (const QString& pair : rest) {
-        const auto change = ParseOptionChange(pair.toStdString());
+        const OptionPairCheck checked = CheckOptionPair(pair.toStdString());
+        if (!checked.change && !checked.nearest.empty()) {
+          const std::string name = pair.toStdString().substr(0, pair.toStdString().find('='));
+          return Usage(QString::fromStdString(Text(BatchText::UsageUnknownOptionGuess, {.name = name, .reason = checked.nearest})));
+        }
+        const auto change = checked.change;
         if (!change) return Usage(QT(TextId::UsageNotAnOption, {.name = pair.toStdString()}));
         request.changes.push_back(*change);
       }

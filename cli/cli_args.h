@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct Request {
   std::vector<OptionChange> changes;  // options NAME=VALUE ...
   bool json = false;  // one JSON document on stdout
   int jobs = 0;       // batch: units at once, 0 for all
+  std::string report;  // batch: the run's document (as --json prints it) also into this file
+  std::set<std::string> only;  // batch: just these rooms (empty: every room, unless failedFrom)
+  std::string failedFrom;      // batch: just the rooms this report says did not succeed
+  bool check = false;          // batch: read and compare each unit, write nothing
+  bool skipMatching = false;   // batch: compare first, write only what differs
 };
 
 struct ParsedArgs {

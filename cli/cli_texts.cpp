@@ -137,6 +137,7 @@ constexpr TextRow kTexts[] = {
   ccu-cli (--port NAME | --sim) options [NAME=VALUE ...]
   ccu-cli (--port NAME | --sim) compare FILE             设备与 FILE 中的映像比较
   ccu-cli batch MANIFEST [--jobs N]                      按清单同时处理多台设备，每行一台
+          [--check | --skip-matching] [--only ROOM,ROOM | --failed-from FILE] [--report FILE]
   ccu-cli ports
   ccu-cli presets                                        列出预设值库：厂家/型号、连接、来源
 每个命令都可加 --json：在标准输出打印一个 JSON 文档。
@@ -150,6 +151,7 @@ constexpr TextRow kTexts[] = {
   ccu-cli (--port NAME | --sim) options [NAME=VALUE ...]
   ccu-cli (--port NAME | --sim) compare FILE             the unit against the image of FILE
   ccu-cli batch MANIFEST [--jobs N]                      many units at once, one a manifest row
+          [--check | --skip-matching] [--only ROOM,ROOM | --failed-from FILE] [--report FILE]
   ccu-cli ports
   ccu-cli presets                                        the preset library: maker/model, link, source
 Every command takes --json: one JSON document on stdout.
@@ -172,7 +174,16 @@ batch MANIFEST  同时处理多台设备，每台在自己的串口上。MANIFES
                 backup：文件夹，设备的映像以时间和房间命名另存一个文件；download：写入并校验的映像
                 文件；codes：要传送的代码文件，或 preset:MAKER/MODEL；options：空格分隔的
                 NAME=VALUE。每台设备按此顺序执行，遇到第一个失败即停止。--jobs N 限制同时处理的
-                台数。结束时打印一张表；只有所有设备都成功时退出码为 0。
+                台数。清单中的路径相对于清单所在的文件夹；询问任何设备之前，先读取并检查清单中
+                的每个文件，创建或确认每个备份文件夹，有问题时逐条列出行号，不发送任何数据。
+                结束时打印一张表，表下是每个失败房间的说明和一行汇总；只有所有设备都成功时退出
+                码为 0。
+                --check：读取每台设备（设置，以及有 download 的行的存储映像）并与清单比较，
+                不写入任何数据，逐个房间列出不同之处（设置按名称，映像按块号；codes 无法读回，
+                不检查）；全部一致时退出码 0，有不同时 1，失败时 2。
+                --skip-matching：先比较，只写入不同的部分。
+                --report FILE：把本次结果的 JSON 文档（与 --json 相同）写入 FILE。
+                --only ROOM,ROOM 与 --failed-from FILE（之前的报告中未成功的房间）只执行这些行。
 ports           列出本机的串口，以及系统所知的每个串口的信息。
 presets         列出预设值库的每个型号：厂家/型号、波特率和校验、来源（型号文件的第一行注释），
                 你自己的预设值标为 user。
@@ -204,8 +215,18 @@ batch MANIFEST  runs many units at once, each on its own port. MANIFEST is CSV w
                 named by the time and the room; download: a file whose image is written with
                 verify; codes: a code-set file to transfer, or preset:MAKER/MODEL; options:
                 space-separated NAME=VALUE pairs. A unit runs its steps in that order and stops at
-                its first failure. --jobs N bounds how many units run at once. Ends with a table;
-                exit 0 only when every unit succeeded.
+                its first failure. --jobs N bounds how many units run at once. Paths in the manifest
+                are taken from its own folder. Before any unit is asked, every file it names is read
+                and checked and every backup folder made or found writable; each problem is told
+                with its line and nothing is sent. Ends with a table, an explanation for each failed
+                room below it and a summary line; exit 0 only when every unit succeeded.
+                --check reads each unit (its options, and its image where the row has a download),
+                compares it with the row and writes nothing; it tells per room what differs (options
+                by name, chunks by number; a codes cell cannot be read back and is not checked).
+                Exit 0 when all match, 1 when one differs, 2 on a failure. --skip-matching compares
+                first and writes only what differs. --report FILE writes the run's JSON document
+                (as --json prints it) to FILE; --only ROOM,ROOM and --failed-from FILE (the rooms
+                that did not succeed in such a report) run just those rows.
 ports           lists the machine's serial ports with what the system knows of each.
 presets         lists every model of the preset library: maker/model, baud rate and parity, and
                 source (the model file's first comment line); your own presets are marked user.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "cli/batch_texts.h"
 #include "cli/cli_texts.h"
 
 namespace ccu::cli {
@@ -69,8 +70,17 @@ bool Blank(const std::vector<std::string>& cells) {
 
 }  // namespace
 
+std::string Manifest::Error() const {
+  std::string text;
+  for (const ManifestProblem& p : problems) text += (text.empty() ? "" : "\n") + p.text;
+  return text;
+}
+
 Manifest ParseManifest(std::string_view text) {
   Manifest manifest;
+  const auto refuse = [&](int line, std::string message, std::string kind = "bad_row") {
+    manifest.problems.push_back({.line = line, .text = std::move(message), .reasonKind = std::move(kind)});
+  };
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::size_t pos = 0;
   int line = 1;
@@ -83,7 +93,7 @@ Manifest ParseManifest(std::string_view text) {
     if (!header || !Blank(*header)) break;
   }
   if (!header || Blank(*header)) {
-    manifest.error = Text(TextId::ManifestNoHeader);
+    refuse(0, Text(TextId::ManifestNoHeader), "bad_header");
     return manifest;
   }
   std::array<int, kColumns.size()> columnOf{};
@@ -93,17 +103,17 @@ Manifest ParseManifest(std::string_view text) {
     std::size_t k = 0;
     while (k < kColumns.size() && kColumns[k] != name) ++k;
     if (k == kColumns.size()) {
-      manifest.error = Text(TextId::ManifestUnknownColumn, {.n = headerLine, .name = name});
+      refuse(headerLine, Text(TextId::ManifestUnknownColumn, {.n = headerLine, .name = name}), "bad_header");
       return manifest;
     }
     if (columnOf[k] >= 0) {
-      manifest.error = Text(TextId::ManifestColumnTwice, {.n = headerLine, .name = name});
+      refuse(headerLine, Text(TextId::ManifestColumnTwice, {.n = headerLine, .name = name}), "bad_header");
       return manifest;
     }
     columnOf[k] = static_cast<int>(i);
   }
   if (columnOf[0] < 0 || columnOf[1] < 0) {
-    manifest.error = Text(TextId::ManifestNeedsRoomAndPort, {.n = headerLine});
+    refuse(headerLine, Text(TextId::ManifestNeedsRoomAndPort, {.n = headerLine}), "bad_header");
     return manifest;
   }
 
@@ -112,13 +122,14 @@ Manifest ParseManifest(std::string_view text) {
     const int rowLine = line;
     const auto cells = ReadRecord(text, pos, line);
     if (!cells) {
-      manifest.error = Text(TextId::ManifestOpenQuote, {.n = rowLine});
+      // The rest of the file is inside the quote: nothing more can be read.
+      refuse(rowLine, Text(TextId::ManifestOpenQuote, {.n = rowLine}));
       return manifest;
     }
     if (Blank(*cells)) continue;
     if (cells->size() > header->size()) {
-      manifest.error = Text(TextId::ManifestMoreCells, {.n = rowLine});
-      return manifest;
+      refuse(rowLine, Text(TextId::ManifestMoreCells, {.n = rowLine}));
+      continue;
     }
     const auto cell = [&](std::size_t k) -> std::string {
       const int i = columnOf[k];
@@ -133,17 +144,14 @@ Manifest ParseManifest(std::string_view text) {
     row.options = cell(4);
     row.download = cell(5);
     if (row.room.empty() || row.port.empty()) {
-      manifest.error = Text(TextId::ManifestEmptyRoomOrPort, {.n = rowLine});
-      return manifest;
+      refuse(rowLine, Text(TextId::ManifestEmptyRoomOrPort, {.n = rowLine}));
     }
-    if (!rooms.insert(row.room).second) {
-      manifest.error = Text(TextId::ManifestRoomTwice, {.n = rowLine, .name = row.room});
-      return manifest;
+    if (!row.room.empty() && !rooms.insert(row.room).second) {
+      refuse(rowLine, Text(TextId::ManifestRoomTwice, {.n = rowLine, .name = row.room}));
     }
     // Two units cannot be spoken to on one port at once.
-    if (!ports.insert(row.port).second) {
-      manifest.error = Text(TextId::ManifestPortTwice, {.n = rowLine, .name = row.port});
-      return manifest;
+    if (!row.port.empty() && !ports.insert(row.port).second) {
+      refuse(rowLine, Text(TextId::ManifestPortTwice, {.n = rowLine, .name = row.port}));
     }
     std::size_t start = 0;
     while (start < row.options.size()) {
@@ -151,16 +159,29 @@ Manifest ParseManifest(std::string_view text) {
       const std::string pair = row.options.substr(start, end == std::string::npos ? std::string::npos : end - start);
       start = end == std::string::npos ? row.options.size() : end + 1;
       if (pair.empty()) continue;
-      const auto change = ParseOptionChange(pair);
-      if (!change) {
-        manifest.error = Text(TextId::ManifestNotAnOption, {.n = rowLine, .name = pair});
-        return manifest;
+      const OptionPairCheck check = CheckOptionPair(pair);
+      if (check.change) {
+        row.changes.push_back(*check.change);
+        continue;
       }
-      row.changes.push_back(*change);
+      const std::string name = pair.substr(0, pair.find('='));
+      if (check.option) {
+        const bool delay = check.option->flag == kDelay;
+        refuse(rowLine,
+               Text(BatchText::ManifestOptionValue,
+                    {.n = rowLine, .name = name, .reason = Text(delay ? TextId::UsageMinutes : TextId::UsageZeroOrOne)}),
+               "bad_option_value");
+      } else if (!check.nearest.empty()) {
+        refuse(rowLine, Text(BatchText::ManifestUnknownOptionGuess, {.n = rowLine, .name = name, .reason = check.nearest}),
+               "unknown_option");
+      } else {
+        refuse(rowLine, Text(BatchText::ManifestUnknownOption, {.n = rowLine, .name = name}), "unknown_option");
+      }
     }
+    // Kept even when faulty, so that the files it names are checked too.
     manifest.rows.push_back(std::move(row));
   }
-  if (manifest.rows.empty()) manifest.error = Text(TextId::ManifestNoUnit);
+  if (manifest.rows.empty() && manifest.problems.empty()) refuse(0, Text(TextId::ManifestNoUnit), "no_unit");
   return manifest;
 }
 

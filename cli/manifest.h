@@ -22,9 +22,24 @@ struct ManifestRow {
   std::vector<OptionChange> changes;  // options, parsed
 };
 
+struct ManifestProblem {
+  int line = 0;      // 0 for the manifest as a whole
+  std::string text{};  // with its line
+  // A file the row names that cannot be used: which, and why in the terms of --json.
+  std::string file{};
+  std::string reasonKind{};  // "file_not_found", "is_folder", "no_image", "bad_code_text", ...
+  std::string reason{};
+  int chunk = -1;  // an image's first chunk that is none
+};
+
 struct Manifest {
   std::vector<ManifestRow> rows;
-  std::string error;  // empty when the manifest can be run; else what is wrong, with its line
+  // Empty when the manifest can be run. A fault of the header ends the reading; a fault of a row
+  // is reported and the next rows are read on, so that one run names every row to mend.
+  std::vector<ManifestProblem> problems;
+  bool Ok() const { return problems.empty(); }
+  // Every problem, one a line.
+  std::string Error() const;
 };
 
 Manifest ParseManifest(std::string_view text);

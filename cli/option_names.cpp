@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <vector>
 
 namespace ccu::cli {
 
@@ -13,24 +15,91 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
+// Code points, ASCII letters folded to lower case; a malformed byte stands for itself.
+std::vector<char32_t> Letters(std::string_view s) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+    std::size_t k = 1;
+    for (; k < len && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    if (k < len) cp = c, k = 1;
+    out.push_back(cp < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(cp))) : cp);
+    i += k;
+  }
+  return out;
+}
+
+std::size_t EditDistance(const std::vector<char32_t>& a, const std::vector<char32_t>& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+bool Contains(const std::vector<char32_t>& whole, const std::vector<char32_t>& part) {
+  return std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
+}
+
 }  // namespace
 
-std::optional<OptionChange> ParseOptionChange(std::string_view pair) {
+std::optional<OptionChange> ParseOptionChange(std::string_view pair) { return CheckOptionPair(pair).change; }
+
+OptionPairCheck CheckOptionPair(std::string_view pair) {
+  OptionPairCheck check;
   const auto eq = pair.find('=');
-  if (eq == std::string_view::npos) return std::nullopt;
   const std::string_view name = pair.substr(0, eq);
-  const std::string_view value = pair.substr(eq + 1);
   const auto it = std::find_if(kOptionNames.begin(), kOptionNames.end(), [&](const OptionName& o) {
-    return SameName(name, o.name) || name == o.caption;
+    return SameName(name, o.name) || SameName(name, o.caption);
   });
-  if (it == kOptionNames.end() || value.size() != 1) return std::nullopt;
-  const int digit = value[0] - '0';
-  if (it->flag == kDelay) {
-    if (digit < 1 || digit > 9) return std::nullopt;
-  } else if (digit != 0 && digit != 1) {
-    return std::nullopt;
+  if (it == kOptionNames.end()) {
+    check.nearest = NearestOptionName(name);
+    return check;
   }
-  return OptionChange{it->flag, digit};
+  check.option = &*it;
+  if (eq == std::string_view::npos) return check;
+  const std::string_view value = pair.substr(eq + 1);
+  if (value.size() != 1) return check;
+  const int digit = value[0] - '0';
+  if (it->flag == kDelay ? digit < 1 || digit > 9 : digit != 0 && digit != 1) return check;
+  check.change = OptionChange{it->flag, digit};
+  return check;
+}
+
+std::string NearestOptionName(std::string_view name) {
+  const std::vector<char32_t> typed = Letters(name);
+  if (typed.empty()) return {};
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string best;
+  std::size_t bestScore = std::numeric_limits<std::size_t>::max();
+  for (const OptionName& o : kOptionNames) {
+    // A name written in Latin letters is matched against the names, one in Chinese against the
+    // captions: the suggestion is in the script the user chose.
+    const char* candidate = ascii ? o.name : o.caption;
+    const std::vector<char32_t> known = Letters(candidate);
+    const std::size_t distance = EditDistance(typed, known);
+    // A part of a name ("Buzzer", "蜂鸣器") points at the name it is part of.
+    const bool part = typed.size() >= 2 && Contains(known, typed);
+    const std::size_t limit = std::max<std::size_t>(1, known.size() / 4);
+    if (!part && distance > limit) continue;
+    const std::size_t score = part ? distance : distance + 1000;
+    if (score < bestScore) {
+      bestScore = score;
+      best = candidate;
+    }
+  }
+  return best;
 }
 
 void ApplyOptionChange(const OptionChange& change, OptionsState& state) {

@@ -47,6 +47,17 @@ struct OptionChange {
 // Nothing when the name is none of the table's (letter case does not count) or the value does not
 // fit it.
 std::optional<OptionChange> ParseOptionChange(std::string_view pair);
+
+// What is wrong with a NAME=VALUE, for a message that helps mend it.
+struct OptionPairCheck {
+  std::optional<OptionChange> change;  // the pair is good
+  const OptionName* option = nullptr;  // the name is known (by name or caption), the value is not
+  std::string nearest;                 // the name is unknown: the known one it was likely meant as
+};
+OptionPairCheck CheckOptionPair(std::string_view pair);
+// The name or caption nearest to name (a typing slip, a missing part, the other case), in the
+// script it is written in; empty when none is near.
+std::string NearestOptionName(std::string_view name);
 void ApplyOptionChange(const OptionChange& change, OptionsState& state);
 // "name=value" lines in block order, delay in minutes.
 std::string FormatOptions(const OptionsState& state);

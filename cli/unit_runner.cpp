@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "cli/batch_texts.h"
 #include "cli/cli_texts.h"
 #include "cli/progress_bar.h"
 #include "cli/stop_signals.h"
@@ -112,7 +113,7 @@ struct Input {
 struct UnitRun::Parts {
   Parts(std::FILE* err, bool drawBar) : bar(err, drawBar), gauge(bar) {}
   ~Parts() {
-    if (session) session->SetObserver(nullptr);
+    if (session) session->RemoveObserver(&hearing);
     session.reset();
   }
   QObject context;  // of the queued calls that end a step
@@ -141,7 +142,7 @@ std::string UnitRun::State() const {
   if (finished_) return Text(TextId::Done);
   if (draining_) return Text(TextId::Finishing);
   if (stepIndex_ >= plan_.steps.size() || !parts_) return Text(TextId::Finishing);
-  return std::string(StepName(plan_.steps[stepIndex_].kind)) + " " + std::to_string(parts_->gauge.value) + "%";
+  return StepWord(plan_.steps[stepIndex_].kind) + " " + std::to_string(parts_->gauge.value) + "%";
 }
 
 double UnitRun::Seconds() const {
@@ -251,7 +252,7 @@ bool UnitRun::Open() {
   }
   // Without a Config.ini: a read's image is only in its outcome, and a download's image is handed in.
   p.session.emplace(*p.device, std::nullopt, nullptr, &p.gauge);
-  p.session->SetObserver(&p.hearing);
+  p.session->AddObserver(&p.hearing);
   p.session->SetVerifyAfterDownload(plan_.verify);
   // A network port's open runs the event loop while it waits for the far end: the ticks that
   // come meanwhile leave this unit alone.

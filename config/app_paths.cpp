@@ -32,12 +32,18 @@ bool FolderTakesNewFiles(const std::string& dir) {
   return true;
 }
 
+bool InstalledByPackage(const std::string& exeDir) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(platform::PathFromUtf8(exeDir + kInstalledMark), ec);
+}
+
 ConfigIniLocation ChooseConfigIni(const std::string& exeDir, const std::string& userDir) {
   const std::string beside = ConfigIniPath(exeDir);
   std::error_code ec;
   const bool exists = std::filesystem::exists(platform::PathFromUtf8(beside), ec);
-  if (exists && !platform::IsReadOnlyFile(beside)) return {beside, true};
-  if (FolderTakesNewFiles(exeDir)) return {beside, true};
+  const bool installed = InstalledByPackage(exeDir);
+  if (!installed && exists && !platform::IsReadOnlyFile(beside)) return {beside, true};
+  if (!installed && FolderTakesNewFiles(exeDir)) return {beside, true};
   std::filesystem::create_directories(platform::PathFromUtf8(userDir), ec);
   const std::string own = ConfigIniPath(userDir);
   // The installed file's settings (a caption, a port) are where the user's own file starts; its

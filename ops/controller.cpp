@@ -136,21 +136,31 @@ Outcome Controller::End(OutcomeKind kind, ReplyFault fault, int stoppedAt) {
   return outcome;
 }
 
+std::optional<Outcome> CheckCodeSet(const CodeSet& codes) {
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
+    const std::string& text = codes.*kCodeSlots[slot].first;
+    // A longer code would not fit its slot and the unit would get a truncated command.
+    if (ParseCodeText(text, bytes) != ParseResult::Ok || bytes.size() > kMaxCodeBytes) {
+      Outcome refused = Ended(Operation::CodeTransfer, OutcomeKind::BadCodeText);
+      refused.codeSlot = static_cast<int>(slot);
+      refused.codeText = text;
+      return refused;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<Outcome> Controller::StartCodeTransfer(const CodeSet& codes) {
   if (port_.Closed) return Ended(Operation::CodeTransfer, OutcomeKind::PortNotOpen);
   if (queue_.Busy) return std::nullopt;
   queue_.Clear();
 
+  if (auto refused = CheckCodeSet(codes)) return refused;
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t slot = 0; slot < kCodeSlots.size(); ++slot) {
     const auto& [text, command] = kCodeSlots[slot];
-    // A longer code would not fit its slot and the unit would get a truncated command.
-    if (ParseCodeText(codes.*text, bytes) != ParseResult::Ok || bytes.size() > kMaxCodeBytes) {
-      Outcome refused = Ended(Operation::CodeTransfer, OutcomeKind::BadCodeText);
-      refused.codeSlot = static_cast<int>(slot);
-      refused.codeText = codes.*text;
-      return refused;
-    }
+    ParseCodeText(codes.*text, bytes);
     Load(queue_, BuildRequest(command, bytes), slot);
   }
   const std::array<std::uint8_t, 2> link{ParityCode(codes.parity), BaudCode(codes.baudRate)};

@@ -58,6 +58,10 @@ using OperationState = std::variant<op::Idle, op::Transfer, op::Read, op::Downlo
 // The queue mode an operation state stands for (idle is mode 0, as an idle queue is).
 QueueMode ModeOf(const OperationState& state);
 
+// The refusal a code transfer of codes ends in before anything is sent (a code text that does not
+// parse or does not fit its frame), with the slot and text at fault; nothing when all four can go.
+std::optional<Outcome> CheckCodeSet(const CodeSet& codes);
+
 class Controller : public ReplyHandlers {
  public:
   Controller(SerialPort& port, SendQueue& queue, ProgressGauge& gauge);

@@ -12,12 +12,14 @@ packages=(
   clang libclang-rt-14-dev
   strace ser2net
   help2man python3
+  ansible-core  # the Ansible module's test (contrib/ansible)
 )
 if [ "${1:-}" = "--windows" ]; then
   # googletest: its sources are built with the cross compiler. The rest for scripts/build-windows.sh:
-  # Qt's source unpacked and built (dpkg-dev, xz-utils, ninja-build), the zip, a CJK font for Wine.
+  # Qt's source unpacked and built (dpkg-dev, xz-utils, ninja-build), the zip, a CJK font for Wine,
+  # the programs' icon file and its check (icoutils), the MSI (wixl; msitools for msiinfo).
   packages+=(g++-mingw-w64-x86-64-posix wine googletest dpkg-dev xz-utils ninja-build zip unzip
-             fonts-wqy-microhei qt6-translations-l10n)
+             fonts-wqy-microhei qt6-translations-l10n icoutils msitools wixl)
 fi
 if [ "${CCU_BOOTSTRAP_EXTRA:-}" != "" ]; then
   read -r -a extra <<<"$CCU_BOOTSTRAP_EXTRA"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the window and ccu-cli for Windows (MinGW-w64, static) into build-windows-app/, packs them
-# into a zip, and tries the zip under Wine as a user would. Installs what is missing first.
+# into a zip and a Windows Installer package (scripts/make-msi.sh), reads the programs' resources
+# back (scripts/check-windows-resources.sh), and tries the zip and the package under Wine as a user
+# would (the package: scripts/test-msi.sh). Installs what is missing first.
 #
 # Qt for Windows is a small static Qt built once into a cache folder (scripts/build-windows-qt.sh).
 #   --qt-only   stop once the cross Qt is there
@@ -46,29 +48,19 @@ cp -r Prj232Code "$stage/"
 # Qt's own texts in Chinese ("确定" on its buttons); the same version as the Qt inside the programs.
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 printf '[Paths]\r\nPrefix=.\r\nTranslations=translations\r\n' >"$stage/qt.conf"
-sed "s/@VERSION@/$version/" >"$stage/README.txt" <<'TEXT'
-ccu-config @VERSION@ for Windows (64-bit)
-
-ccu-config.exe   the window: sets up a classroom central-control unit over RS-232 (38400 8N1)
-ccu-cli.exe      the same operations from the command line: ccu-cli --help
-Prj232Code\      the projector preset library; keep it beside the programs
-qt.conf, translations\   Qt's own texts in Chinese
-
-Unpack the folder anywhere the user can write (the desktop, Documents, a USB stick) and start
-ccu-config.exe. Config.ini and the folder backups\ are kept beside the program; in a folder the
-user cannot write (C:\Program Files) they go to %LOCALAPPDATA%\ccu-config instead. The pop-up
-menu's item "关于" shows the version and which folder is in use. Nothing is installed: delete
-the folder to remove the tool.
-
-The serial port is the COM port Windows gives the adapter (Device Manager, Ports); ports from
-COM10 up work as well. Licence: MIT.
-TEXT
-sed -i 's/$/\r/' "$stage/README.txt"
+# Chinese and English in UTF-8 with a byte order mark and CRLF: Notepad shows it right on a PC of
+# any language (GBK would read as garbage wherever the system's code page is not 936).
+{ printf '\xef\xbb\xbf'; sed "s/@VERSION@/$version/g; s/$/\r/" packaging/windows/README.txt.in; } >"$stage/README.txt"
 cp LICENSE "$stage/LICENSE.txt"
 sed -i 's/$/\r/' "$stage/LICENSE.txt"
 rm -f "$dir/$name.zip"
 (cd "$dir/zip" && zip -qr "../$name.zip" "$name")
 echo "Zip: $dir/$name.zip ($(du -k "$dir/$name.zip" | cut -f1) KiB)"
+scripts/make-msi.sh "$stage" "$version" "$dir/$name.msi"
+echo "Package: $dir/$name.msi ($(du -k "$dir/$name.msi" | cut -f1) KiB)"
+
+echo "== the programs' resources"
+scripts/check-windows-resources.sh "$version" "$stage/ccu-config.exe" "$stage/ccu-cli.exe"
 
 # --- the smoke run under Wine -------------------------------------------------------------------
 
@@ -156,3 +148,7 @@ echo "Screenshots: $shot $about $dir/ccu-config-wine-com-read.png"
 
 echo "== Chinese names everywhere under Wine: user, folders, files, console"
 scripts/test-windows-unicode.sh "$app" "$dir/unicode" build/ccu-sim
+
+echo "== install the package under Wine"
+wineserver -k >/dev/null 2>&1 || true
+scripts/test-msi.sh "$dir/$name.msi" "$stage" "$dir/msi-test"

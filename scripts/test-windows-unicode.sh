@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows programs with Chinese names everywhere, under Wine: a fresh prefix whose user is
 # 张老师 (so C:\users\张老师\...), the programs on that user's desktop in a folder named in Chinese,
-# and every ccu-cli command on files and folders named in Chinese, through a console and a pipe.
+# and every ccu-cli command on files and folders named in Chinese, through a console and a pipe;
+# then the window killed at random moments while it saves a 15 MB Config.ini.
 #   scripts/test-windows-unicode.sh APP_FOLDER WORK_FOLDER [CCU_SIM]
 # APP_FOLDER holds ccu-config.exe, ccu-cli.exe and Prj232Code (the unpacked zip); WORK_FOLDER is
 # made afresh; CCU_SIM (default build/ccu-sim) is the simulated unit on a pseudo-terminal.
@@ -39,8 +40,8 @@ check() {  # what command...
   local what="$1"; shift
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what (exit $?)" >&2; exit 1; fi
 }
-cli() { (cd "$app" && wine ccu-cli.exe --lang zh "$@" </dev/null 2>&1 | tr -d '\r'); }
-quiet() { (cd "$app" && wine "$@" </dev/null >/dev/null 2>&1); }
+cli() { (cd "$app" && timeout 120 wine ccu-cli.exe --lang zh "$@" </dev/null 2>&1 | tr -d '\r'); }
+quiet() { (cd "$app" && timeout 120 wine "$@" </dev/null >/dev/null 2>&1); }
 says() {  # says TEXT command...: the command succeeds and prints TEXT
   local text="$1" out; shift
   out="$("$@")" || { echo "$out" >&2; return 1; }
@@ -111,3 +112,49 @@ fi
 chattr -i "$app" 2>/dev/null || true
 chmod u+w "$app"
 locked=""
+
+echo "== ccu-config.exe killed at random moments while its start saves a 15 MB Config.ini"
+# Caption 0 makes the start write the title: one rewrite of the whole file. Every kill must leave
+# the file whole, with the old caption or the new one.
+python3 - "$work/pristine.ini" <<'PY'
+import sys
+with open(sys.argv[1], "wb") as f:
+    f.write(b"[Opt]\r\nCaption=0\r\n[Pad]\r\n")
+    line = b"=" + b"0123456789ABCDEF" * 8 + b"\r\n"
+    n = 0
+    while f.tell() < 15_000_000:
+        f.write(b"P%d" % n + line)
+        n += 1
+    f.write(b"[End]\r\nLast=%d\r\n" % n)
+PY
+caption_of() { head -c 40 "$1" | LC_ALL=C sed -n 's/^Caption=\(.*\)\r$/\1/p' | iconv -f GBK -t UTF-8; }
+whole() {  # whole FILE: the pad and its end are there, and the caption is the old or the new one
+  [ -f "$1" ] && tail -c 40 "$1" | grep -q '^Last=' || return 1
+  local caption
+  caption="$(caption_of "$1")"
+  [ "$caption" = 0 ] || [ "$caption" = 中控 ]
+}
+kills=0 inside=0
+for ((try = 1; try <= 6; try++)); do
+  cp "$work/pristine.ini" "$app/Config.ini"
+  (cd "$app" && exec wine ccu-config.exe --lang zh --sim-in-process --screenshot-after-ms 4000 \
+    --screenshot kill.png </dev/null >/dev/null 2>&1) &
+  pid=$!
+  if ((try % 2)); then
+    # Inside the save: as soon as its temporary file is there (written, flushed, then moved).
+    deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)) && ! compgen -G "$app/.Config.ini.tmp-*" >/dev/null; do
+      kill -0 "$pid" 2>/dev/null || break
+    done
+  else
+    sleep "$((RANDOM % 2)).$((RANDOM % 10))"  # any moment of the start
+  fi
+  kill -9 "$pid" 2>/dev/null && kills=$((kills + 1))
+  wait "$pid" 2>/dev/null || true
+  check "try $try: Config.ini is whole after the kill (caption $(caption_of "$app/Config.ini"))" whole "$app/Config.ini"
+  compgen -G "$app/.Config.ini.tmp-*" >/dev/null && inside=$((inside + 1))
+  # The next start finds what the kill left and goes on from there.
+  check "try $try: the next start" quiet ccu-config.exe --lang zh --sim-in-process --screenshot 'C:\users\张老师\next.png'
+  check "try $try: and its Config.ini has the new caption" test "$(caption_of "$app/Config.ini")" = 中控
+done
+echo "killed $kills of 6 starts; $inside of them inside the save (its temporary file left)"

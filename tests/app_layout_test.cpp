@@ -295,6 +295,17 @@ TEST(AboutBox, SaysWhenConfigIniIsInTheUsersFolder) {
   EXPECT_FALSE(text.contains("不可写时")) << text.toStdString();
 }
 
+// An installed program keeps Config.ini in the user's folder though its own may be writable: the box
+// says why, in the boxes' language.
+TEST(AboutBox, SaysThatAnInstalledProgramKeepsConfigIniInTheUsersFolder) {
+  const TAboutBox box({"C:/Users/u/AppData/Local/ccu-config/Config.ini", false,
+                       "C:/Users/u/AppData/Local/ccu-config/backups", "", "C:/Program Files/ccu-config/Prj232Code",
+                       true});
+  const QString text = box.Text();
+  EXPECT_TRUE(text.contains("\n（用户配置文件夹：程序由安装包安装）\n")) << text.toStdString();
+  EXPECT_FALSE(text.contains("不可写）")) << text.toStdString();
+}
+
 // A shared install folder keeps Config.ini but may take no backups: the box names the other folder.
 TEST(AboutBox, NamesTheFolderBackupsGoToWhenTheirOwnTakesNone) {
   const TAboutBox box({"/srv/ccu/Config.ini", true, "/srv/ccu/backups", "/home/u/.local/share/ccu-config/backups",

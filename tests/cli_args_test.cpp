@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <set>
 #include <string>
 
 #include "cli/cli_args.h"
@@ -46,9 +47,37 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"--sim codes c.ini --yes", "--yes belongs to erase"},
                       UsageCase{"--sim options CheckBoxBuzzer=2", "not an option value"},
                       UsageCase{"--sim options CloseSysDlyTime=0", "not an option value"},
-                      UsageCase{"--sim options Volume=1", "not an option value"},
+                      UsageCase{"--sim options Volume=1", "unknown option Volume (did you mean StoreVolume)"},
+                      UsageCase{"--sim options Colour=1", "not an option value"},
+                      UsageCase{"--sim read a.ini --check", "--check belongs to batch"},
+                      UsageCase{"--sim read a.ini --report r.json", "--report belongs to batch"},
+                      UsageCase{"--sim read a.ini --only A", "--only belongs to batch"},
+                      UsageCase{"batch m.csv --only A --failed-from r.json", "give --only or --failed-from"},
+                      UsageCase{"batch m.csv --check --skip-matching", "--check writes nothing"},
+                      UsageCase{"batch m.csv --only A,,B", "--only needs room names"},
                       UsageCase{"--sim options CheckBoxBuzzer", "not an option value"},
                       UsageCase{"ports --sim", "ports takes nothing more"}, UsageCase{"--sim --fast read a", "fast"}));
+
+TEST(CommandLine, ReadsTheBatchsReRunsAndChecks) {
+  const ParsedArgs only = Parse("batch m.csv --only A104,B208 --report r.json --skip-matching");
+  ASSERT_TRUE(only.request);
+  EXPECT_EQ(only.request->only, (std::set<std::string>{"A104", "B208"}));
+  EXPECT_EQ(only.request->report, "r.json");
+  EXPECT_TRUE(only.request->skipMatching);
+  EXPECT_FALSE(only.request->check);
+  const ParsedArgs failed = Parse("batch m.csv --failed-from r.json --check --json");
+  ASSERT_TRUE(failed.request);
+  EXPECT_EQ(failed.request->failedFrom, "r.json");
+  EXPECT_TRUE(failed.request->check);
+  EXPECT_TRUE(failed.request->only.empty());
+}
+
+TEST(CommandLine, HelpNamesEveryBatchOption) {
+  const ParsedArgs help = Parse("--help");
+  for (const char* option : {"--check", "--skip-matching", "--only", "--failed-from", "--report", "--jobs"}) {
+    EXPECT_NE(help.text.find(option), std::string::npos) << option;
+  }
+}
 
 TEST(CommandLine, ReadsEachCommand) {
   const ParsedArgs download = Parse("--port pts/3 download a.ini --no-verify");

@@ -127,12 +127,20 @@ TEST_F(CliBatchTest, TheTableNamesEachUnitsStepsAndTheBackupFile) {
   std::getline(lines, b);
   EXPECT_EQ(head.rfind("房间", 0), 0u) << run.out;
   EXPECT_NE(a.find("成功"), std::string::npos) << a;
-  EXPECT_NE(a.find((dir / "backups").string()), std::string::npos) << a;
-  EXPECT_NE(b.find("失败：设备未连接"), std::string::npos) << b;
+  // The backup's name; its folder is the row's.
+  EXPECT_NE(a.find("_A.ini"), std::string::npos) << a;
+  EXPECT_EQ(a.find((dir / "backups").string()), std::string::npos) << a;
+  // Short cells: the cause is below the table.
+  EXPECT_NE(b.find("失败"), std::string::npos) << b;
+  EXPECT_EQ(b.find("设备未连接"), std::string::npos) << b;
   std::string c;
   std::getline(lines, c);
+  EXPECT_NE(c.find("失败"), std::string::npos) << c;
+  const std::string below = run.out.substr(run.out.find("失败的房间："));
+  EXPECT_NE(below.find("B（代码）：设备未连接"), std::string::npos) << below;
   // Which port could not be opened, and the system's reason.
-  EXPECT_NE(c.find("失败：串口打开错误（No such file or directory）"), std::string::npos) << c;
+  EXPECT_NE(below.find("C（打开）：串口打开错误（No such file or directory）"), std::string::npos) << below;
+  EXPECT_NE(below.find("\n3 台中 1 台成功；失败：B、C\n"), std::string::npos) << below;
 }
 
 TEST_F(CliBatchTest, AManifestThatCannotBeRunAsksNoUnit) {
@@ -140,7 +148,7 @@ TEST_F(CliBatchTest, AManifestThatCannotBeRunAsksNoUnit) {
   WriteText(dir / "rooms.csv", "room,port,options\nA," + unit.SlavePath() + ",NoSuchOption=1\n");
   const ProgramResult run = RunProgram({CliPath(), "--lang", "zh", "batch", (dir / "rooms.csv").string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("第 2 行：不是有效的设置值：NoSuchOption=1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("第 2 行：未知的设置项 NoSuchOption"), std::string::npos) << run.err;
   EXPECT_EQ(unit.Snapshot().RequestCount(), 0u);
 }
 

@@ -135,6 +135,12 @@ TEST_P(CliCauses, TheBatchExplainsTheFailedRoomBelowItsTable) {
   const CauseCase& c = GetParam();
   const ProgramResult run = RunProgram(Batch(false));
   EXPECT_EQ(run.status, 1) << run.err;
+  if (FileCase()) {
+    // A file is checked with the manifest, before any unit is asked: refused with its line.
+    EXPECT_NE(run.err.find("line 2: " + where + ": " + c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    return;
+  }
   const auto below = run.out.find("\nRooms that failed:\nR1 (");
   ASSERT_NE(below, std::string::npos) << run.out;
   const std::string explanation = run.out.substr(below);
@@ -157,7 +163,15 @@ TEST_P(CliCauses, JsonCarriesTheKindTheWordsAndWhere) {
   EXPECT_EQ(batch.status, 1);
   const QJsonObject units = Json(batch.out);
   EXPECT_EQ(units["operation"].toString(), "batch");
-  const QJsonArray steps = units["units"][0]["steps"].toArray();
+  if (FileCase()) {
+    EXPECT_EQ(units["outcome"].toString(), "refused");
+    const QJsonObject problem = units["problems"][0].toObject();
+    EXPECT_EQ(problem["line"].toInt(), 2);
+    EXPECT_EQ(problem["reason_kind"].toString().toStdString(), c.reasonKind);
+    EXPECT_NE(problem["reason"].toString().toStdString().find(c.reason), std::string::npos);
+    EXPECT_EQ(problem["file"].toString().toStdString(), where);
+  }
+  const QJsonArray steps = FileCase() ? QJsonArray{Json(single.out)} : units["units"][0]["steps"].toArray();
   ASSERT_FALSE(steps.isEmpty()) << batch.out;
   for (const QJsonObject& doc : {Json(single.out), steps.last().toObject()}) {
     SCOPED_TRACE(QJsonDocument(doc).toJson().toStdString());

@@ -125,11 +125,16 @@ TEST_F(CliPresetsTest, AManifestCodesCellTakesAPreset) {
   Write(dir / "rooms.csv", "room,port,codes\nA," + unit->SlavePath() + ",preset:NEC/P474W\nB," + other.SlavePath() +
                                ",preset:Sony/VPL-H\n");
   const ProgramResult r = Cli({"batch", (dir / "rooms.csv").string()});
-  EXPECT_EQ(r.status, 1);  // room B's preset does not exist
-  EXPECT_EQ(unit->Snapshot().codes.open, (std::vector<std::uint8_t>{0x02, 0x00, 0x00, 0x00, 0x00, 0x02}));
+  // Room B's preset does not exist: the manifest is refused with its line before any unit is asked.
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(unit->Snapshot().codes.open.size(), 0u);
   EXPECT_EQ(other.Snapshot().codes.open.size(), 0u);
+  EXPECT_NE((r.out + r.err).find("第 3 行"), std::string::npos) << r.out << r.err;
   EXPECT_NE((r.out + r.err).find("没有预设值 Sony/VPL-H"), std::string::npos) << r.out << r.err;
   EXPECT_NE((r.out + r.err).find("Sony/VPL-HW"), std::string::npos);
+  Write(dir / "rooms.csv", "room,port,codes\nA," + unit->SlavePath() + ",preset:NEC/P474W\n");
+  EXPECT_EQ(Cli({"batch", (dir / "rooms.csv").string()}).status, 0);
+  EXPECT_EQ(unit->Snapshot().codes.open, (std::vector<std::uint8_t>{0x02, 0x00, 0x00, 0x00, 0x00, 0x02}));
 }
 
 TEST_F(CliPresetsTest, PresetBelongsToCodesAloneAndInsteadOfAFile) {

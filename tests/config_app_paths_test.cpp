@@ -110,5 +110,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"TheUsersOwnFileIsKept", false, Beside::ReadOnly, true, false}),
     CaseName{});
 
+// An installed program's folder is the installer's even where the user may write there (a per-user
+// install, or any folder under Wine): with the installer's file beside the program, Config.ini is the
+// user's own, starting from the installed one; without it, the same folder keeps Config.ini beside.
+struct InstalledCase {
+  const char* name;
+  bool installed;
+  bool configBeside;
+  bool expectBeside;
+};
+
+class InstalledProgramTest : public FolderTest, public ::testing::WithParamInterface<InstalledCase> {};
+
+TEST_P(InstalledProgramTest, KeepsConfigIniInTheUsersFolder) {
+  const InstalledCase& c = GetParam();
+  const std::string exeDir = Path("program/");
+  const std::string userDir = Path("home/ccu-config/");
+  std::filesystem::create_directories(platform::PathFromUtf8(exeDir));
+  if (c.installed) WriteFileBytes(exeDir + kInstalledMark, "installed\r\n");
+  if (c.configBeside) WriteFileBytes(exeDir + "Config.ini", kInstalled);
+  const std::vector<std::string> before = Entries(exeDir);
+
+  const ConfigIniLocation where = ChooseConfigIni(exeDir, userDir);
+  EXPECT_EQ(where.besideExecutable, c.expectBeside);
+  EXPECT_EQ(where.path, (c.expectBeside ? exeDir : userDir) + "Config.ini");
+  EXPECT_EQ(InstalledByPackage(exeDir), c.installed);
+  EXPECT_EQ(Entries(exeDir), before);
+  if (c.expectBeside) return;
+  if (c.configBeside) {
+    EXPECT_EQ(ReadFileBytes(userDir + "Config.ini"), kInstalled);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(platform::PathFromUtf8(userDir + "Config.ini")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstalledProgramTest,
+                         ::testing::Values(InstalledCase{"Installed", true, false, false},
+                                           InstalledCase{"InstalledWithItsOwnConfigIni", true, true, false},
+                                           InstalledCase{"Unpacked", false, false, true},
+                                           InstalledCase{"UnpackedWithConfigIni", false, true, true}),
+                         CaseName{});
+
 }  // namespace
 }  // namespace ccu::test

@@ -7,6 +7,7 @@
 
 #include "config/config_ini.h"
 #include "config/ini_file.h"
+#include "config/platform/file_in_place.h"
 #include "config/platform/file_lock.h"
 #include "support/config_support.h"
 
@@ -93,7 +94,8 @@ TEST_F(FileLockTest, OnTheFileItselfOneHolderAtATimeAndTheFileStaysUsable) {
   FileLock first, second;
   ASSERT_EQ(first.AcquireOnFile(config, milliseconds(0)), FileLock::Result::Held);
   EXPECT_EQ(second.AcquireOnFile(config, milliseconds(100)), FileLock::Result::Busy);
-  IniFile(config).WriteString("Opt", "Caption", "y");  // under the lock, as a save is
+  // Under the lock, as an in-place save is (the only kind this lock is held for).
+  ASSERT_TRUE(platform::RewriteInPlace(config, "[Opt]\r\nCaption=y\r\n", "\n"));
   EXPECT_EQ(IniFile(config).ReadString("Opt", "Caption", "?"), "y");
   first.Release();
   EXPECT_EQ(second.AcquireOnFile(config, milliseconds(0)), FileLock::Result::Held);

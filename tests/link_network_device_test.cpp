@@ -254,6 +254,16 @@ TEST_F(NetworkDeviceTest, BadNetworkNameFailsWithoutTouchingALocalPort) {
 // Whatever they do, the open keeps its deadline, a tick's poll returns at once, the event loop
 // runs, memory stays bounded, and a close is obeyed at once.
 
+// Under AddressSanitizer freed memory waits in a quarantine of 256 MB before it is reused, so the
+// resident memory grows by up to that much however bounded the device is. The bound there is that
+// quarantine and some more: still far below what answers piling up without a bound reach in the 3 s
+// of an open (some 600 MB a second).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryBoundKb = 512 * 1024;
+#else
+constexpr long kMemoryBoundKb = 32 * 1024;
+#endif
+
 // The process's resident memory now, in KB.
 long ResidentKb() {
   std::ifstream status("/proc/self/status");
@@ -382,7 +392,7 @@ TEST_P(NetworkFlood, DeadlinesHoldTheLoopRunsAndMemoryStaysBounded) {
   std::printf("[ flood    ] %s: open %lld ms, %llu bytes sent by the server, memory grew %ld KB\n", c.name,
               static_cast<long long>(openMs), static_cast<unsigned long long>(sent.load()), grownKb);
   EXPECT_GT(sent.load(), 100000u) << "the server's flood did not flow";
-  EXPECT_LT(grownKb, 32 * 1024);
+  EXPECT_LT(grownKb, kMemoryBoundKb);
   quit = true;
   // The client's answers sit unread at the server: a request repeated without end got one answer.
   if (c.pattern == Bytes{kIac, kDo, kOptEcho}) {
@@ -429,11 +439,13 @@ TEST_F(NetworkDeviceTest, AServerThatDoesNotReadEndsTheConnectionWithThatReason)
     }
     quit = true;
     EXPECT_EQ(waiting, -1) << "the connection stayed up for 20 s";
-    EXPECT_EQ(device.LastFailure().kind, PortFailureKind::Dropped);
+    // Over the bound in bytes, or nothing taken within the time-out: either is the server not reading.
+    const PortFailureKind kind = device.LastFailure().kind;
+    EXPECT_TRUE(kind == PortFailureKind::Dropped || kind == PortFailureKind::TimedOut) << PortFailureKindId(kind);
     EXPECT_NE(device.LastFailure().systemText.find("does not read"), std::string::npos)
         << device.LastFailure().systemText;
     EXPECT_NE(device.LastFailure().where.find("127.0.0.1:"), std::string::npos) << device.LastFailure().where;
-    EXPECT_LT(ResidentKb() - rssBefore, 32 * 1024);
+    EXPECT_LT(ResidentKb() - rssBefore, kMemoryBoundKb);
     std::printf("[ no read  ] %s: ended after %lld ms: %s\n", answers ? "answers" : "requests",
                 static_cast<long long>(took.elapsed()), device.LastFailure().systemText.c_str());
     port.OpenClose("");

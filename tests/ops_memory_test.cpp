@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "config/file_names.h"
 #include "support/ops_fixture.h"
 
 namespace ccu::test {
@@ -276,7 +277,7 @@ TEST_F(DownloadTest, AConfigIniTooLargeToReadIsNamedNotTakenForNoData) {
   OpenPort();
   session.StartMemoryDownload();
   EXPECT_EQ(sink.shown, (std::vector<Notice>{PlatformError(
-                            "cannot read " + configPath + ": 17825792 bytes, more than the 16 MB a file of this tool can have")}));
+                            "cannot read " + ShownPath(configPath) + ": 17825792 bytes, more than the 16 MB a file of this tool can have")}));
   EXPECT_EQ(Sent(), 0u);
   EXPECT_FALSE(queue.Busy);
 }
@@ -475,7 +476,7 @@ TEST_P(StoppedAtChunk, TheOutcomeNamesTheChunk) {
     std::vector<Outcome> seen;
     void OnOutcome(const Outcome& o) override { seen.push_back(o); }
   } outcomes;
-  session.SetObserver(&outcomes);
+  session.AddObserver(&outcomes);
   StoreImage(0);
   OpenPort();
   if (c.download) {
@@ -493,7 +494,7 @@ TEST_P(StoppedAtChunk, TheOutcomeNamesTheChunk) {
   ASSERT_EQ(outcomes.seen.size(), 1u);
   EXPECT_EQ(outcomes.seen[0].kind, c.kind);
   EXPECT_EQ(outcomes.seen[0].chunk, c.chunk);
-  session.SetObserver(nullptr);
+  session.RemoveObserver(&outcomes);
 }
 
 Bytes BadSum(int index) {

@@ -5,6 +5,7 @@
 
 #include "config/backup_store.h"
 #include "config/config_ini.h"
+#include "config/file_names.h"
 #include "ops/memory_map.h"
 #include "sim/sim_unit.h"
 #include "support/memory_images.h"
@@ -283,8 +284,10 @@ TEST_F(UnitTest, AReadThatConfigIniRefusesIsKeptInItsBackupAndTheBoxNamesIt) {
   EXPECT_TRUE(ImageIn(kept[0].path).chunks == ChunksOf(memory));
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_TRUE(sink.shown[0].platformError);
-  EXPECT_NE(sink.shown[0].text.find("Unable to write to " + configPath), std::string::npos) << sink.shown[0].text;
-  EXPECT_NE(sink.shown[0].text.find("读取的数据已保存在备份文件中：" + kept[0].path), std::string::npos)
+  // Paths as boxes show them: with backslashes on Windows.
+  EXPECT_NE(sink.shown[0].text.find("Unable to write to " + ShownPath(configPath)), std::string::npos)
+      << sink.shown[0].text;
+  EXPECT_NE(sink.shown[0].text.find("读取的数据已保存在备份文件中：" + ShownPath(kept[0].path)), std::string::npos)
       << sink.shown[0].text;
 }
 

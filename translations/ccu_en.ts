@@ -120,6 +120,10 @@
         <translation>(the user&apos;s configuration folder: the program&apos;s folder cannot be written)</translation>
     </message>
     <message>
+        <source>（用户配置文件夹：程序由安装包安装）</source>
+        <translation>(the user&apos;s configuration folder: the program was installed from the package)</translation>
+    </message>
+    <message>
         <source>教室中控设置工具，经 RS-232 串口（38400 8N1）设置中控。</source>
         <translation>Sets up a classroom central-control unit over RS-232 (38400 8N1).</translation>
     </message>

@@ -120,6 +120,10 @@
         <translation>（用户配置文件夹：程序所在文件夹不可写）</translation>
     </message>
     <message>
+        <source>（用户配置文件夹：程序由安装包安装）</source>
+        <translation>（用户配置文件夹：程序由安装包安装）</translation>
+    </message>
+    <message>
         <source>教室中控设置工具，经 RS-232 串口（38400 8N1）设置中控。</source>
         <translation>教室中控设置工具，经 RS-232 串口（38400 8N1）设置中控。</translation>
     </message>

@@ -34,6 +34,16 @@ class Handle {
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return path;
+  full.resize(got);
+  return full;
+}
+
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
@@ -140,7 +150,17 @@ bool MoveIntoPlace(const std::string& replacement, const std::string& target, bo
       if (!SetFileAttributesW(from.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted)) return false;
     }
   }
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  // A file that another handle holds open (with delete sharing, as a lock on the file itself does)
+  // cannot be renamed over; ReplaceFileW puts the new content under the open handles. It is only
+  // the way out here because it is not one step everywhere: a kill in between leaves the whole
+  // temporary file, which the next read makes the file. Wine's takes absolute paths only.
+  const DWORD error = GetLastError();
+  if (old == INVALID_FILE_ATTRIBUTES || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+    return false;
+  }
+  return ReplaceFileW(FullPath(to).c_str(), FullPath(from).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                      nullptr) != 0;
 }
 
 MoveOutcome MoveToFreeName(const std::string& from, const std::string& to) {

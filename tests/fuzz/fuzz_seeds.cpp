@@ -1,13 +1,13 @@
 // Writes the seed inputs of the harnesses: fuzz_seeds DIR makes DIR/receiver, DIR/code_text,
-// DIR/ini_file, DIR/stored_image, DIR/telnet, DIR/network_stream, DIR/port_name and
-// DIR/backup_label. The seeds are
+// DIR/ini_file, DIR/stored_image, DIR/telnet, DIR/network_stream, DIR/port_name,
+// DIR/backup_label and DIR/manifest. The seeds are
 // the cases worth starting from: every reply of the protocol, the length edges of the receive
 // buffer (L = 0, 996, 997, 998, 0xFFFF), start bytes 0x75 and 0x7E inside payloads, truncated and
 // mutated frames, floods; code texts from the grammar's edges; INI files with every line end, BOM,
 // GBK, UTF-8, NUL bytes, duplicates; stored images whole, short, lower case, broken; a server's
 // Telnet greeting, acknowledgements and notifications around replies full of 0xFF; port names of
 // every spelling; labels with what no file name may hold; scripts of a server and the tool's calls
-// for the network byte path.
+// for the network byte path; batch manifests of every shape.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -363,6 +363,23 @@ void NetworkStreamSeeds() {
   }
 }
 
+// Manifests: every column in another order, quotes with commas, doubled quotes and line breaks,
+// CRLF, a BOM, blank lines, options by name and caption, each of the refusals.
+void ManifestSeeds() {
+  const std::string good =
+      "room,port,backup,codes,options,download\n"
+      "A101,/dev/ttyUSB0,backups,sets/a.ini,CheckBoxBuzzer=1 CloseSysDlyTime=3,images/a.ini\n"
+      "\"B 2, north\",socket://10.0.0.5:4001,,,\"开启蜂鸣器=0\t投影机关机延时=9\",\n";
+  Write("manifest", "good", good);
+  Write("manifest", "crlf-bom", "\xEF\xBB\xBFport,room\r\nCOM3,1\r\n\r\nCOM4,\"say \"\"x\"\"\"\r\n");
+  Write("manifest", "multiline", "room,port,options\n\"a\nb\",p,\"CheckBox1=1\nCheckBox2=0\"\n");
+  Write("manifest", "open-quote", "room,port\n\"1,a\n");
+  Write("manifest", "twice", "room,port\n1,a\n1,a\n2,\n");
+  Write("manifest", "bad-options", "room,port,options\n1,a,CheckBoxBuzer=1 CheckBox1=7 =1 x\n");
+  Write("manifest", "header-only", "room,port,room\n");
+  Write("manifest", "cells", "room,port\n1,a,b,c\n");
+}
+
 }  // namespace
 
 // Port names of every spelling: local, under /dev, Windows, both network prefixes, IPv6, bad ports,
@@ -400,5 +417,6 @@ int main(int argc, char** argv) {
   PortNameSeeds();
   BackupLabelSeeds();
   NetworkStreamSeeds();
+  ManifestSeeds();
   return 0;
 }

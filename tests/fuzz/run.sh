@@ -13,8 +13,8 @@ cd "$(dirname "$0")/../.."
 
 seconds="${1:-20}"
 build="${CCU_FUZZ_BUILD_DIR:-build-fuzz}"
-harnesses=(receiver code_text ini_file stored_image telnet network_stream port_name backup_label)
-declare -A max_len=([receiver]=8192 [code_text]=2048 [ini_file]=66000 [stored_image]=66000 [telnet]=4096 [network_stream]=65536 [port_name]=512 [backup_label]=512)
+harnesses=(receiver code_text ini_file stored_image telnet network_stream port_name backup_label manifest)
+declare -A max_len=([receiver]=8192 [code_text]=2048 [ini_file]=66000 [stored_image]=66000 [telnet]=4096 [network_stream]=65536 [port_name]=512 [backup_label]=512 [manifest]=8192)
 
 echo "fuzz: building into $build"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -50,6 +50,8 @@ def source_texts(path):
         code = f.read()
     # Comments say nothing to the user.
     code = re.sub(r"//[^\n]*", "", code)
+    # Nor do the names of the headers a file includes.
+    code = re.sub(r"^\s*#\s*include[^\n]*", "", code, flags=re.M)
     texts = []
     for literal in LITERAL.findall(code):
         text = literal.replace("\\n", "\n").replace('\\"', '"').replace("\\\\", "\\")

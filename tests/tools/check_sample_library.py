@@ -361,17 +361,17 @@ def check_file(where, path, link, codes, row, source_index):
         if key not in values:
             fail(where, f"{key} is missing (the dialog would show 0)")
             continue
-        spec = codes[key]
+        rule = codes[key]
         cell = row["cells"][COLUMNS[key]]
-        if isinstance(spec, Empty):
-            if spec.reason not in row["text"]:
-                fail(where, f"{key}: the row does not say {spec.reason!r}")
+        if isinstance(rule, Empty):
+            if rule.reason not in row["text"]:
+                fail(where, f"{key}: the row does not say {rule.reason!r}")
             if values[key] != "":
-                fail(where, f"{key}={values[key]} but the row does not give it ({spec.reason})")
+                fail(where, f"{key}={values[key]} but the row does not give it ({rule.reason})")
             elif not any(re.search(rf"\b{key}\b.*\bempty\b", c) for c in comments):
                 fail(where, f"no comment says why {key} is empty")
             continue
-        want = expected_code(f"{where} {key}", row["text"], cell, spec)
+        want = expected_code(f"{where} {key}", row["text"], cell, rule)
         if want is None:
             continue
         if not CANONICAL.fullmatch(values[key]):
