@@ -24,9 +24,13 @@ QString Caption(const QLabel* label) {
 // Where w stands in its window.
 QRect InWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
 
-// The nearest label left of the control on its row, else the nearest one above it; labels in
-// another panel count too (a caption may stand in a group box beside its control).
+// The label made the control's buddy; else the nearest label left of the control on its row, else
+// the nearest one above it; labels in another panel count too (a caption may stand in a group box
+// beside its control).
 QLabel* LabelOf(const QWidget* control) {
+  for (QLabel* label : control->window()->findChildren<QLabel*>()) {
+    if (label->buddy() == control && !Caption(label).isEmpty()) return label;
+  }
   const QRect at = InWindow(control);
   QLabel* best = nullptr;
   int bestDistance = INT_MAX;

@@ -34,10 +34,15 @@
 
 namespace {
 
-// The standard error box; not shown when nobody is there to close it.
-void ShowStartupError(const std::string& text, bool interactive) {
-  std::fprintf(stderr, "ccu-config: %s\n", text.c_str());
-  if (interactive) QMessageBox::critical(nullptr, ccu::kErrorBoxTitle, QString::fromStdString(text));
+// The standard error box, with the cause below where it is known; not shown when nobody is there
+// to close it.
+void ShowStartupError(const ccu::Notice& notice, bool interactive) {
+  std::fprintf(stderr, "ccu-config: %s\n", notice.text.c_str());
+  if (!notice.detail.empty()) std::fprintf(stderr, "%s\n", notice.detail.c_str());
+  if (!interactive) return;
+  QMessageBox box(QMessageBox::Critical, ccu::kErrorBoxTitle, QString::fromStdString(notice.text), QMessageBox::Ok);
+  if (!notice.detail.empty()) box.setInformativeText(QString::fromStdString(notice.detail));
+  box.exec();
 }
 
 void NameTheApplication() {
@@ -142,10 +147,10 @@ int main(int argc, char** argv) {
     projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get(), configPath);
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
-    ShowStartupError(ccu::ExceptionNotice(&e).text, interactive);
+    ShowStartupError(ccu::ExceptionNotice(&e), interactive);
     return 1;
   } catch (...) {
-    ShowStartupError(ccu::ExceptionNotice(nullptr).text, interactive);
+    ShowStartupError(ccu::ExceptionNotice(nullptr), interactive);
     return 1;
   }
   if (!simPort.empty()) form1->AddSimulatedPort(simPort);

@@ -107,6 +107,9 @@ class QtPresetNamePrompt final : public PresetNamePrompt {
     auto* modelEdit = new QLineEdit(model, &box);
     modelEdit->setObjectName(QStringLiteral("EditPresetModel"));
     form->addRow(new QLabel(TProjecterSet::tr("主窗口现在的代码和连接存为你自己的预设值：")));
+    // A screen reader names a box by its current text; what it is for comes from its caption.
+    makerBox->setAccessibleName(TProjecterSet::tr("厂家"));
+    makerBox->lineEdit()->setAccessibleName(makerBox->accessibleName());
     form->addRow(TProjecterSet::tr("厂家"), makerBox);
     form->addRow(TProjecterSet::tr("型号"), modelEdit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);

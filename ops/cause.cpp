@@ -594,9 +594,38 @@ std::optional<Cause> CauseOf(const Outcome& outcome, NoticeLanguage language) {
   return CauseOf(outcome, language, FactsOfThisHost(outcome));
 }
 
+namespace {
+
+// Han, kana, hangul and the full-width forms: the system's words of a Chinese (or Japanese,
+// Korean) system, which an English box leaves out.
+bool HasCjk(std::string_view utf8) {
+  for (std::size_t i = 0; i + 2 < utf8.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if ((lead & 0xF0) != 0xE0) continue;
+    const char32_t cp = (char32_t(lead & 0x0F) << 12) | (char32_t(static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
+                        char32_t(static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
+    if ((cp >= 0x2E80 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::string& ShownSystemText(const std::string& systemText, NoticeLanguage language) {
+  static const std::string none;
+  return language == NoticeLanguage::English && HasCjk(systemText) ? none : systemText;
+}
+
+namespace {
+const std::string& ShownSystemText(const Cause& cause, NoticeLanguage language) {
+  return ShownSystemText(cause.systemText, language);
+}
+}  // namespace
+
 std::string ReasonLine(const Cause& cause, NoticeLanguage language) {
-  if (cause.systemText.empty()) return cause.reason;
-  return Words(T::SystemWords, language, {.reason = cause.reason, .system = cause.systemText});
+  const std::string& system = ShownSystemText(cause, language);
+  if (system.empty()) return cause.reason;
+  return Words(T::SystemWords, language, {.reason = cause.reason, .system = system});
 }
 
 std::string CauseDetail(const Cause& cause, NoticeLanguage language) {
@@ -609,7 +638,7 @@ std::string CauseDetail(const Cause& cause, NoticeLanguage language) {
   if (!cause.port.empty()) add(Words(T::PortLine, language, {.port = cause.port}));
   if (!cause.file.empty()) add(Words(T::FileLine, language, {.file = cause.file}));
   // A hint that opens with the reason says it already ("中控没有应答：检查…").
-  if (!cause.systemText.empty() || !OpensWith(cause.hint, cause.reason)) {
+  if (!ShownSystemText(cause, language).empty() || !OpensWith(cause.hint, cause.reason)) {
     add(Words(T::ReasonLine, language, {.reason = ReasonLine(cause, language)}));
   }
   add(cause.hint);

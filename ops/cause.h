@@ -42,6 +42,9 @@ struct Cause {
 std::optional<Cause> CauseOf(const Outcome& outcome, NoticeLanguage language, const HostFacts& host);
 std::optional<Cause> CauseOf(const Outcome& outcome, NoticeLanguage language);
 
+// The system's words as a box in language shows them: the system speaks its own language, and an
+// English box leaves out Chinese words (the kind's words say it already); empty then.
+const std::string& ShownSystemText(const std::string& systemText, NoticeLanguage language);
 // "找不到（No such file or directory）", "not found (No such file or directory)": the kind's words,
 // then the system's in brackets where it gave some.
 std::string ReasonLine(const Cause& cause, NoticeLanguage language);

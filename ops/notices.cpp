@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/file_names.h"
+#include "config/ini_file.h"
 #include "config/platform/file_replace.h"
 #include "ops/cause.h"
 #include "ops/notice_details.h"
@@ -273,7 +274,8 @@ std::string FileFailureText(const FileFailure& failure) {
     return "Unable to write to " + path;
   }
   std::string reason =
-      failure.kind == FileFailureKind::TooLarge ? platform::TooLargeReason(failure.size) : failure.systemText;
+      failure.kind == FileFailureKind::TooLarge ? platform::TooLargeReason(failure.size)
+                                                : ShownSystemText(failure.systemText, g_language);
   if (reason.empty()) reason = FileFailureWords(failure.kind, NoticeLanguage::English);
   return "cannot read " + path + ": " + reason;
 }
@@ -290,6 +292,8 @@ std::optional<Notice> FileFailureNotice(const std::optional<FileFailure>& failur
 }
 
 Notice ExceptionNotice(const std::exception* e) {
+  // The failed write's box says which file, why and what to do, as an outcome's does.
+  if (const auto* write = dynamic_cast<const IniWriteError*>(e)) return FileFailureNotice(write->failure());
   const bool english = g_language == NoticeLanguage::English;
   return PlatformError(e ? ExceptionText(*e, english) : InternalErrorText(english));
 }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -386,7 +387,37 @@ TEST_F(LanguageTest, EveryFocusableControlHasANameInTheLanguageShown) {
       auto* open = rig.Find<QLineEdit>("OpenEdit");
       EXPECT_EQ(QAccessible::queryAccessibleInterface(open)->text(QAccessible::Name),
                 rig.Find<QLabel>("Label4")->text().simplified());
+      // A caption on the same row in the panel beside does not win over the control's own
+      // caption above it.
+      for (auto [control, label] : {std::pair{"EditPrjSearch", "LabelPrjSearch"},
+                                    std::pair{"TextPrjSource", "LabelPrjSourceCaption"}}) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(rig.Find<QWidget>(control))->text(QAccessible::Name).toStdString(),
+                  rig.Find<QLabel>(label)->text().simplified().toStdString())
+            << control;
+      }
       for (QWidget* w : windows) w->hide();
+    });
+  }
+}
+
+// The name prompt of "存为预设值" is made when asked for, so the walk above never meets it.
+TEST_F(LanguageTest, TheSaveAsPresetPromptNamesItsControls) {
+  for (Language language : {Language::Chinese, Language::English}) {
+    SCOPED_TRACE(Name(language));
+    Run(language, "", [&](Rig& rig) {
+      for (const char* edit : {"OpenEdit", "CloseEdit", "VideoEdit", "RgbEdit"}) rig.Find<QLineEdit>(edit)->setText("7E 01");
+      QStringList faults;
+      bool asked = false;
+      QTimer::singleShot(0, [&] {
+        if (QWidget* prompt = QApplication::activeModalWidget()) {
+          asked = true;
+          CollectUnnamed(QAccessible::queryAccessibleInterface(prompt), language, "prompt", faults);
+          prompt->close();
+        }
+      });
+      rig.presets->ButtonPrjSaveAsClick();
+      EXPECT_TRUE(asked);
+      EXPECT_EQ(faults.join("\n").toStdString(), "");
     });
   }
 }

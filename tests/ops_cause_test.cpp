@@ -270,6 +270,23 @@ TEST(Cause, ALostLineIsWhyTheUnitWentSilent) {
   EXPECT_NE(cause->hint.find("device server"), std::string::npos) << cause->hint;
 }
 
+// The system speaks the system's language; an English box leaves out its words where they are
+// Chinese (the kind's own words say it), a Chinese one keeps English words in brackets.
+TEST(Cause, TheSystemsWordsInAnotherScriptStayOutOfAnEnglishBox) {
+  Outcome o = SilentUnit();
+  o.kind = OutcomeKind::PortOpenFailed;
+  o.port = "/dev/ttyUSB9";
+  o.portFailure = {PortFailureKind::NotFound, 2, "没有那个文件或目录", "/dev/ttyUSB9"};
+  const auto en = CauseOf(o, kEn, HostFacts{});
+  ASSERT_TRUE(en.has_value());
+  EXPECT_EQ(ReasonLine(*en, kEn), en->reason);
+  EXPECT_EQ(CauseDetail(*en, kEn).find("没有"), std::string::npos) << CauseDetail(*en, kEn);
+  o.portFailure.systemText = "No such file or directory";
+  const auto zh = CauseOf(o, kZh, HostFacts{});
+  ASSERT_TRUE(zh.has_value());
+  EXPECT_EQ(ReasonLine(*zh, kZh), zh->reason + "（No such file or directory）");
+}
+
 std::set<std::string> Placeholders(const std::string& text) {
   std::set<std::string> found;
   const std::regex brace("\\{[a-z]+\\}");

@@ -1,6 +1,7 @@
 // The notice table: what each outcome is told in, and the English column held to the source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -115,6 +116,33 @@ TEST(ExceptionWordsInEnglish, SayTheSameInTheOtherLanguage) {
   EXPECT_EQ(ExceptionText(std::bad_alloc(), true), kOutOfMemoryTextEn);
   EXPECT_EQ(ExceptionText(std::bad_function_call(), true), kInternalErrorTextEn);
   EXPECT_EQ(ExceptionText(IniWriteError("/x/Config.ini"), true), "Unable to write to /x/Config.ini");
+}
+
+// A write of Config.ini that fails outside an outcome (the start-up's caption, a guarded command)
+// keeps the platform's text and says below it which file, why and what to do.
+TEST(ExceptionNotice, AFailedWriteNamesTheFileTheReasonAndAHint) {
+  const FileFailure failure{.kind = FileFailureKind::PermissionDenied, .access = FileAccess::Write,
+                            .path = "/x/Config.ini", .systemCode = 13, .systemText = "Permission denied"};
+  const IniWriteError error(failure);
+  const Notice notice = ExceptionNotice(&error);
+  EXPECT_EQ(notice.text, "Unable to write to /x/Config.ini");
+  EXPECT_NE(notice.detail.find("/x/Config.ini"), std::string::npos) << notice.detail;
+  EXPECT_NE(notice.detail.find("Permission denied"), std::string::npos) << notice.detail;
+  EXPECT_GE(std::count(notice.detail.begin(), notice.detail.end(), '\n'), 2) << notice.detail;
+}
+
+// A file the system could not read, on a Chinese system: the English box says it in English.
+TEST(FileFailureNotice, InEnglishCarriesNoChineseSystemWords) {
+  const FileFailure failure{.kind = FileFailureKind::Other, .access = FileAccess::Read, .path = "/x/codes.ini",
+                            .systemCode = 5, .systemText = "输入/输出错误"};
+  SetNoticeLanguage(NoticeLanguage::English);
+  const Notice en = FileFailureNotice(failure);
+  SetNoticeLanguage(NoticeLanguage::Chinese);
+  const Notice zh = FileFailureNotice(failure);
+  EXPECT_EQ(en.text.find("输入"), std::string::npos) << en.text;
+  EXPECT_EQ(en.detail.find("输入"), std::string::npos) << en.detail;
+  EXPECT_NE(en.text.find("/x/codes.ini"), std::string::npos) << en.text;
+  EXPECT_NE(zh.detail.find("输入/输出错误"), std::string::npos) << zh.detail;
 }
 
 INSTANTIATE_TEST_SUITE_P(
