@@ -201,6 +201,7 @@ TForm1::~TForm1() {
 
 void TForm1::SetDialogs(TForm2* form2, TProjecterSet* projecterSet) {
   form2_ = form2;
+  if (form2) form2->SetNoticeSink(sink_);
   projecterSet_ = projecterSet;
   for (QWidget* dialog : {static_cast<QWidget*>(form2), static_cast<QWidget*>(projecterSet)}) {
     if (dialog) NameControlsByTheirLabels(dialog);
@@ -222,7 +223,14 @@ TMemoryWindow& TForm1::MemoryWindow() {
 
 TrafficMonitor& TForm1::MonitorWindow() {
   if (!trafficMonitor_) {
-    trafficMonitor_ = new TrafficMonitor([this](ccu::SessionObserver* log) { session_.SetObserver(log); }, this);
+    trafficMonitor_ = new TrafficMonitor(
+        [this](ccu::SessionObserver* log) {
+          // The monitor's one log among the session's watchers; nullptr takes it off.
+          session_.RemoveObserver(monitorLog_);
+          monitorLog_ = log;
+          session_.AddObserver(log);
+        },
+        this);
   }
   return *trafficMonitor_;
 }

@@ -169,6 +169,7 @@ class TForm1 : public QWidget, public PresetTarget {
   TAboutBox* aboutBox_ = nullptr;
   std::unique_ptr<QtNoticeSink> qtSink_;
   ccu::NoticeSink* sink_ = nullptr;
+  ccu::SessionObserver* monitorLog_ = nullptr;  // the traffic monitor's, while it records
   std::unique_ptr<QtTickTimer> timer1Gate_;  // the session runs Timer1 through it
   QtFileChooser qtChooser_;
   FileChooser* chooser_ = nullptr;

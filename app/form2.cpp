@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/cjk_fonts.h"
+#include "ops/notices.h"
 #include "app/text_fit.h"
 #include "ui_form2.h"
 
@@ -93,17 +94,26 @@ ccu::OptionsState TForm2::State() const {
   return s;
 }
 
+void TForm2::SetNoticeSink(ccu::NoticeSink* sink) { sink_ = sink ? sink : &ownSink_; }
+
+void TForm2::Guarded(const std::function<void()>& command) { ccu::RunGuarded(*sink_, command); }
+
 void TForm2::Button4Click() {
-  if (session_) session_->ReadOptions();
+  Guarded([this] {
+    if (session_) session_->ReadOptions();
+  });
 }
 
 void TForm2::Button1Click() {
-  if (!session_) return;
-  // The dialog opens with every box unchecked, or with another unit's values after the port was
-  // opened anew: written unasked, they would replace all fifteen of this unit's options. A closed
-  // port sends nothing, so there is nothing to ask.
-  if (session_->IsOpen() && !ShowsTheUnitsValues() && !confirmer_->Confirm(tr(kNotReadTitle).toStdString(), tr(kNotReadText).toStdString())) {
-    return;
-  }
-  session_->WriteOptions(State());
+  Guarded([this] {
+    if (!session_) return;
+    // The dialog opens with every box unchecked, or with another unit's values after the port was
+    // opened anew: written unasked, they would replace all fifteen of this unit's options. A closed
+    // port sends nothing, so there is nothing to ask.
+    if (session_->IsOpen() && !ShowsTheUnitsValues() &&
+        !confirmer_->Confirm(tr(kNotReadTitle).toStdString(), tr(kNotReadText).toStdString())) {
+      return;
+    }
+    session_->WriteOptions(State());
+  });
 }

@@ -269,7 +269,7 @@ void TickFullPollMonitorOpen(benchmark::State& state, Mix mix) {
   const Poll poll = MakePoll(mix);
   rig.device.block = poll.bytes;
   rig.port.OpenClose("bench");
-  rig.session.SetObserver(&log);
+  rig.session.AddObserver(&log);
   while (log.Added() < 2 * TrafficLog::kMaxRows) {
     rig.device.armed = true;
     rig.session.Tick();
@@ -291,7 +291,7 @@ void IdleTickMonitorOpen(benchmark::State& state) {
   Rig rig;
   TrafficLog log([] { return std::int64_t{0}; });
   rig.port.OpenClose("bench");
-  rig.session.SetObserver(&log);
+  rig.session.AddObserver(&log);
   const Counts before = Now();
   for (auto _ : state) rig.session.Tick();
   SetAllocationCounters(state, before);

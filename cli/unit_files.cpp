@@ -104,9 +104,7 @@ std::variant<ImageInput, FileProblem> ReadImageFile(const std::string& file, Ope
   if (unread.Failed()) return FromConfig(unread);
   ImageInput input{CheckStoredImage(values), std::nullopt};
   if (input.image.badIndex >= 0) {
-    Outcome refused;
-    refused.op = op;
-    refused.kind = input.image.badIndex == 0 ? OutcomeKind::NoImage : OutcomeKind::BadImage;
+    Outcome refused = ImageRefused(op, input.image.badIndex);
     refused.path = file;
     input.refused = refused;
   }

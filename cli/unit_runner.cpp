@@ -113,7 +113,7 @@ struct Input {
 struct UnitRun::Parts {
   Parts(std::FILE* err, bool drawBar) : bar(err, drawBar), gauge(bar) {}
   ~Parts() {
-    if (session) session->SetObserver(nullptr);
+    if (session) session->RemoveObserver(&hearing);
     session.reset();
   }
   QObject context;  // of the queued calls that end a step
@@ -252,7 +252,7 @@ bool UnitRun::Open() {
   }
   // Without a Config.ini: a read's image is only in its outcome, and a download's image is handed in.
   p.session.emplace(*p.device, std::nullopt, nullptr, &p.gauge);
-  p.session->SetObserver(&p.hearing);
+  p.session->AddObserver(&p.hearing);
   p.session->SetVerifyAfterDownload(plan_.verify);
   // A network port's open runs the event loop while it waits for the far end: the ticks that
   // come meanwhile leave this unit alone.

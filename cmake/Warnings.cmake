@@ -35,3 +35,23 @@ function(ccu_public_folder target folder)
     target_include_directories(${target} PUBLIC "${root}")
   endif()
 endfunction()
+
+# As ccu_public_folder, for a library that shares its folder with another: only the headers listed
+# (relative to the folder, "qt/port_device.h") are exported, each through a link of its own. The
+# dialogs so reach no main-window header, and the core no Qt backend.
+function(ccu_public_headers target folder)
+  set(root "${CMAKE_BINARY_DIR}/include/${target}")
+  # A build folder made when the whole folder was exported holds a link to all of it.
+  if(IS_SYMLINK "${root}/${folder}")
+    file(REMOVE "${root}/${folder}")
+  endif()
+  foreach(header IN LISTS ARGN)
+    set(link "${root}/${folder}/${header}")
+    if(NOT EXISTS "${link}")
+      get_filename_component(dir "${link}" DIRECTORY)
+      file(MAKE_DIRECTORY "${dir}")
+      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}/${header}" "${link}" SYMBOLIC COPY_ON_ERROR)
+    endif()
+  endforeach()
+  target_include_directories(${target} PUBLIC "${root}")
+endfunction()

@@ -93,7 +93,7 @@ std::optional<std::string> ImageFileBytes(const std::vector<std::string>& mcuVal
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(mcuValues.size());
   for (std::size_t i = 0; i < mcuValues.size(); ++i) keyed.emplace_back(std::to_string(i), mcuValues[i]);
-  return IniFile::NewFileBytes("McuData", keyed);
+  return IniFile::NewFileBytes(kSectionMcuData, keyed);
 }
 
 // The image whole under a name of this process's own, made for this write alone; its path, or

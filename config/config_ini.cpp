@@ -145,21 +145,21 @@ std::optional<std::string> MainParityFromPreset(const std::string& presetParity)
 }
 
 CodeSet ReadInfoFromIniFile(const std::string& path, FileFailure* failure) {
-  CodeSet codes = ReadCodeSection(IniFile(path), "Option", "0", failure);
+  CodeSet codes = ReadCodeSection(IniFile(path), kSectionOption, "0", failure);
   codes.parity = ParityFromIniValue(codes.parity);
   return codes;
 }
 
 PresetFields ReadModelFile(const std::string& modelPath, FileFailure* failure) {
   // A vanished file or a folder reads as all defaults.
-  PresetFields f = AsPresetFields(ReadCodeSection(IniFile(modelPath), "Option", kUnknownPresetParity, failure));
+  PresetFields f = AsPresetFields(ReadCodeSection(IniFile(modelPath), kSectionOption, kUnknownPresetParity, failure));
   f.parity = PresetParityFromIniValue(f.parity);
   return f;
 }
 
 void ExportCodeSet(const std::string& target, const CodeSet& codes) {
   // A parity the box does not name has no digit; an old Parity key of the target then stays.
-  IniFile(target).WriteStrings("Option", CodeSectionValues(codes, ParityToIniDigit(codes.parity)));
+  IniFile(target).WriteStrings(kSectionOption, CodeSectionValues(codes, ParityToIniDigit(codes.parity)));
 }
 
 ConfigIni ConfigIni::Shared(std::string path) {
@@ -175,16 +175,16 @@ StartupSettings ConfigIni::LoadStartupSettings() const {
   {
     IniFile ini(path_);
     FileFailure unread;
-    settings.comName = ini.ReadStrings("COM", {"COM"}, "COM1", &unread).front();
+    settings.comName = ini.ReadStrings(kSectionCom, {"COM"}, "COM1", &unread).front();
     // Defaults in place of settings that are there would be saved over them by the next write. A
     // folder in its place refuses the caption write below.
     if (unread.Failed() && unread.kind != FileFailureKind::IsFolder) throw IniWriteError(unread);
-    settings.caption = ini.ReadString("Opt", "Caption", "0");
+    settings.caption = ini.ReadString(kSectionOpt, "Caption", "0");
     if (settings.caption == "0") {
       settings.caption = kDefaultCaption;
       const SaveLock lock(path_, lockSaves_);
       if (lock.Busy()) throw IniWriteError(Held(path_));
-      ini.WriteString("Opt", "Caption", kDefaultCaption);  // on a first start this creates the file
+      ini.WriteString(kSectionOpt, "Caption", kDefaultCaption);  // on a first start this creates the file
     }
   }
   settings.codes = ReadInfoFromIniFile(path_);
@@ -198,68 +198,68 @@ std::optional<FileFailure> ConfigIni::SaveInfoToIniFile(const std::string& comTe
     // One replacement of the file: either the keys are stored or none.
     IniFile ini(path_);
     try {
-      ini.WriteStrings("COM",
+      ini.WriteStrings(kSectionCom,
                        {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}, {"PreFile", preFile}});
     } catch (const IniWriteError&) {
       // No operation reads PreFile: a path the file's encoding cannot hold must not cost the other
       // three keys. It keeps its old value; a file that takes no write at all raises here again.
-      ini.WriteStrings("COM", {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}});
+      ini.WriteStrings(kSectionCom, {{"COM", comText}, {"BaudRate", baudText}, {"Parity", parityText}});
     }
   });
 }
 
 std::optional<FileFailure> ConfigIni::SaveCodeSet(const CodeSet& codes) const {
   // Config.ini keeps the box's text as it stands (see ParityRow).
-  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteStrings("Option", CodeSectionValues(codes, codes.parity)); });
+  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteStrings(kSectionOption, CodeSectionValues(codes, codes.parity)); });
 }
 
 std::vector<std::string> ConfigIni::ReadMcuData(std::size_t count, FileFailure* failure) const {
   std::vector<std::string> keys;
   keys.reserve(count);
   for (std::size_t i = 0; i < count; ++i) keys.push_back(std::to_string(i));
-  return IniFile(path_).ReadStrings("McuData", keys, "0", failure);
+  return IniFile(path_).ReadStrings(kSectionMcuData, keys, "0", failure);
 }
 
 std::optional<FileFailure> ConfigIni::SaveMcuData(const std::vector<std::string>& values) const {
   Values keyed;
   keyed.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) keyed.emplace_back(std::to_string(i), values[i]);
-  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteStrings("McuData", keyed); });
+  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteStrings(kSectionMcuData, keyed); });
 }
 
 bool ConfigIni::ReadVerifyAfterDownload() const {
-  return TrimBlanks(IniFile(path_).ReadString("Opt", "VerifyAfterDownload", "1")) != "0";
+  return TrimBlanks(IniFile(path_).ReadString(kSectionOpt, "VerifyAfterDownload", "1")) != "0";
 }
 
 std::optional<FileFailure> ConfigIni::SaveVerifyAfterDownload(bool on) const {
-  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "VerifyAfterDownload", on ? "1" : "0"); });
+  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteString(kSectionOpt, "VerifyAfterDownload", on ? "1" : "0"); });
 }
 
 LanguageChoice ConfigIni::ReadLanguage() const {
-  return ParseLanguageChoice(IniFile(path_).ReadString("Opt", "Language", "auto"));
+  return ParseLanguageChoice(IniFile(path_).ReadString(kSectionOpt, "Language", "auto"));
 }
 
 std::optional<FileFailure> ConfigIni::SaveLanguage(LanguageChoice choice) const {
-  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteString("Opt", "Language", LanguageChoiceValue(choice)); });
+  return FailureOf(path_, lockSaves_, [&] { IniFile(path_).WriteString(kSectionOpt, "Language", LanguageChoiceValue(choice)); });
 }
 
 std::string ConfigIni::BackupDir() const { return BackupDirFor(path_); }
 
 PresetFields ConfigIni::ReadSendToPrj() const {
   // Verbatim: without the key the parity field shows "0".
-  return AsPresetFields(ReadCodeSection(IniFile(path_), "SendToPrj", "0"));
+  return AsPresetFields(ReadCodeSection(IniFile(path_), kSectionSendToPrj, "0"));
 }
 
 // Positions are what "选择" writes; anything else (hand-edited, not a number, a series that is no
 // longer listed) restores nothing rather than a guess.
 StoredSelection ConfigIni::ReadStoredSelection(std::size_t seriesCount) const {
   const IniFile ini(path_);
-  const auto series = ToInt32(ini.ReadString("SelPrjType", "Series", "65535"));
+  const auto series = ToInt32(ini.ReadString(kSectionSelPrjType, "Series", "65535"));
   if (!series || *series < 0 || *series > kMaxStoredPosition ||
       static_cast<std::size_t>(*series) >= seriesCount) {
     return {};
   }
-  const auto model = ToInt32(ini.ReadString("SelPrjType", "Model", "65535"));
+  const auto model = ToInt32(ini.ReadString(kSectionSelPrjType, "Model", "65535"));
   if (!model || *model < 0 || *model > kMaxStoredPosition) return {};
   return {*series, *model};
 }
@@ -267,8 +267,8 @@ StoredSelection ConfigIni::ReadStoredSelection(std::size_t seriesCount) const {
 std::optional<FileFailure> ConfigIni::SavePresetChoice(const PresetFields& fields, int seriesPos, int modelPos) const {
   return FailureOf(path_, lockSaves_, [&] {
     IniFile ini(path_);
-    ini.WriteStrings("SendToPrj", CodeSectionValues(AsCodeSet(fields), fields.parity));
-    ini.WriteStrings("SelPrjType",
+    ini.WriteStrings(kSectionSendToPrj, CodeSectionValues(AsCodeSet(fields), fields.parity));
+    ini.WriteStrings(kSectionSelPrjType,
                      {{"Series", std::to_string(seriesPos)}, {"Model", std::to_string(modelPos)}});
   });
 }

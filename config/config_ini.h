@@ -70,6 +70,16 @@ std::optional<std::string> MainParityFromPreset(const std::string& presetParity)
 
 inline constexpr const char* kDefaultCaption = "中控";
 
+// The sections of the tool's INI files, and the code texts whose trailing spaces are part of them.
+inline constexpr const char* kSectionOpt = "Opt";  // the caption and the tool's own settings, not "Option"
+inline constexpr const char* kSectionCom = "COM";
+inline constexpr const char* kSectionOption = "Option";  // the code set
+inline constexpr const char* kSectionMcuData = "McuData";
+inline constexpr const char* kSectionSendToPrj = "SendToPrj";
+inline constexpr const char* kSectionSelPrjType = "SelPrjType";
+inline constexpr std::array<const char*, 2> kCodeSetSections{kSectionOption, kSectionSendToPrj};
+inline constexpr std::array<const char*, 4> kCodeTextKeys{"Open", "Close", "Video", "Rgb"};
+
 // Where a reader below is given failure: a file that is there but could not be read, is over the
 // size bound or is a folder reads as all defaults and *failure says why; otherwise its kind is None.
 

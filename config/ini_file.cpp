@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "config/config_ini.h"
 #include "config/file_names.h"
 #include "config/platform/file_in_place.h"
 #include "config/platform/file_replace.h"
@@ -140,11 +141,10 @@ bool NamesEqual(View<C> a, View<C> b) {
 // The code texts, whose trailing spaces are part of them.
 bool IsCodeText(std::string_view section, std::string_view key) {
   const std::string_view s = Trim(section), k = Trim(key);
-  if (!NamesEqual<char>(s, "Option") && !NamesEqual<char>(s, "SendToPrj")) return false;
-  for (const std::string_view code : {"Open", "Close", "Video", "Rgb"}) {
-    if (NamesEqual<char>(k, code)) return true;
-  }
-  return false;
+  const auto named = [](std::string_view name, const auto& names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return NamesEqual<char>(name, n); });
+  };
+  return named(s, kCodeSetSections) && named(k, kCodeTextKeys);
 }
 
 enum class LineKind { Other, Section, Key };

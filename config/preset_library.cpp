@@ -28,42 +28,6 @@ std::uint32_t AttributeWord(const fs::path& entry) { return platform::FileAttrib
 
 namespace {
 
-// UTF-8 to UTF-16 code units; a byte that starts no valid sequence stands for itself, so no two
-// different names compare as one for that reason.
-std::u16string ToUtf16(const std::string& s) {
-  std::u16string out;
-  out.reserve(s.size());
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = b(i);
-    char32_t cp = c;
-    std::size_t len = 1;
-    if (c >= 0xC2 && c <= 0xDF && i + 1 < s.size() && (b(i + 1) & 0xC0) == 0x80) {
-      cp = ((c & 0x1Fu) << 6) | (b(i + 1) & 0x3Fu);
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF && i + 2 < s.size() && (b(i + 1) & 0xC0) == 0x80 &&
-               (b(i + 2) & 0xC0) == 0x80) {
-      cp = ((c & 0x0Fu) << 12) | ((b(i + 1) & 0x3Fu) << 6) | (b(i + 2) & 0x3Fu);
-      len = 3;
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = c, len = 1;
-    } else if (c >= 0xF0 && c <= 0xF4 && i + 3 < s.size() && (b(i + 1) & 0xC0) == 0x80 &&
-               (b(i + 2) & 0xC0) == 0x80 && (b(i + 3) & 0xC0) == 0x80) {
-      cp = ((c & 0x07u) << 18) | ((b(i + 1) & 0x3Fu) << 12) | ((b(i + 2) & 0x3Fu) << 6) | (b(i + 3) & 0x3Fu);
-      len = 4;
-      if (cp < 0x10000 || cp > 0x10FFFF) cp = c, len = 1;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-    i += len;
-  }
-  return out;
-}
-
 // Upper case as NTFS folds names: ASCII is what matters for a library; Latin-1, Latin Extended-A,
 // Greek, Cyrillic and full-width Latin letters are folded too. Chinese has no case.
 char16_t UpCase(char16_t u) {
@@ -87,7 +51,7 @@ char16_t UpCase(char16_t u) {
 
 // Names compare as NTFS lists them: UTF-16 code units with letter case folded; ties by bytes.
 std::u16string ListingKey(const std::string& name) {
-  std::u16string key = ToUtf16(name);
+  std::u16string key = Utf8ToUtf16Lossy(name);
   for (char16_t& u : key) u = UpCase(u);
   return key;
 }
@@ -262,7 +226,7 @@ ModelNotes ReadModelNotes(const std::string& modelPath) {
   }
   const IniFile ini(modelPath);
   constexpr const char* kAbsent = "\x01" "absent";
-  const auto values = ini.ReadStrings("Option", {"BaudRate", "Parity"}, kAbsent);
+  const auto values = ini.ReadStrings(kSectionOption, {"BaudRate", "Parity"}, kAbsent);
   if (values[0] != kAbsent) notes.baudRate = values[0];
   if (values[1] != kAbsent) notes.parity = values[1];
   return notes;
@@ -349,7 +313,7 @@ SavePresetResult SaveUserPreset(const std::string& libraryDir, const std::string
       {"BaudRate", codes.baudRate}};
   // A parity the main window does not name has no digit: the model then names none.
   if (const auto digit = ParityToIniDigit(codes.parity)) values.emplace_back("Parity", *digit);
-  const auto body = IniFile::NewFileBytes("Option", values);
+  const auto body = IniFile::NewFileBytes(kSectionOption, values);
   if (!body) return fail("a code or the baud rate holds a character the file cannot keep");
   char date[16] = "";
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());

@@ -124,12 +124,21 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   return platform::EncodeGbk(utf8);
 }
 
-std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
+namespace {
+
+// The one decoder: lossy, a byte that starts no valid sequence stands for itself; ok is cleared then.
+std::u16string DecodeUtf8(std::string_view utf8, bool& ok) {
   std::u16string out;
   out.reserve(utf8.size());
+  ok = true;
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t len = Utf8SequenceAt(utf8, i);
-    if (len == 0) return std::nullopt;
+    if (len == 0) {
+      ok = false;
+      out += static_cast<char16_t>(static_cast<std::uint8_t>(utf8[i]));
+      ++i;
+      continue;
+    }
     const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<std::uint8_t>(utf8[i + k])); };
     char32_t cp = len == 1   ? b(0)
                   : len == 2 ? ((b(0) & 0x1F) << 6) | (b(1) & 0x3F)
@@ -145,6 +154,20 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
     i += len;
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
+  bool ok = true;
+  std::u16string out = DecodeUtf8(utf8, ok);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+std::u16string Utf8ToUtf16Lossy(std::string_view utf8) {
+  bool ok = true;
+  return DecodeUtf8(utf8, ok);
 }
 
 std::string Utf16ToUtf8(std::u16string_view units) {

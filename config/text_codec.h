@@ -40,6 +40,9 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8);
 
 // Nothing when utf8 is not valid UTF-8.
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
+// The same, a byte that starts no valid sequence standing for itself, so that no two different
+// texts decode as one.
+std::u16string Utf8ToUtf16Lossy(std::string_view utf8);
 // An unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view units);
 

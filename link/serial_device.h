@@ -4,6 +4,7 @@
 // tests use a fake or a pseudo-terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,12 @@
 #include "link/port_failure.h"
 
 namespace ccu {
+
+// What every device keeps to. The driver queue: this many bytes waiting are what SerialPort
+// discards (its own buffer's size); a device stops taking bytes there.
+inline constexpr std::size_t kDeviceInputQueueBytes = 4096;
+// A write returns after this long at most, also on a line held off by flow control or a server.
+inline constexpr int kDeviceWriteTimeoutMs = 1000;
 
 class SerialDevice {
  public:

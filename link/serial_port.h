@@ -16,7 +16,7 @@ enum class PortStatus : std::uint8_t { OpenFailed = 2, Done = 3 };
 
 class SerialPort {
  public:
-  static constexpr std::size_t kBufferSize = 4096;  // also the driver queue limit: this many waiting are dropped
+  static constexpr std::size_t kBufferSize = kDeviceInputQueueBytes;  // this many waiting are dropped
 
   explicit SerialPort(SerialDevice& device) : device_(device) {}
 

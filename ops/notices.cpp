@@ -22,7 +22,7 @@ struct NoticeRow {
 };
 
 // Ordered as NoticeId.
-constexpr std::array<NoticeRow, 26> kNotices{{
+constexpr std::array<NoticeRow, kNoticeIdCount> kNotices{{
     {NoticeId::PortNotOpen, "port_not_open", "串口未开", "com error", "The port is not open", "com error"},
     {NoticeId::PortOpenFailed, "port_open_failed", "串口打开错误", "com error", "The port could not be opened",
      "com error"},
@@ -76,6 +76,15 @@ constexpr std::array<NoticeRow, 26> kNotices{{
     {NoticeId::OtherChunk, "other_chunk", "设备应答的是另一块数据", "MCU 数据", "The unit answered for another chunk",
      "MCU data"},
 }};
+
+// A row missing, or one out of its place, fails the build rather than showing another box's text.
+constexpr bool NoticesInIdOrder() {
+  for (std::size_t i = 0; i < kNotices.size(); ++i) {
+    if (static_cast<std::size_t>(kNotices[i].id) != i || kNotices[i].name == nullptr) return false;
+  }
+  return true;
+}
+static_assert(NoticesInIdOrder(), "one row for every NoticeId, in the order of the ids");
 
 NoticeLanguage g_language = NoticeLanguage::Chinese;
 

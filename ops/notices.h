@@ -43,8 +43,9 @@ enum class NoticeId {
   DownloadMaybeIncomplete,
   ImageLoaded,
   ReadKeptInBackup,
-  OtherChunk,
+  OtherChunk,  // the last: kNoticeIdCount counts from it
 };
+inline constexpr std::size_t kNoticeIdCount = static_cast<std::size_t>(NoticeId::OtherChunk) + 1;
 
 // The values a row's text may name: {chunks}, {n}, {m}, {total}, {name}, {reason}.
 struct NoticeArgs {

@@ -1,5 +1,6 @@
 #include "ops/session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -35,18 +36,29 @@ Session::Session(SerialDevice& device, std::optional<ConfigIni> config, NoticeSi
 
 Session::~Session() { device_.SetBytesReady(nullptr); }
 
+void Session::AddObserver(SessionObserver* observer) {
+  if (!observer || std::find(observers_.list.begin(), observers_.list.end(), observer) != observers_.list.end()) return;
+  observers_.list.push_back(observer);
+  port_.SetObserver(Watching());
+}
+
+void Session::RemoveObserver(SessionObserver* observer) {
+  std::erase(observers_.list, observer);
+  port_.SetObserver(Watching());
+}
+
 void Session::SetTickTimer(TickTimer* timer) {
   timer_ = timer;
   SyncTimer();
 }
 
 void Session::Tick() {
-  RunTick(port_, receiver_, queue_, controller_, endings_, observer_);
+  RunTick(port_, receiver_, queue_, controller_, endings_, Watching());
   SyncTimer();
 }
 
 void Session::BytesArrived() {
-  ReceiveReplies(port_, receiver_, controller_, endings_, observer_);
+  ReceiveReplies(port_, receiver_, controller_, endings_, Watching());
   SyncTimer();
 }
 
@@ -67,7 +79,7 @@ bool Session::Finish(Outcome outcome) {
   }
   Keep(outcome);
   if (outcome.op == Operation::OptionsRead && outcome.options && options_) options_->ShowOptions(*outcome.options);
-  if (observer_) observer_->OnOutcome(outcome);
+  observers_.OnOutcome(outcome);
   // All boxes known before the first is shown: the ticks that box runs may end other things.
   const std::vector<Notice> notices = NoticesFor(outcome);
   for (const Notice& notice : notices) shown_.Show(notice);

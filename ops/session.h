@@ -73,11 +73,10 @@ class Session {
   void SetGauge(ProgressGauge* gauge) { gauge_.target = gauge; }
   // The options dialog, filled by 0xE0 replies.
   void SetOptionsView(OptionsView* view) { options_ = view; }
-  void SetObserver(SessionObserver* observer) {
-    observer_ = observer;
-    port_.SetObserver(observer);
-  }
-  SessionObserver* Observer() const { return observer_; }
+  // Watchers, each told everything (the traffic monitor and a run recorder at once), in the order
+  // they were added. One is removed before it ends; removing one that is not there does nothing.
+  void AddObserver(SessionObserver* observer);
+  void RemoveObserver(SessionObserver* observer);
   // Told of every chunk of the memory operations and of each backup kept; nullptr: none.
   void SetMemoryListener(MemoryListener* listener) {
     memory_ = listener;
@@ -166,12 +165,30 @@ class Session {
     Session* session = nullptr;
     NoticeSink* sink = nullptr;
     void Show(const Notice& notice) override {
-      if (session->observer_) session->observer_->OnNotice(notice);
+      session->observers_.OnNotice(notice);
       // The timer set right first: the box's own loop is where the following ticks run.
       session->SyncTimer();
       if (sink) sink->Show(notice);
     }
   };
+  // Tells every watcher; the port and the tick see one observer, and none while nobody watches.
+  struct Observers final : SessionObserver {
+    std::vector<SessionObserver*> list;
+    // A watcher may go while it is told (a box closes the monitor): each call walks a copy.
+    template <typename Call>
+    void Each(Call&& call) const {
+      const std::vector<SessionObserver*> now = list;
+      for (SessionObserver* o : now) call(*o);
+    }
+    void OnReplyFrame(std::span<const std::uint8_t> f) override { Each([&](auto& o) { o.OnReplyFrame(f); }); }
+    void OnDropped(std::span<const std::uint8_t> b, DropReason r) override { Each([&](auto& o) { o.OnDropped(b, r); }); }
+    void OnReplyTimeout() override { Each([](auto& o) { o.OnReplyTimeout(); }); }
+    void OnSent(std::span<const std::uint8_t> b) override { Each([&](auto& o) { o.OnSent(b); }); }
+    void OnReceived(std::span<const std::uint8_t> b) override { Each([&](auto& o) { o.OnReceived(b); }); }
+    void OnOutcome(const Outcome& outcome) override { Each([&](auto& o) { o.OnOutcome(outcome); }); }
+    void OnNotice(const Notice& notice) override { Each([&](auto& o) { o.OnNotice(notice); }); }
+  };
+  SessionObserver* Watching() { return observers_.list.empty() ? nullptr : &observers_; }
   struct EndingsSlot : Endings {
     Session* session = nullptr;
     bool Finish(const Outcome& outcome) override { return session->Finish(outcome); }
@@ -194,7 +211,7 @@ class Session {
   GaugeSlot gauge_;
   ShownNotices shown_;
   EndingsSlot endings_;
-  SessionObserver* observer_ = nullptr;
+  Observers observers_;
   OptionsView* options_ = nullptr;
   MemoryListener* memory_ = nullptr;
   std::string backupLabel_;

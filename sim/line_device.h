@@ -26,7 +26,7 @@ class LineDevice final : public SerialDevice {
   // The port box entry of the simulated unit.
   static constexpr const char* kPortName = "SIM";
   // Bytes the driver queue holds; later ones are lost until the tool reads (as QtSerialDevice).
-  static constexpr std::size_t kInputQueueSize = 4096;
+  static constexpr std::size_t kInputQueueSize = kDeviceInputQueueBytes;
 
   // system serves every other port name. clock is for tests; the steady clock otherwise.
   explicit LineDevice(SerialDevice& system, SimUnit unit = {}, std::function<Clock::time_point()> clock = {});

@@ -853,5 +853,33 @@ TEST_F(IniFileBoundTest, AFileThatCannotBeReadGivesTheSystemsReason) {
 }
 #endif
 
+// The one UTF-8 decoder, strict and lossy: a valid text decodes the same both ways; an invalid
+// byte fails the strict one and stands for itself in the lossy one (a preset's name compared as NTFS
+// compares it), so no two different names decode as one.
+TEST(Utf8Decoder, StrictAndLossyAgree) {
+  struct Case {
+    std::string utf8;
+    std::u16string lossy;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"EB-X05", u"EB-X05", true},
+      {"投影机", u"投影机", true},
+      {"\xF0\x9F\x98\x80", u"\U0001F600", true},            // a surrogate pair
+      {"a\xFF" "b", std::u16string{u'a', u'\xFF', u'b'}, false},  // no sequence starts with FF
+      {"\xC0\xAF", std::u16string{u'\xC0', u'\xAF'}, false},  // an overlong "/"
+      {"\xED\xA0\x80", std::u16string{u'\xED', u'\xA0', u'\x80'}, false},  // a lone surrogate
+      {"\xE6\x8A", std::u16string{u'\xE6', u'\x8A'}, false},  // cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(Utf8ToUtf16Lossy(c.utf8), c.lossy);
+    EXPECT_EQ(Utf8ToUtf16(c.utf8).has_value(), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(*Utf8ToUtf16(c.utf8), c.lossy);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ccu::test

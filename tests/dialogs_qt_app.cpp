@@ -2,5 +2,5 @@
 
 namespace {
 [[maybe_unused]] auto* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ccu::test::QtApplicationEnvironment);
+    ::testing::AddGlobalTestEnvironment(new ccu::test::QtApplicationEnvironment("dialogs_tests", true));
 }  // namespace

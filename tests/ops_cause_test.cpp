@@ -3,6 +3,7 @@
 // and the structured cause ccu-cli and --json render; the hints as the machine calls for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <regex>
 #include <set>
@@ -43,6 +44,7 @@ struct KindCase {
   std::string hint;        // a word of the hint
   int chunk = -1;
   const char* fault = "";
+  std::string windowsHint = {};  // where Windows' hint says another thing
 };
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
@@ -65,16 +67,18 @@ const KindCase kKinds[] = {
     {"MissingPort", OpenFailed("ttyUSB0", {PortFailureKind::NotFound, ENOENT, "No such file or directory", "ttyUSB0"}),
      "串口打开错误", "not_found", "串口：ttyUSB0", "找不到这个串口（No such file or directory）", "USB 转串口线"},
     {"MissingComPort", OpenFailed("COM7", {PortFailureKind::NotFound, 2, "系统找不到指定的文件。", "COM7"}),
-     "串口打开错误", "not_found", "串口：COM7", "找不到这个串口（系统找不到指定的文件。）", "串口名有误"},
+     "串口打开错误", "not_found", "串口：COM7", "找不到这个串口（系统找不到指定的文件。）", "串口名有误", -1, "",
+     "COM 号有误"},
     {"RefusedNetworkPort",
      OpenFailed("rfc2217://10.0.0.5:4001", {PortFailureKind::Refused, 1, "Connection refused", "10.0.0.5:4001"}),
      "串口打开错误", "refused", "串口：rfc2217://10.0.0.5:4001", "设备服务器拒绝了连接（Connection refused）",
      "端口号"},
     {"PortWithoutPermission",
      OpenFailed("ttyS0", {PortFailureKind::PermissionDenied, EACCES, "Permission denied", "ttyS0"}), "串口打开错误",
-     "permission_denied", "串口：ttyS0", "没有使用这个串口的权限（Permission denied）", "用户组"},
+     "permission_denied", "串口：ttyS0", "没有使用这个串口的权限（Permission denied）", "用户组", -1, "", "管理员"},
     {"BusyPort", OpenFailed("ttyACM0", {PortFailureKind::Busy, EBUSY, "Device or resource busy", "ttyACM0"}),
-     "串口打开错误", "busy", "串口：ttyACM0", "串口正被其他程序占用（Device or resource busy）", "ModemManager"},
+     "串口打开错误", "busy", "串口：ttyACM0", "串口正被其他程序占用（Device or resource busy）", "ModemManager", -1, "",
+     "串口调试工具"},
     {"UnreadableFile",
      FileFailedWith(FileFailureKind::PermissionDenied, FileAccess::Read, "/home/a/image.ini", EACCES,
                     "Permission denied"),
@@ -100,11 +104,18 @@ TEST_P(FailureKinds, TheBoxNamesWhereWhyAndWhatToDo) {
   const std::vector<Notice> boxes = NoticesFor(c.outcome);
   ASSERT_FALSE(boxes.empty());
   const Notice& box = boxes.front();
-  EXPECT_EQ(box.text, c.box);
+  // On Windows a path shows as Explorer shows it, and the hints are Windows' own.
+  const bool windows = FactsOfThisHost(c.outcome).windows;
+  const auto shown = [&](std::string text) {
+    if (windows && c.outcome.kind == OutcomeKind::FileError) std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+  };
+  EXPECT_EQ(box.text, shown(c.box));
   const std::string& detail = box.detail;
-  EXPECT_EQ(detail.rfind(c.where + "\n", 0), 0u) << detail;
+  EXPECT_EQ(detail.rfind(shown(c.where) + "\n", 0), 0u) << detail;
   EXPECT_NE(detail.find("原因：" + c.reason + "\n"), std::string::npos) << detail;
-  EXPECT_NE(detail.find(c.hint), std::string::npos) << detail;
+  const std::string& hint = windows && !c.windowsHint.empty() ? c.windowsHint : c.hint;
+  EXPECT_NE(detail.find(hint), std::string::npos) << detail;
 }
 
 // What ccu-cli's lines, a batch room's explanation and --json are made from.

@@ -476,7 +476,7 @@ TEST_P(StoppedAtChunk, TheOutcomeNamesTheChunk) {
     std::vector<Outcome> seen;
     void OnOutcome(const Outcome& o) override { seen.push_back(o); }
   } outcomes;
-  session.SetObserver(&outcomes);
+  session.AddObserver(&outcomes);
   StoreImage(0);
   OpenPort();
   if (c.download) {
@@ -494,7 +494,7 @@ TEST_P(StoppedAtChunk, TheOutcomeNamesTheChunk) {
   ASSERT_EQ(outcomes.seen.size(), 1u);
   EXPECT_EQ(outcomes.seen[0].kind, c.kind);
   EXPECT_EQ(outcomes.seen[0].chunk, c.chunk);
-  session.SetObserver(nullptr);
+  session.RemoveObserver(&outcomes);
 }
 
 Bytes BadSum(int index) {

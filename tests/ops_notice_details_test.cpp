@@ -19,10 +19,17 @@ namespace {
 
 constexpr NoticeLanguage kZh = NoticeLanguage::Chinese;
 
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 struct HintCase {
   const char* name;
   PortFailureKind kind;
   std::vector<std::string> mentions;  // what the hint must name for the user to act on it
+  std::vector<std::string> onWindows = {};  // where Windows' hint names other things
 };
 void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
 
@@ -30,7 +37,8 @@ class OpenFailureHints : public ::testing::TestWithParam<HintCase> {};
 
 TEST_P(OpenFailureHints, NameWhatToDo) {
   const std::string hint = OpenFailureHint(GetParam().kind, NoticeLanguage::Chinese);
-  for (const std::string& word : GetParam().mentions) {
+  const auto& mentions = kWindows && !GetParam().onWindows.empty() ? GetParam().onWindows : GetParam().mentions;
+  for (const std::string& word : mentions) {
     EXPECT_NE(hint.find(word), std::string::npos) << word << " in " << hint;
   }
   EXPECT_FALSE(hint.empty());  // every kind has one
@@ -38,12 +46,14 @@ TEST_P(OpenFailureHints, NameWhatToDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, OpenFailureHints,
-    ::testing::Values(HintCase{"PermissionDenied", PortFailureKind::PermissionDenied, {"用户组", "dialout", "重新登录"}},
-                      // What usually holds a port on Linux, by name.
-                      HintCase{"Busy", PortFailureKind::Busy, {"关闭", "ModemManager", "brltty", "另一个副本"}},
-                      HintCase{"NotFound", PortFailureKind::NotFound, {"USB", "拔出"}},
+    ::testing::Values(HintCase{"PermissionDenied", PortFailureKind::PermissionDenied, {"用户组", "dialout", "重新登录"},
+                               {"管理员"}},
+                      // What usually holds a port, by name: Linux's services, or Windows' other programs.
+                      HintCase{"Busy", PortFailureKind::Busy, {"关闭", "ModemManager", "brltty", "另一个副本"},
+                               {"关闭", "串口调试工具", "另一个副本"}},
+                      HintCase{"NotFound", PortFailureKind::NotFound, {"USB", "拔出"}, {"USB", "设备管理器"}},
                       HintCase{"NoName", PortFailureKind::NoName, {"选择串口"}},
-                      HintCase{"NotASerialPort", PortFailureKind::BadSettings, {"38400", "不是串口"}},
+                      HintCase{"BadSettings", PortFailureKind::BadSettings, {"38400", "不是串口"}},
                       HintCase{"Refused", PortFailureKind::Refused, {"服务器", "端口号"}},
                       HintCase{"TimedOut", PortFailureKind::TimedOut, {"网络", "端口号"}},
                       HintCase{"Dropped", PortFailureKind::Dropped, {"拔出", "重新打开串口"}},
@@ -106,7 +116,8 @@ TEST(NoticeDetails, InEnglish) {
   EXPECT_EQ(OpenFailureDetail("ttyUSB0", PortFailureKind::Busy, "Device or resource busy", en),
             "Port: ttyUSB0\nReason: another program holds the port (Device or resource busy)\n" +
                 OpenFailureHint(PortFailureKind::Busy, en));
-  EXPECT_NE(OpenFailureHint(PortFailureKind::PermissionDenied, en).find("dialout"), std::string::npos);
+  EXPECT_NE(OpenFailureHint(PortFailureKind::PermissionDenied, en).find(kWindows ? "administrator" : "dialout"),
+            std::string::npos);
   EXPECT_EQ(NoConnectionDetail("COM3", en).rfind("Port: COM3\nThe unit does not answer", 0), 0u);
   EXPECT_EQ(CodeTextDetail("A5,B6", en), "Character 3 “,” is not a hexadecimal digit: only 0-9, A-F and spaces may be used.");
   EXPECT_EQ(CodeTextDetail("A5\tB6", en),

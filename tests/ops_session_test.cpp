@@ -69,7 +69,7 @@ TEST_F(SessionTest, BusyWhileAQueuedOperationRuns) {
 
 TEST_F(SessionTest, ObserverSeesEachReplyFrameBeforeItsNotice) {
   RecordingObserver observer;
-  session.SetObserver(&observer);
+  session.AddObserver(&observer);
   ASSERT_TRUE(session.PortButton("COM1"));
   session.EraseAll();
   device.Deliver(Bytes{0x7E, 0x01, 0x00, 0xE0, 0x7E, 0x01, 0x00, 0xEE});
@@ -80,13 +80,47 @@ TEST_F(SessionTest, ObserverSeesEachReplyFrameBeforeItsNotice) {
 
 TEST_F(SessionTest, ObserverSeesTheTimeOutAndRefusals) {
   RecordingObserver observer;
-  session.SetObserver(&observer);
+  session.AddObserver(&observer);
   session.EraseAll();
   ASSERT_TRUE(session.PortButton("COM1"));
   session.StartMemoryRead();
   for (int tick = 0; tick < SendQueue::kReplyTimeoutTicks; ++tick) session.Tick();
   EXPECT_EQ(observer.seen, (std::vector<std::string>{"notice 串口未开", "notice 设备未连接"}));
   EXPECT_FALSE(session.IsBusy());
+}
+
+// The traffic monitor and a run recorder at once: each sees everything, the bytes too, and one
+// taken off (even while it is being told) sees nothing more.
+TEST_F(SessionTest, EveryWatcherSeesEverything) {
+  struct Watcher : RecordingObserver {
+    Session* session = nullptr;
+    bool leaveAtNotice = false;
+    void OnSent(std::span<const std::uint8_t> bytes) override { seen.push_back("sent " + std::to_string(bytes.size())); }
+    void OnNotice(const Notice& notice) override {
+      RecordingObserver::OnNotice(notice);
+      if (leaveAtNotice) session->RemoveObserver(this);
+    }
+  };
+  Watcher monitor, recorder;
+  recorder.session = &session;
+  recorder.leaveAtNotice = true;
+  session.AddObserver(&monitor);
+  session.AddObserver(&recorder);
+  session.AddObserver(&monitor);  // once is enough
+  ASSERT_TRUE(session.PortButton("COM1"));
+  session.EraseAll();
+  device.Deliver(Bytes{0x7E, 0x01, 0x00, 0xEE});
+  session.Tick();
+  session.EraseAll();
+  device.Deliver(Bytes{0x7E, 0x01, 0x00, 0xEE});
+  session.Tick();
+  const std::vector<std::string> once{"sent 4", "frame 238", "notice 擦除成功"};
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(monitor.seen, twice);
+  EXPECT_EQ(recorder.seen, once);
+  session.RemoveObserver(&monitor);
+  EXPECT_EQ(session.Port().Observer(), nullptr);  // nobody watches: the port pays nothing
 }
 
 TEST_F(SessionTest, WithoutASinkNoticesGoNowhere) {
@@ -121,7 +155,7 @@ class SessionArrivalTest : public SessionTest {
 // once, and the observer sees the frame as it sees the ticks' frames.
 TEST_F(SessionArrivalTest, ReplyArrivingBetweenTicksSendsTheNextRequestAtOnce) {
   RecordingObserver observer;
-  session.SetObserver(&observer);
+  session.AddObserver(&observer);
   ASSERT_TRUE(session.PortButton("COM1"));
   session.StartMemoryRead();
   ASSERT_EQ(device.writes.size(), 1u);

@@ -189,7 +189,7 @@ TEST(TrafficLogSession, TheRestOfAPollAfterABoxIsOneUnframedRowNotAFrame) {
   Session session(device, ConfigIni(folder.Path("Config.ini")), &sink);
   std::int64_t now = 0;
   TrafficLog log{[&] { return now; }};
-  session.SetObserver(&log);
+  session.AddObserver(&log);
   ASSERT_TRUE(session.PortButton("COM1"));
   device.Deliver(Bytes{0x7E, 0x02, 0x00, 0xEE, 0x00, 0x7E, 0x02, 0x00});
   session.Tick();
@@ -204,7 +204,7 @@ TEST(TrafficLogSession, TheRestOfAPollAfterABoxIsOneUnframedRowNotAFrame) {
                                             "0\t收\t无帧字节\t2\tEE 00"}));
   EXPECT_EQ(log.Row(2).dropped, DropReason::AfterBox);
   EXPECT_EQ(log.Row(3).dropped, DropReason::Noise);
-  session.SetObserver(nullptr);
+  session.RemoveObserver(&log);
 }
 
 }  // namespace

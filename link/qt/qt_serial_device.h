@@ -16,8 +16,8 @@ class QtSerialDevice final : public SerialDevice {
  public:
   // QSerialPort's read buffer stops taking bytes at this size; that is the driver queue SerialPort
   // discards when it finds it full.
-  static constexpr qint64 kInputQueueSize = 4096;
-  static constexpr int kWriteTimeoutMs = 1000;
+  static constexpr qint64 kInputQueueSize = static_cast<qint64>(kDeviceInputQueueBytes);
+  static constexpr int kWriteTimeoutMs = kDeviceWriteTimeoutMs;
 
   QtSerialDevice();
   ~QtSerialDevice() override;

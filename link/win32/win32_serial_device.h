@@ -16,9 +16,9 @@ namespace ccu {
 class Win32SerialDevice final : public SerialDevice {
  public:
   // Asked of the driver at open (SetupComm); a driver may keep a queue of its own size.
-  static constexpr unsigned long kInputQueueSize = 4096;
+  static constexpr unsigned long kInputQueueSize = kDeviceInputQueueBytes;
   // A write returns after this long at most, even when the line is held off (hardware flow control).
-  static constexpr unsigned long kWriteTimeoutMs = 1000;
+  static constexpr unsigned long kWriteTimeoutMs = kDeviceWriteTimeoutMs;
 
   Win32SerialDevice() = default;
   ~Win32SerialDevice() override;
