@@ -124,9 +124,7 @@ TEST_P(CliCauses, TheSingleCommandsLinesNameWhereWhyAndWhatToCheck) {
   const CauseCase& c = GetParam();
   const ProgramResult run = RunProgram(Single(false));
   EXPECT_EQ(run.status, 1) << run.err;
-  if (c.kind != Kind::BadChunk) {
-    EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
-  }
+  EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(c.hint), std::string::npos) << run.err;
 }
