@@ -182,7 +182,7 @@ class BatchRooms final : public UnitListener {
     return std::all_of(records_.begin(), records_.end(), [](const RoomRecord& r) { return r.Ok(); });
   }
 
-  void PrintTable(std::FILE* out) const;
+  void PrintTable(std::FILE* out, std::size_t width) const;
   void PrintExplanations(std::FILE* out, std::size_t width) const;
   void PrintJson(std::FILE* out) const;
 
@@ -232,7 +232,7 @@ const std::array<TextId, 9> kHeads{TextId::HeadRoom,  TextId::HeadPort,    TextI
                                    TextId::HeadBackup, TextId::HeadDownload, TextId::HeadCodes,
                                    TextId::HeadOptions, TextId::HeadBackupFile, TextId::HeadTime};
 
-void BatchRooms::PrintTable(std::FILE* out) const {
+void BatchRooms::PrintTable(std::FILE* out, std::size_t width) const {
   // A step no row asks for has no column (nor the backup file without a backup).
   std::vector<bool> shown(kHeads.size(), true);
   for (std::size_t column = kBackup; column < kColumns; ++column) {
@@ -257,9 +257,34 @@ void BatchRooms::PrintTable(std::FILE* out) const {
     const auto cells = kept(Cells(room));
     for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], Columns(cells[i]));
   }
-  const auto line = [&](const std::vector<std::string>& cells) {
+  // A table wider than the terminal wraps every row: the port and the backup file's name, the
+  // wider first, give up columns, cut with "…" (a failed room's explanation names its port in
+  // full, --report the file).
+  std::size_t total = 0;
+  for (const std::size_t w : widths) total += w + 2;
+  total -= 2;
+  std::vector<std::size_t> cuttable{1};
+  if (shown[7]) cuttable.push_back(static_cast<std::size_t>(std::count(shown.begin(), shown.begin() + 7, true)));
+  std::vector<bool> cut(widths.size(), false);
+  while (total > width) {
+    constexpr std::size_t kNarrowest = 12;
+    std::size_t widest = widths.size();
+    for (const std::size_t at : cuttable) {
+      if (widths[at] > std::max(kNarrowest, Columns(heads[at])) && (widest == widths.size() || widths[at] > widths[widest])) {
+        widest = at;
+      }
+    }
+    if (widest == widths.size()) break;
+    --widths[widest];
+    --total;
+    cut[widest] = true;
+  }
+  const auto line = [&](std::vector<std::string> cells) {
     std::string text;
-    for (std::size_t i = 0; i < cells.size(); ++i) text += i + 1 < cells.size() ? Pad(cells[i], widths[i] + 2) : cells[i];
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (cut[i]) cells[i] = Fit(cells[i], widths[i]);
+      text += i + 1 < cells.size() ? Pad(cells[i], widths[i] + 2) : cells[i];
+    }
     PrintLine(out, text);
   };
   line(heads);
@@ -776,7 +801,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
   if (request.json) {
     print(out);
   } else {
-    rooms.PrintTable(out);
+    rooms.PrintTable(out, width);
     rooms.PrintExplanations(out, width);
     PrintLine(out, "\n" + SummaryLine(rooms.Summaries()));
   }
