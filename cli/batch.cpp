@@ -97,16 +97,16 @@ std::optional<std::string> ReadManifest(const std::string& path, Refusal& refusa
   return std::nullopt;
 }
 
-// Two rows that reach one port under two spellings: the second is refused as the parser refuses
-// the same spelling twice.
-std::string SamePortTwice(const Manifest& manifest) {
+// Rows that reach one port under two spellings: each after the first is refused as the parser
+// refuses the same spelling twice.
+void AddSamePortTwice(Manifest& manifest) {
   std::map<std::string, std::size_t> seen;
   for (const ManifestRow& row : manifest.rows) {
     if (!seen.emplace(PortIdentity(row.port), 0).second) {
-      return Text(TextId::ManifestPortTwice, {.n = row.line, .name = row.port});
+      manifest.problems.push_back(
+          {.line = row.line, .text = Text(TextId::ManifestPortTwice, {.n = row.line, .name = row.port}), .reasonKind = "bad_row"});
     }
   }
-  return {};
 }
 
 UnitPlan PlanOf(const ManifestRow& row, std::size_t index) {
@@ -695,7 +695,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
     manifest = ParseManifest(*text);
   }
   if (manifest.Ok()) {
-    if (const std::string twice = SamePortTwice(manifest); !twice.empty()) manifest.problems.push_back({.text = twice});
+    AddSamePortTwice(manifest);
   }
   // A re-run: just the rooms named, or those an earlier run's report says did not succeed.
   std::optional<std::set<std::string>> only;

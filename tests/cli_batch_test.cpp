@@ -306,6 +306,16 @@ TEST_F(CliBatchTest, TheSamePortUnderAnotherSpellingIsADuplicate) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("第 3 行：串口“" + other + "”重复"), std::string::npos) << run.err;
   }
+  // All three in one manifest: each spelling after the first is told, with its line.
+  WriteText(dir / "rooms.csv", "room,port,options\nA," + path + ",CheckBoxBuzzer=1\nB," + shortName +
+                                   ",CheckBoxBuzzer=1\nC," + (dir / "ttyROOM").string() + ",CheckBoxBuzzer=1\n");
+  const ProgramResult all = RunProgram({CliPath(), "--lang", "en", "batch", (dir / "rooms.csv").string(), "--json"});
+  EXPECT_EQ(all.status, 1);
+  const QJsonArray problems = Json(all.out)["problems"].toArray();
+  ASSERT_EQ(problems.size(), 2) << all.out;
+  EXPECT_EQ(problems[0].toObject()["line"].toInt(), 3);
+  EXPECT_EQ(problems[1].toObject()["line"].toInt(), 4);
+  EXPECT_EQ(problems[1].toObject()["reason_kind"].toString(), "bad_row");
   EXPECT_EQ(unit.Snapshot().RequestCount(), 0u);
 }
 
