@@ -1,5 +1,6 @@
 #include "cli/manifest.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <set>
@@ -82,6 +83,9 @@ Manifest ParseManifest(std::string_view text) {
     manifest.problems.push_back({.line = line, .text = std::move(message), .reasonKind = std::move(kind)});
   };
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // One row a line at most: reserved once, the vector's doublings would hold the peak of a long
+  // manifest at twice its rows.
+  manifest.rows.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t pos = 0;
   int line = 1;
 

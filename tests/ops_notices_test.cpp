@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/file_names.h"
 #include "config/ini_file.h"
 #include "ops/notices.h"
 #include "support/notices.h"
@@ -125,8 +126,8 @@ TEST(ExceptionNotice, AFailedWriteNamesTheFileTheReasonAndAHint) {
                             .path = "/x/Config.ini", .systemCode = 13, .systemText = "Permission denied"};
   const IniWriteError error(failure);
   const Notice notice = ExceptionNotice(&error);
-  EXPECT_EQ(notice.text, "Unable to write to /x/Config.ini");
-  EXPECT_NE(notice.detail.find("/x/Config.ini"), std::string::npos) << notice.detail;
+  EXPECT_EQ(notice.text, "Unable to write to " + ShownPath("/x/Config.ini"));
+  EXPECT_NE(notice.detail.find(ShownPath("/x/Config.ini")), std::string::npos) << notice.detail;
   EXPECT_NE(notice.detail.find("Permission denied"), std::string::npos) << notice.detail;
   EXPECT_GE(std::count(notice.detail.begin(), notice.detail.end(), '\n'), 2) << notice.detail;
 }
@@ -141,7 +142,7 @@ TEST(FileFailureNotice, InEnglishCarriesNoChineseSystemWords) {
   const Notice zh = FileFailureNotice(failure);
   EXPECT_EQ(en.text.find("输入"), std::string::npos) << en.text;
   EXPECT_EQ(en.detail.find("输入"), std::string::npos) << en.detail;
-  EXPECT_NE(en.text.find("/x/codes.ini"), std::string::npos) << en.text;
+  EXPECT_NE(en.text.find(ShownPath("/x/codes.ini")), std::string::npos) << en.text;
   EXPECT_NE(zh.detail.find("输入/输出错误"), std::string::npos) << zh.detail;
 }
 
