@@ -253,7 +253,7 @@ unusable (the reason on stderr); 2 for a wrong command line.
     {TextId::DetailChunk, "块：第 {n} 块",
      "chunk: {n}"},
     {TextId::DetailFault, "错误：{name}",
-     "fault: {name}"},
+     "Fault: {name}"},
     {TextId::ReservedName, "这是 Windows 保留给设备的名称（CON、NUL、COM1 等）",
      "a name Windows keeps for a device (CON, NUL, COM1 ...)"},
     {TextId::BadName, "文件名含有 Windows 不允许的字符或结尾（< > : \" / \\ | ? *，末尾的点或空格）",

@@ -146,7 +146,7 @@ TEST_P(CliCauses, TheBatchExplainsTheFailedRoomBelowItsTable) {
   EXPECT_NE(explanation.find(c.reason), std::string::npos) << explanation;
   EXPECT_NE(explanation.find(c.hint), std::string::npos) << explanation;
   if (c.kind == Kind::BadChunk) {
-    EXPECT_NE(explanation.find("  fault: chunk_checksum\n"), std::string::npos) << explanation;
+    EXPECT_NE(explanation.find("  Fault: chunk_checksum\n"), std::string::npos) << explanation;
   }
   // The table's own row stays one short line.
   const std::string table = run.out.substr(0, below);
