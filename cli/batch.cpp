@@ -319,19 +319,32 @@ std::string StepTitle(const StepResult& result) {
 
 // Below the table, one explanation a failed room.
 void BatchRooms::PrintExplanations(std::FILE* out, std::size_t width) const {
-  bool headed = false;
-  for (std::size_t room = 0; room < records_.size(); ++room) {
-    const RoomRecord& record = records_[room];
-    if (!record.failure || record.cells[ColumnOf(*record.failure)] != CellState::Failed) continue;
-    if (!headed) {
-      Print(out, "\n");
-      PrintLine(out, Text(TextId::FailedRooms));
-      headed = true;
+  // The rooms that failed, then those stopped in a step that writes: their unit may now hold part
+  // of what was sent, and the box says what to do about it.
+  const auto section = [&](TextId heading, auto shown) {
+    bool headed = false;
+    for (std::size_t room = 0; room < records_.size(); ++room) {
+      const RoomRecord& record = records_[room];
+      const auto cell = [&](const StepResult& result) { return record.cells[ColumnOf(result)]; };
+      if (!record.failure || !shown(*record.failure, cell(*record.failure))) continue;
+      if (!headed) {
+        Print(out, "\n");
+        PrintLine(out, Text(heading));
+        headed = true;
+      }
+      const ManifestRow& row = manifest_.rows[room];
+      StepCause cause = CauseOf(*record.failure, row.port);
+      // A stopped step's box tells what the unit holds now.
+      if (cell(*record.failure) == CellState::Interrupted && !record.failure->notices.empty()) {
+        cause.summary = record.failure->notices.front().text;
+      }
+      PrintCause(out, Text(TextId::RoomFailedAt, {.name = row.room, .reason = StepTitle(*record.failure)}), cause, width);
     }
-    const ManifestRow& row = manifest_.rows[room];
-    PrintCause(out, Text(TextId::RoomFailedAt, {.name = row.room, .reason = StepTitle(*record.failure)}),
-               CauseOf(*record.failure, row.port), width);
-  }
+  };
+  section(TextId::FailedRooms, [](const StepResult&, CellState cell) { return cell == CellState::Failed; });
+  section(TextId::InterruptedRooms, [](const StepResult& result, CellState cell) {
+    return cell == CellState::Interrupted && result.step != kOpenStep && result.kind != StepKind::Backup;
+  });
 }
 
 QJsonObject BatchRooms::RoomJson(std::size_t room) const {

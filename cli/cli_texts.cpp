@@ -242,6 +242,8 @@ unusable (the reason on stderr); 2 for a wrong command line.
      "interrupted"},
     {TextId::FailedRooms, "失败的房间：",
      "Rooms that failed:"},
+    {TextId::InterruptedRooms, "中断时正在写入的房间：",
+     "Rooms stopped while writing:"},
     {TextId::RoomFailedAt, "{name}（{reason}）：",
      "{name} ({reason}): "},
     {TextId::DetailPort, "串口：{name}",
