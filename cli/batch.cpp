@@ -91,6 +91,11 @@ std::optional<std::string> ReadManifest(const std::string& path, Refusal& refusa
     case platform::ReadOutcome::TooLarge: refusal.kindId = FileFailureKindId(FileFailureKind::TooLarge); break;
     case platform::ReadOutcome::Failed: refusal.kindId = FileFailureKindId(FileFailureKind::Other); break;
   }
+  // A manifest that is not there or is a folder is said in the manifest check's words.
+  if (reason.empty() && refusal.kindId == FileFailureKindId(FileFailureKind::NotFound)) {
+    reason = Text(BatchText::ManifestNoFile);
+  }
+  if (reason.empty() && refusal.kindId == FileFailureKindId(FileFailureKind::IsFolder)) reason = Text(TextId::IsAFolder);
   refusal.reason = reason;
   refusal.line = reason.empty() ? Text(TextId::CannotRead, {.name = path})
                                 : Text(TextId::CannotReadBecause, {.name = path, .reason = reason});
