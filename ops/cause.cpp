@@ -24,6 +24,7 @@ enum class T : std::uint8_t {
   StoppedAt,
   ReadFailed,
   ReadTooLarge,
+  InterruptedAt,
   // One word per kind of port failure.
   PortNoName,
   PortNotFound,
@@ -131,6 +132,7 @@ constexpr Row kRows[] = {
     {T::ReadFailed, "read_failed", "无法读取 {file}：{reason}", "cannot read {file}: {reason}"},
     {T::ReadTooLarge, "read_too_large", "{size} 字节，超过本程序文件的上限 {n} MB",
      "{size} bytes, more than the {n} MB a file of this tool can have"},
+    {T::InterruptedAt, "interrupted_at", "已中止，停在第 {n} 块", "stopped at chunk {n}"},
 
     {T::PortNoName, "no_name", "没有选择串口", "no port chosen"},
     {T::PortNotFound, "not_found",
@@ -601,7 +603,9 @@ std::optional<Cause> CauseOf(const Outcome& o, NoticeLanguage language, const Ho
     case OutcomeKind::EndedEarly: return Ending(T::EndedEarly, T::HintEndedEarly, language, o.port);
     case OutcomeKind::Interrupted: {
       Cause cause = Ending(T::Interrupted, T::HintInterrupted, language, o.port);
-      AddChunk(cause, o.chunk, language);
+      // "stopped at chunk 5", not "stopped, stopped at chunk 5".
+      cause.chunk = o.chunk;
+      if (o.chunk >= 0) cause.reason = Words(T::InterruptedAt, language, {.n = std::to_string(o.chunk)});
       return cause;
     }
     case OutcomeKind::Differs: return Ending(T::Differs, T::HintDiffers, language, o.port);
