@@ -101,7 +101,7 @@ class FailureKinds : public ::testing::TestWithParam<KindCase> {};
 // The window's box: its text as ever, and below it the port or file, the reason and the hint.
 TEST_P(FailureKinds, TheBoxNamesWhereWhyAndWhatToDo) {
   const KindCase& c = GetParam();
-  const std::vector<Notice> boxes = NoticesFor(c.outcome);
+  const std::vector<Notice> boxes = NoticesFor(c.outcome, NoticeLanguage::Chinese);
   ASSERT_FALSE(boxes.empty());
   const Notice& box = boxes.front();
   // On Windows a path shows as Explorer shows it, and the hints are Windows' own.
