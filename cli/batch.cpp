@@ -97,16 +97,16 @@ std::optional<std::string> ReadManifest(const std::string& path, Refusal& refusa
   return std::nullopt;
 }
 
-// Two rows that reach one port under two spellings: the second is refused as the parser refuses
-// the same spelling twice.
-std::string SamePortTwice(const Manifest& manifest) {
+// Rows that reach one port under two spellings: each after the first is refused as the parser
+// refuses the same spelling twice.
+void AddSamePortTwice(Manifest& manifest) {
   std::map<std::string, std::size_t> seen;
   for (const ManifestRow& row : manifest.rows) {
     if (!seen.emplace(PortIdentity(row.port), 0).second) {
-      return Text(TextId::ManifestPortTwice, {.n = row.line, .name = row.port});
+      manifest.problems.push_back(
+          {.line = row.line, .text = Text(TextId::ManifestPortTwice, {.n = row.line, .name = row.port}), .reasonKind = "bad_row"});
     }
   }
-  return {};
 }
 
 UnitPlan PlanOf(const ManifestRow& row, std::size_t index) {
@@ -182,7 +182,7 @@ class BatchRooms final : public UnitListener {
     return std::all_of(records_.begin(), records_.end(), [](const RoomRecord& r) { return r.Ok(); });
   }
 
-  void PrintTable(std::FILE* out) const;
+  void PrintTable(std::FILE* out, std::size_t width) const;
   void PrintExplanations(std::FILE* out, std::size_t width) const;
   void PrintJson(std::FILE* out) const;
 
@@ -232,7 +232,7 @@ const std::array<TextId, 9> kHeads{TextId::HeadRoom,  TextId::HeadPort,    TextI
                                    TextId::HeadBackup, TextId::HeadDownload, TextId::HeadCodes,
                                    TextId::HeadOptions, TextId::HeadBackupFile, TextId::HeadTime};
 
-void BatchRooms::PrintTable(std::FILE* out) const {
+void BatchRooms::PrintTable(std::FILE* out, std::size_t width) const {
   // A step no row asks for has no column (nor the backup file without a backup).
   std::vector<bool> shown(kHeads.size(), true);
   for (std::size_t column = kBackup; column < kColumns; ++column) {
@@ -257,9 +257,34 @@ void BatchRooms::PrintTable(std::FILE* out) const {
     const auto cells = kept(Cells(room));
     for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], Columns(cells[i]));
   }
-  const auto line = [&](const std::vector<std::string>& cells) {
+  // A table wider than the terminal wraps every row: the port and the backup file's name, the
+  // wider first, give up columns, cut with "…" (a failed room's explanation names its port in
+  // full, --report the file).
+  std::size_t total = 0;
+  for (const std::size_t w : widths) total += w + 2;
+  total -= 2;
+  std::vector<std::size_t> cuttable{1};
+  if (shown[7]) cuttable.push_back(static_cast<std::size_t>(std::count(shown.begin(), shown.begin() + 7, true)));
+  std::vector<bool> cut(widths.size(), false);
+  while (total > width) {
+    constexpr std::size_t kNarrowest = 12;
+    std::size_t widest = widths.size();
+    for (const std::size_t at : cuttable) {
+      if (widths[at] > std::max(kNarrowest, Columns(heads[at])) && (widest == widths.size() || widths[at] > widths[widest])) {
+        widest = at;
+      }
+    }
+    if (widest == widths.size()) break;
+    --widths[widest];
+    --total;
+    cut[widest] = true;
+  }
+  const auto line = [&](std::vector<std::string> cells) {
     std::string text;
-    for (std::size_t i = 0; i < cells.size(); ++i) text += i + 1 < cells.size() ? Pad(cells[i], widths[i] + 2) : cells[i];
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (cut[i]) cells[i] = Fit(cells[i], widths[i]);
+      text += i + 1 < cells.size() ? Pad(cells[i], widths[i] + 2) : cells[i];
+    }
     PrintLine(out, text);
   };
   line(heads);
@@ -294,19 +319,32 @@ std::string StepTitle(const StepResult& result) {
 
 // Below the table, one explanation a failed room.
 void BatchRooms::PrintExplanations(std::FILE* out, std::size_t width) const {
-  bool headed = false;
-  for (std::size_t room = 0; room < records_.size(); ++room) {
-    const RoomRecord& record = records_[room];
-    if (!record.failure || record.cells[ColumnOf(*record.failure)] != CellState::Failed) continue;
-    if (!headed) {
-      Print(out, "\n");
-      PrintLine(out, Text(TextId::FailedRooms));
-      headed = true;
+  // The rooms that failed, then those stopped in a step that writes: their unit may now hold part
+  // of what was sent, and the box says what to do about it.
+  const auto section = [&](TextId heading, auto shown) {
+    bool headed = false;
+    for (std::size_t room = 0; room < records_.size(); ++room) {
+      const RoomRecord& record = records_[room];
+      const auto cell = [&](const StepResult& result) { return record.cells[ColumnOf(result)]; };
+      if (!record.failure || !shown(*record.failure, cell(*record.failure))) continue;
+      if (!headed) {
+        Print(out, "\n");
+        PrintLine(out, Text(heading));
+        headed = true;
+      }
+      const ManifestRow& row = manifest_.rows[room];
+      StepCause cause = CauseOf(*record.failure, row.port);
+      // A stopped step's box tells what the unit holds now.
+      if (cell(*record.failure) == CellState::Interrupted && !record.failure->notices.empty()) {
+        cause.summary = record.failure->notices.front().text;
+      }
+      PrintCause(out, Text(TextId::RoomFailedAt, {.name = row.room, .reason = StepTitle(*record.failure)}), cause, width);
     }
-    const ManifestRow& row = manifest_.rows[room];
-    PrintCause(out, Text(TextId::RoomFailedAt, {.name = row.room, .reason = StepTitle(*record.failure)}),
-               CauseOf(*record.failure, row.port), width);
-  }
+  };
+  section(TextId::FailedRooms, [](const StepResult&, CellState cell) { return cell == CellState::Failed; });
+  section(TextId::InterruptedRooms, [](const StepResult& result, CellState cell) {
+    return cell == CellState::Interrupted && result.step != kOpenStep && result.kind != StepKind::Backup;
+  });
 }
 
 QJsonObject BatchRooms::RoomJson(std::size_t room) const {
@@ -670,7 +708,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
     manifest = ParseManifest(*text);
   }
   if (manifest.Ok()) {
-    if (const std::string twice = SamePortTwice(manifest); !twice.empty()) manifest.problems.push_back({.text = twice});
+    AddSamePortTwice(manifest);
   }
   // A re-run: just the rooms named, or those an earlier run's report says did not succeed.
   std::optional<std::set<std::string>> only;
@@ -776,7 +814,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
   if (request.json) {
     print(out);
   } else {
-    rooms.PrintTable(out);
+    rooms.PrintTable(out, width);
     rooms.PrintExplanations(out, width);
     PrintLine(out, "\n" + SummaryLine(rooms.Summaries()));
   }

@@ -72,6 +72,7 @@ enum class TextId {
   UsageDetails,
   Interrupted,
   FailedRooms,
+  InterruptedRooms,
   RoomFailedAt,
   DetailPort,
   DetailFile,

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "cli/batch_texts.h"
 #include "cli/cli_texts.h"
 #include "cli/preset_source.h"
 #include "config/app_paths.h"
@@ -43,8 +44,8 @@ std::string NameReason(const FileFailure& bad) {
   return Text(bad.kind == FileFailureKind::ReservedName ? TextId::ReservedName : TextId::BadName);
 }
 
-// A file that is not there, or no regular file: said as before, "cannot read FILE", a folder
-// with its reason.
+// A file that is not there, a folder or no regular file: "cannot read FILE: REASON", as the
+// manifest's check says it.
 std::optional<FileProblem> NotReadable(const std::string& file) {
   if (const auto bad = FileNameFailure(file, FileAccess::Read)) {
     return Problem(bad->kind, FileAccess::Read, file, {},
@@ -58,8 +59,12 @@ std::optional<FileProblem> NotReadable(const std::string& file) {
     return Problem(FileFailureKind::IsFolder, FileAccess::Read, file, {},
                    Text(TextId::CannotReadBecause, {.name = file, .reason = why}));
   }
-  return Problem(fs::exists(status) ? FileFailureKind::Other : FileFailureKind::NotFound, FileAccess::Read, file,
-                 ec ? ec.message() : std::string(), Text(TextId::CannotRead, {.name = file}));
+  const bool there = fs::exists(status);
+  const std::string why = there ? (ec ? ec.message() : std::string()) : Text(BatchText::ManifestNoFile);
+  return Problem(there ? FileFailureKind::Other : FileFailureKind::NotFound, FileAccess::Read, file,
+                 ec ? ec.message() : std::string(),
+                 why.empty() ? Text(TextId::CannotRead, {.name = file})
+                             : Text(TextId::CannotReadBecause, {.name = file, .reason = why}));
 }
 
 // What the config layer said, in the error box's words.

@@ -20,6 +20,7 @@ enum class T : std::uint8_t {
   ReasonLine,
   SystemWords,
   StoppedAt,
+  InterruptedAt,
   // One word per kind of port failure.
   PortNoName,
   PortNotFound,
@@ -124,6 +125,7 @@ constexpr Row kRows[] = {
     {T::ReasonLine, "reason_line", "原因：{reason}", "Reason: {reason}"},
     {T::SystemWords, "system_words", "{reason}（{system}）", "{reason} ({system})"},
     {T::StoppedAt, "stopped_at", "{reason}，停在第 {n} 块", "{reason}, stopped at chunk {n}"},
+    {T::InterruptedAt, "interrupted_at", "已中止，停在第 {n} 块", "stopped at chunk {n}"},
 
     {T::PortNoName, "no_name", "没有选择串口", "no port chosen"},
     {T::PortNotFound, "not_found",
@@ -582,7 +584,9 @@ std::optional<Cause> CauseOf(const Outcome& o, NoticeLanguage language, const Ho
     case OutcomeKind::EndedEarly: return Ending(T::EndedEarly, T::HintEndedEarly, language, o.port);
     case OutcomeKind::Interrupted: {
       Cause cause = Ending(T::Interrupted, T::HintInterrupted, language, o.port);
-      AddChunk(cause, o.chunk, language);
+      // "stopped at chunk 5", not "stopped, stopped at chunk 5".
+      cause.chunk = o.chunk;
+      if (o.chunk >= 0) cause.reason = Words(T::InterruptedAt, language, {.n = std::to_string(o.chunk)});
       return cause;
     }
     case OutcomeKind::Differs: return Ending(T::Differs, T::HintDiffers, language, o.port);

@@ -108,6 +108,8 @@ Outcome Controller::End(OutcomeKind kind, ReplyFault fault, int stoppedAt) {
   Outcome outcome = Ended(OperationOf(state_), kind);
   outcome.fault = fault;
   if (kind != OutcomeKind::Done && kind != OutcomeKind::Differs) outcome.chunk = StoppedAt(stoppedAt);
+  // A bad reply points at the line or the unit on it: the box names which.
+  if (kind == OutcomeKind::BadReply) outcome.port = port_.Name();
   if (auto* download = std::get_if<op::Download>(&state_)) {
     if (kind != OutcomeKind::Done) outcome.download = DownloadProgress{download->acknowledged, download->requested, false};
   } else if (std::holds_alternative<op::ReadBack>(state_)) {

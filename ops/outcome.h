@@ -74,7 +74,7 @@ struct Outcome {
   std::optional<DownloadProgress> download;  // a download or its read-back that ended early
   std::vector<ChunkData> image;           // Read Done: the 64 chunks read
   std::optional<OptionsState> options;    // OptionsRead Done
-  std::string port;                       // PortOpenFailed, TimedOut: the port's name
+  std::string port;                       // PortOpenFailed, TimedOut, BadReply: the port's name
   PortFailure portFailure;                // PortOpenFailed: why, as the device tells it
   std::string path;                       // the file written (a backup, a saved image) or named
   FileFailure fileFailure;                // FileError: which file, and why

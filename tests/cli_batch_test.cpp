@@ -264,6 +264,36 @@ TEST_F(CliBatchTest, ARoomStoppedByCtrlCSaysInterruptedAndTheOthersNotRun) {
   }
   EXPECT_EQ(units[1]->Snapshot().RequestCount(), 0u);
   EXPECT_TRUE(fs::is_empty(dir / "backups"));
+  // A backup stopped half-way changed nothing on the unit: nothing to explain.
+  EXPECT_EQ(out.find("Rooms stopped while writing:"), std::string::npos) << out;
+}
+
+// A download stopped by a hang-up: the room says below the table what its unit may hold now.
+TEST_F(CliBatchTest, ARoomStoppedWhileWritingSaysWhatItsUnitHolds) {
+  sim::PtyServer& source = AddUnit(3);
+  const std::string image = (dir / "image.ini").string();
+  ASSERT_EQ(RunProgram({CliPath(), "--port", source.SlavePath(), "read", image}).status, 0);
+  sim::PtyServerOptions options;
+  options.pacing = true;  // a download and its read-back take seconds at the wire's pace
+  units.push_back(std::make_unique<sim::PtyServer>(sim::SimUnit{}, options));
+  units.back()->Start();
+  sim::PtyServer& unit = *units.back();
+  WriteText(dir / "rooms.csv", "room,port,download\nR0," + unit.SlavePath() + "," + image + "\n");
+  ChildProcess cli({CliPath(), "--lang", "en", "batch", (dir / "rooms.csv").string()}, {}, true);
+  const auto start = std::chrono::steady_clock::now();
+  while (unit.Snapshot().RequestCount() < 5 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  cli.Signal(SIGHUP);
+  const std::string out = cli.Output(std::chrono::seconds(20));
+  const auto status = cli.WaitAtMost(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 128 + SIGHUP);
+  const auto below = out.find("\nRooms stopped while writing:\nR0 (download): ");
+  ASSERT_NE(below, std::string::npos) << out;
+  EXPECT_NE(out.find("Download all data again", below), std::string::npos) << out;
+  EXPECT_NE(out.find("  Port: " + unit.SlavePath() + "\n", below), std::string::npos) << out;
+  EXPECT_NE(out.find("  Reason: stopped at chunk ", below), std::string::npos) << out;
 }
 
 // A manifest that cannot be run still gives a script its document, naming the operation.
@@ -306,6 +336,16 @@ TEST_F(CliBatchTest, TheSamePortUnderAnotherSpellingIsADuplicate) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("第 3 行：串口“" + other + "”重复"), std::string::npos) << run.err;
   }
+  // All three in one manifest: each spelling after the first is told, with its line.
+  WriteText(dir / "rooms.csv", "room,port,options\nA," + path + ",CheckBoxBuzzer=1\nB," + shortName +
+                                   ",CheckBoxBuzzer=1\nC," + (dir / "ttyROOM").string() + ",CheckBoxBuzzer=1\n");
+  const ProgramResult all = RunProgram({CliPath(), "--lang", "en", "batch", (dir / "rooms.csv").string(), "--json"});
+  EXPECT_EQ(all.status, 1);
+  const QJsonArray problems = Json(all.out)["problems"].toArray();
+  ASSERT_EQ(problems.size(), 2) << all.out;
+  EXPECT_EQ(problems[0].toObject()["line"].toInt(), 3);
+  EXPECT_EQ(problems[1].toObject()["line"].toInt(), 4);
+  EXPECT_EQ(problems[1].toObject()["reason_kind"].toString(), "bad_row");
   EXPECT_EQ(unit.Snapshot().RequestCount(), 0u);
 }
 

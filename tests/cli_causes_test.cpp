@@ -124,9 +124,7 @@ TEST_P(CliCauses, TheSingleCommandsLinesNameWhereWhyAndWhatToCheck) {
   const CauseCase& c = GetParam();
   const ProgramResult run = RunProgram(Single(false));
   EXPECT_EQ(run.status, 1) << run.err;
-  if (c.kind != Kind::BadChunk) {
-    EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
-  }
+  EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(c.hint), std::string::npos) << run.err;
 }
@@ -148,7 +146,7 @@ TEST_P(CliCauses, TheBatchExplainsTheFailedRoomBelowItsTable) {
   EXPECT_NE(explanation.find(c.reason), std::string::npos) << explanation;
   EXPECT_NE(explanation.find(c.hint), std::string::npos) << explanation;
   if (c.kind == Kind::BadChunk) {
-    EXPECT_NE(explanation.find("  fault: chunk_checksum\n"), std::string::npos) << explanation;
+    EXPECT_NE(explanation.find("  Fault: chunk_checksum\n"), std::string::npos) << explanation;
   }
   // The table's own row stays one short line.
   const std::string table = run.out.substr(0, below);

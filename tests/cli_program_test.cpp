@@ -479,9 +479,10 @@ TEST_F(CliProgramTest, AFileTooLargeToReadIsNamedWithItsSize) {
 TEST_F(CliProgramTest, AMissingFileOrPortIsAFailure) {
   ProgramResult run = Cli({"download", File("none.ini")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(FileLine(run.err), "ccu-cli: 无法读取 " + File("none.ini") + "\n");
+  EXPECT_EQ(FileLine(run.err), "ccu-cli: 无法读取 " + File("none.ini") + "：文件不存在\n");
   run = Cli({"codes", File("none.ini")});
   EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(FileLine(run.err), "ccu-cli: 无法读取 " + File("none.ini") + "：文件不存在\n");
   run = RunProgram({CliPath(), "--lang", "zh", "--port", File("no-such-port"), "read", File("a.ini")});
   EXPECT_EQ(run.status, 1);
   // The box, then the port, the system's reason (in the system's language) and what to check.

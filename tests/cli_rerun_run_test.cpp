@@ -136,6 +136,37 @@ TEST_F(CampusTest, TwoFailedRoomsFitAHundredColumnsAndARerunTakesJustThem) {
   EXPECT_NE(unknown.err.find("no room Z9 in the manifest"), std::string::npos) << unknown.err;
 }
 
+// Every step asked of every row, a backup's name in each and a device server's long address: the
+// rows are cut to the width, not wrapped; the cut port is named whole in its room's explanation.
+TEST_F(CampusTest, AWideTableIsCutToTheWidthNotWrapped) {
+  const std::string image = (dir.path() / "image.ini").string();
+  sim::PtyServer& first = AddUnit();
+  ASSERT_EQ(RunProgram(Cli({"--port", first.SlavePath(), "read", image})).status, 0);
+  const std::string refused = "socket://127.0.0.1:1";
+  std::string rows = "room,port,backup,codes,options,download\n";
+  for (int i = 0; i < 4; ++i) {
+    const std::string port = i == 0 ? first.SlavePath() : i == 2 ? refused : AddUnit().SlavePath();
+    rows += "A10" + std::to_string(i) + "," + port + ",backups,codes.ini,CheckBoxBuzzer=1 CloseSysDlyTime=3,image.ini\n";
+  }
+  const std::string manifest = Manifest(rows);
+  for (const char* lang : {"en", "zh"}) {
+    SCOPED_TRACE(lang);
+    const ProgramResult run = RunProgram(Cli({"--lang", lang, "batch", manifest}));
+    EXPECT_EQ(run.status, 1) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    int rowsSeen = 0;
+    while (std::getline(lines, line) && !line.empty()) {
+      ++rowsSeen;
+      EXPECT_LE(cli::Columns(line), 100u) << line;
+    }
+    EXPECT_EQ(rowsSeen, 5) << run.out;
+    EXPECT_NE(run.out.find(std::string(std::string(lang) == "en" ? "  Port: " : "  串口：") + refused + "\n"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
 TEST_F(CampusTest, TheReportIsTheDocumentJsonPrints) {
   sim::PtyServer& unit = AddUnit();
   const std::string manifest = Manifest("room,port,options\nA101," + unit.SlavePath() + ",CheckBoxBuzzer=1\n");
