@@ -343,7 +343,7 @@ void TForm1::ShowNotice(const std::optional<ccu::Notice>& notice) {
 
 void TForm1::Guarded(const std::function<void()>& command) {
   // Nothing may leave a handler into Qt's event loop.
-  ccu::RunGuarded(*sink_, command);
+  ccu::RunGuarded(*sink_, session_.Language(), command);
 }
 
 void TForm1::Button2Click() {
@@ -389,13 +389,14 @@ void TForm1::Button1Click() {
     ccu::FileFailure unread;
     const ccu::CodeSet codes = ccu::ReadInfoFromIniFile(*chosen, &unread);
     if (unread.Failed()) {
-      sink_->Show(ccu::FileFailureNotice(unread));
+      sink_->Show(ccu::FileFailureNotice(unread, session_.Language()));
       return;
     }
     ShowCodes(codes);
     ShowNotice(ccu::FileFailureNotice(session_.Config().SaveInfoToIniFile(ui_->COMlist->currentText().toStdString(),
                                       ui_->BuadList->currentText().toStdString(),
-                                      StoredValue(ui_->ParityCheckList).toStdString(), *chosen)));
+                                      StoredValue(ui_->ParityCheckList).toStdString(), *chosen),
+                                      session_.Language()));
   });
 }
 
@@ -423,7 +424,7 @@ void TForm1::N2Click() {
 void TForm1::N3Click(bool checked) {
   Guarded([this, checked] {
     session_.SetVerifyAfterDownload(checked);
-    ShowNotice(ccu::FileFailureNotice(session_.Config().SaveVerifyAfterDownload(checked)));
+    ShowNotice(ccu::FileFailureNotice(session_.Config().SaveVerifyAfterDownload(checked), session_.Language()));
   });
 }
 
@@ -449,7 +450,7 @@ void TForm1::N6Click(ccu::LanguageChoice choice) {
   Guarded([this, choice] {
     ShowLanguageChoice(choice);
     if (auto failed = session_.Config().SaveLanguage(choice)) {
-      sink_->Show(ccu::FileFailureNotice(*failed));
+      sink_->Show(ccu::FileFailureNotice(*failed, session_.Language()));
       return;
     }
     // The windows are laid out for their texts once, at start-up.

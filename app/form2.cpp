@@ -96,7 +96,7 @@ ccu::OptionsState TForm2::State() const {
 
 void TForm2::SetNoticeSink(ccu::NoticeSink* sink) { sink_ = sink ? sink : &ownSink_; }
 
-void TForm2::Guarded(const std::function<void()>& command) { ccu::RunGuarded(*sink_, command); }
+void TForm2::Guarded(const std::function<void()>& command) { ccu::RunGuarded(*sink_, session_ ? session_->Language() : ccu::NoticeLanguage::Chinese, command); }
 
 void TForm2::Button4Click() {
   Guarded([this] {

@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
   const Translations translations(
       ccu::ResolveLanguage(options.language, savedLanguage, SystemUiLanguageName().toStdString()));
   // The boxes of the operations in the same language.
-  ccu::SetNoticeLanguage(translations.Language() == ccu::Language::English ? ccu::NoticeLanguage::English
-                                                                             : ccu::NoticeLanguage::Chinese);
+  const ccu::NoticeLanguage noticeLanguage =
+      translations.Language() == ccu::Language::English ? ccu::NoticeLanguage::English : ccu::NoticeLanguage::Chinese;
 
   // Declared first so that it outlives the port that may be open on it.
   std::string simPort;
@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
     const std::string exeDir = ccu::ExecutableDir();
     if (configPath.empty()) configPath = ccu::ConfigIniPath(exeDir);
     session = std::make_unique<ccu::Session>(device, ccu::ConfigIni::Shared(configPath));
+    session->SetLanguage(noticeLanguage);
     // Where a read keeps its backup when the folder beside Config.ini takes none.
     const QString ownData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!ownData.isEmpty()) session->SetBackupFallbackDir((ownData + "/backups").toStdString());
@@ -145,12 +146,13 @@ int main(int argc, char** argv) {
     form2 = new TForm2(form1.get());
     form2->SetSession(session.get());
     projecterSet = new TProjecterSet(exeDir, *form1, form1->NoticeSink(), form1.get(), configPath);
+    projecterSet->SetLanguage(noticeLanguage);
     form1->SetDialogs(form2, projecterSet);
   } catch (const std::exception& e) {
-    ShowStartupError(ccu::ExceptionNotice(&e), interactive);
+    ShowStartupError(ccu::ExceptionNotice(&e, noticeLanguage), interactive);
     return 1;
   } catch (...) {
-    ShowStartupError(ccu::ExceptionNotice(nullptr), interactive);
+    ShowStartupError(ccu::ExceptionNotice(nullptr, noticeLanguage), interactive);
     return 1;
   }
   if (!simPort.empty()) form1->AddSimulatedPort(simPort);

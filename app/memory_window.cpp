@@ -209,7 +209,7 @@ void TMemoryWindow::showEvent(QShowEvent* event) {
 }
 
 void TMemoryWindow::Guarded(const std::function<void()>& command) {
-  ccu::RunGuarded(host_.notices(), command);
+  ccu::RunGuarded(host_.notices(), host_.session.Language(), command);
 }
 
 void TMemoryWindow::RefreshBackups() {

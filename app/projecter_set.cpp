@@ -473,7 +473,7 @@ void TProjecterSet::ListBoxPrjModelClick() {
   ccu::FileFailure unread;
   const ccu::PresetFields fields = ccu::ReadModelFile(SelectedModelPath(), &unread);
   if (unread.Failed()) {
-    errors_.Show(ccu::FileFailureNotice(unread));
+    errors_.Show(ccu::FileFailureNotice(unread, language_));
     return;
   }
   SetFields(fields);
@@ -488,7 +488,7 @@ void TProjecterSet::Button4Click() {
   if (model < 0 || series < 0) return;
   const ccu::PresetFields fields = Fields();
   if (const auto failed = config_.SavePresetChoice(fields, series, model)) {
-    errors_.Show(ccu::FileFailureNotice(*failed));
+    errors_.Show(ccu::FileFailureNotice(*failed, language_));
     return;
   }
   target_.ApplyPreset(fields, ccu::MainParityFromPreset(fields.parity));
@@ -506,7 +506,7 @@ void TProjecterSet::ButtonPrjSaveAsClick() {
       refused.kind = ccu::OutcomeKind::BadCodeText;
       refused.codeSlot = slot;
       refused.codeText = *texts[slot];
-      errors_.Show(ccu::NoticesFor(refused).front());
+      errors_.Show(ccu::NoticesFor(refused, language_).front());
       return;
     }
   }

@@ -13,6 +13,7 @@
 #include "config/config_ini.h"
 #include "config/preset_library.h"
 #include "ops/notice.h"
+#include "ops/notices.h"
 
 class Confirmer;
 class QListWidget;
@@ -50,6 +51,8 @@ class TProjecterSet : public QDialog {
   TProjecterSet(std::string exeDir, PresetTarget& target, ccu::NoticeSink& errors, QWidget* parent = nullptr,
                 const std::string& configPath = {});
   ~TProjecterSet() override;
+  // The language of its boxes: the window's start-up choice.
+  void SetLanguage(ccu::NoticeLanguage language) { language_ = language; }
 
   // The six fields as they stand.
   ccu::PresetFields Fields() const;
@@ -86,6 +89,7 @@ class TProjecterSet : public QDialog {
   std::string userLibrary_;
   PresetTarget& target_;
   ccu::NoticeSink& errors_;
+  ccu::NoticeLanguage language_ = ccu::NoticeLanguage::Chinese;
   bool ranSincePress_ = false;  // a handler ran since the last mouse press on a list
   bool parityUnset_ = false;    // the parity field stands for a model that names no parity
   std::optional<ccu::PresetSearch> index_;  // built at the first search of a showing

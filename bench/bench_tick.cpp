@@ -220,7 +220,7 @@ void SetAllocationCounters(benchmark::State& state, const Counts& before) {
 struct Rig {
   BlockDevice device;
   CountingSink sink;
-  NoticeEndings endings{sink};
+  NoticeEndings endings{sink, NoticeLanguage::Chinese};
   NoOptionsView view;
   test::CountingHandlers counting;
   Session session{device, ConfigIni("/nonexistent-dir/Config.ini"), &sink};

@@ -369,7 +369,7 @@ QJsonObject BatchRooms::RoomJson(std::size_t room) const {
     done.op = record.ops[column];
     QJsonObject step = OutcomeJson(done);
     step["step"] = kStepNames[column];
-    step["notices"] = NoticesJson(NoticesFor(done));
+    step["notices"] = NoticesJson(NoticesFor(done, RunLanguage()));
     if (column == kBackup && !record.backupFile.empty()) step["file"] = QString::fromStdString(record.backupFile);
     steps.append(step);
   }

@@ -109,7 +109,8 @@ static_assert(InOrder(), "a row of the batch's texts is out of place");
 
 std::string Text(BatchText id, const NoticeArgs& args) {
   const BatchTextRow& row = kRows[static_cast<std::size_t>(id)];
-  return FillNoticeText(CurrentNoticeLanguage() == NoticeLanguage::English ? row.enText : row.text, args);
+  const NoticeLanguage language = RunLanguage();
+  return FillNoticeText(language == NoticeLanguage::English ? row.enText : row.text, language, args);
 }
 
 std::string StepWord(StepKind kind) {

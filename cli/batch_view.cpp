@@ -11,7 +11,7 @@ namespace ccu::cli {
 namespace {
 
 std::string Joined(const std::vector<std::string>& names) {
-  const char* comma = CurrentNoticeLanguage() == NoticeLanguage::English ? ", " : "、";
+  const char* comma = RunLanguage() == NoticeLanguage::English ? ", " : "、";
   std::string list;
   for (const std::string& name : names) list += (list.empty() ? "" : comma) + name;
   return list;

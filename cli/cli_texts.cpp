@@ -300,7 +300,8 @@ static_assert(std::size(kTexts) == static_cast<std::size_t>(TextId::kCount), "a 
 
 std::string Text(TextId id, const NoticeArgs& args) {
   const TextRow& row = kTexts[static_cast<std::size_t>(id)];
-  return FillNoticeText(CurrentNoticeLanguage() == NoticeLanguage::English ? row.enText : row.text, args);
+  const NoticeLanguage language = RunLanguage();
+  return FillNoticeText(language == NoticeLanguage::English ? row.enText : row.text, language, args);
 }
 
 std::vector<TextRowTexts> TextTable() {
@@ -319,7 +320,14 @@ void ChooseLanguage(const QStringList& args) {
   const QString system = ui.isEmpty() ? QLocale::system().name() : ui.first();
   // ccu-cli keeps no settings: the option, else the system.
   const Language language = ResolveLanguage(chosen, LanguageChoice::Auto, system.toStdString());
-  SetNoticeLanguage(language == Language::English ? NoticeLanguage::English : NoticeLanguage::Chinese);
+  SetRunLanguage(language == Language::English ? NoticeLanguage::English : NoticeLanguage::Chinese);
 }
+
+namespace {
+NoticeLanguage g_runLanguage = NoticeLanguage::Chinese;
+}  // namespace
+
+NoticeLanguage RunLanguage() { return g_runLanguage; }
+void SetRunLanguage(NoticeLanguage language) { g_runLanguage = language; }
 
 }  // namespace ccu::cli

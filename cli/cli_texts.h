@@ -119,5 +119,8 @@ inline QString QT(TextId id, const NoticeArgs& args = {}) { return QString::from
 // From --lang in args (program name first), else from the system. An unknown --lang value leaves
 // the system's choice; the parser refuses it.
 void ChooseLanguage(const QStringList& args);
+// The run's language as chosen (Chinese until then): ccu-cli's texts and the boxes it prints.
+NoticeLanguage RunLanguage();
+void SetRunLanguage(NoticeLanguage language);
 
 }  // namespace ccu::cli

@@ -50,7 +50,7 @@ ManifestProblem ProblemOf(int line, const std::string& file, const FileProblem& 
   const std::string why = missingFile                               ? Text(BatchText::ManifestNoFile)
                           : !problem.failure.systemText.empty() ? problem.failure.systemText
                           : kind != FileFailureKind::Other && kind != FileFailureKind::None
-                              ? FileFailureWords(kind, CurrentNoticeLanguage())
+                              ? FileFailureWords(kind, RunLanguage())
                               : problem.text;
   return {.line = line,
           .text = Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}),
@@ -64,7 +64,7 @@ std::optional<ManifestProblem> CodeSetProblem(int line, const std::string& file)
   const auto read = ReadCodeSetFile(file);
   if (const auto* problem = std::get_if<FileProblem>(&read)) return ProblemOf(line, file, *problem);
   if (const auto refused = CheckCodeSet(std::get<CodeSet>(read))) {
-    const std::string why = NoticeLine(NoticesFor(*refused).front());
+    const std::string why = NoticeLine(NoticesFor(*refused, RunLanguage()).front());
     return ManifestProblem{.line = line,
                            .text = Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}),
                            .file = file,
@@ -80,10 +80,10 @@ std::optional<ManifestProblem> ImageProblem(int line, const std::string& file) {
   if (const auto* problem = std::get_if<FileProblem>(&read)) return ProblemOf(line, file, *problem);
   const ImageInput& input = std::get<ImageInput>(read);
   if (!input.refused) return std::nullopt;
-  std::string why = NoticesFor(*input.refused).front().text;
+  std::string why = NoticesFor(*input.refused, RunLanguage()).front().text;
   const bool bad = input.refused->kind == OutcomeKind::BadImage;
   if (bad) {
-    why = Text(TextId::WithReason, {.name = why, .reason = FillNoticeText("{chunks}", {.chunks = {input.image.badIndex}})});
+    why = Text(TextId::WithReason, {.name = why, .reason = FillNoticeText("{chunks}", RunLanguage(), {.chunks = {input.image.badIndex}})});
   }
   return ManifestProblem{.line = line,
                          .text = Text(BatchText::ManifestFile, {.n = line, .name = file, .reason = why}),

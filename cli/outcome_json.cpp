@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "cli/cli_texts.h"
 #include "cli/option_names.h"
 #include "ops/notices.h"
 
@@ -34,7 +35,7 @@ QJsonObject OutcomeJson(const Outcome& outcome) {
   }
   if (outcome.kind == OutcomeKind::BadCodeText) json["code_slot"] = outcome.codeSlot;
   if (!outcome.port.empty()) json["port"] = QString::fromStdString(outcome.port);
-  if (outcome.fileFailure.Failed()) json["message"] = QString::fromStdString(FileFailureText(outcome.fileFailure));
+  if (outcome.fileFailure.Failed()) json["message"] = QString::fromStdString(FileFailureText(outcome.fileFailure, RunLanguage()));
   if (outcome.options) json["options"] = OptionsJson(*outcome.options);
   return json;
 }

@@ -8,7 +8,7 @@ namespace ccu::cli {
 
 StepCause CauseOf(const StepResult& result, const std::string& port) {
   StepCause cause;
-  const NoticeLanguage language = CurrentNoticeLanguage();
+  const NoticeLanguage language = RunLanguage();
   const Notice* box = result.notices.empty() ? nullptr : &result.notices.front();
   // A file that stopped the step before the unit was asked, or kept it from keeping what it read.
   const bool fileFirst = result.file && (!result.outcome || result.outcome->Ok());

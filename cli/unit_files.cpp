@@ -68,7 +68,7 @@ std::optional<FileProblem> NotReadable(const std::string& file) {
 }
 
 // What the config layer said, in the error box's words.
-FileProblem FromConfig(const FileFailure& failure) { return {failure, FileFailureText(failure)}; }
+FileProblem FromConfig(const FileFailure& failure) { return {failure, FileFailureText(failure, RunLanguage())}; }
 
 }  // namespace
 

@@ -216,7 +216,7 @@ bool UnitRun::Prepare() {
       result.file = std::move(problem);
       if (refused) {
         result.outcome = refused;
-        result.notices = NoticesFor(*refused);
+        result.notices = NoticesFor(*refused, RunLanguage());
       }
       stepIndex_ = static_cast<std::size_t>(&step - plan_.steps.data());
       Report(std::move(result));
@@ -252,6 +252,7 @@ bool UnitRun::Open() {
   }
   // Without a Config.ini: a read's image is only in its outcome, and a download's image is handed in.
   p.session.emplace(*p.device, std::nullopt, nullptr, &p.gauge);
+  p.session->SetLanguage(RunLanguage());
   p.session->AddObserver(&p.hearing);
   p.session->SetVerifyAfterDownload(plan_.verify);
   // A network port's open runs the event loop while it waits for the far end: the ticks that
@@ -432,7 +433,7 @@ void UnitRun::Tick() {
     timedOut.op = awaiting_.front();
     timedOut.kind = OutcomeKind::TimedOut;
     timedOut.port = p.session->Port().Name();
-    for (Notice& n : NoticesFor(timedOut)) p.hearing.notices.push_back(std::move(n));
+    for (Notice& n : NoticesFor(timedOut, RunLanguage())) p.hearing.notices.push_back(std::move(n));
     OnOutcome(timedOut);
   }
 }

@@ -88,13 +88,11 @@ constexpr bool NoticesInIdOrder() {
 }
 static_assert(NoticesInIdOrder(), "one row for every NoticeId, in the order of the ids");
 
-NoticeLanguage g_language = NoticeLanguage::Chinese;
-
 const NoticeRow& RowOf(NoticeId id) { return kNotices[static_cast<std::size_t>(id)]; }
 
 // "第 17、40 块", "chunks 17, 40"
-std::string ChunkList(const std::vector<int>& indexes) {
-  const bool english = g_language == NoticeLanguage::English;
+std::string ChunkList(const std::vector<int>& indexes, NoticeLanguage language) {
+  const bool english = language == NoticeLanguage::English;
   std::string text = english ? (indexes.size() == 1 ? "chunk " : "chunks ") : "第 ";
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     if (i) text += english ? ", " : "、";
@@ -103,7 +101,7 @@ std::string ChunkList(const std::vector<int>& indexes) {
   return english ? text : text + " 块";
 }
 
-std::string Fill(std::string_view pattern, const NoticeArgs& args) {
+std::string Fill(std::string_view pattern, NoticeLanguage language, const NoticeArgs& args) {
   std::string out;
   while (!pattern.empty()) {
     const auto open = pattern.find('{');
@@ -115,7 +113,7 @@ std::string Fill(std::string_view pattern, const NoticeArgs& args) {
     out += pattern.substr(0, open);
     const std::string_view key = pattern.substr(open + 1, close - open - 1);
     if (key == "chunks") {
-      out += ChunkList(args.chunks);
+      out += ChunkList(args.chunks, language);
     } else if (key == "n") {
       out += std::to_string(args.n);
     } else if (key == "m") {
@@ -135,9 +133,9 @@ std::string Fill(std::string_view pattern, const NoticeArgs& args) {
 }
 
 // Below the box's text: the port or file, the reason, the hint.
-std::string DetailOf(const Outcome& o) {
-  const auto cause = CauseOf(o, g_language);
-  return cause ? CauseDetail(*cause, g_language) : std::string();
+std::string DetailOf(const Outcome& o, NoticeLanguage language) {
+  const auto cause = CauseOf(o, language);
+  return cause ? CauseDetail(*cause, language) : std::string();
 }
 
 NoticeId ReplyFaultNotice(ReplyFault fault) {
@@ -165,28 +163,28 @@ NoticeId CodeNotice(int slot) {
   }
 }
 
-std::optional<Notice> MainNotice(const Outcome& o) {
+std::optional<Notice> MainNotice(const Outcome& o, NoticeLanguage language) {
   switch (o.kind) {
     case OutcomeKind::Done:
       switch (o.op) {
         case Operation::CodeTransfer:
-          return MakeNotice(NoticeId::CodesSent);
+          return MakeNotice(NoticeId::CodesSent, language);
         case Operation::OptionsWrite:
-          return MakeNotice(NoticeId::OptionsWritten);
+          return MakeNotice(NoticeId::OptionsWritten, language);
         case Operation::Erase:
-          return MakeNotice(NoticeId::Erased);
+          return MakeNotice(NoticeId::Erased, language);
         case Operation::Read:
           if (o.backupFailure.Failed()) {
-            return MakeNotice(NoticeId::ReadDoneNoBackup, {.reason = FileFailureText(o.backupFailure)});
+            return MakeNotice(NoticeId::ReadDoneNoBackup, language, {.reason = FileFailureText(o.backupFailure, language)});
           }
-          return MakeNotice(NoticeId::ReadDone);
+          return MakeNotice(NoticeId::ReadDone, language);
         case Operation::Download:
         case Operation::ReadBack:
-          return MakeNotice(NoticeId::DownloadDone);
+          return MakeNotice(NoticeId::DownloadDone, language);
         case Operation::Compare:
-          return MakeNotice(NoticeId::CompareEqual);
+          return MakeNotice(NoticeId::CompareEqual, language);
         case Operation::LoadImage:
-          return MakeNotice(NoticeId::ImageLoaded, {.name = o.path});
+          return MakeNotice(NoticeId::ImageLoaded, language, {.name = o.path});
         case Operation::PortOpen:
         case Operation::OptionsRead:
         case Operation::SaveImage:
@@ -194,43 +192,43 @@ std::optional<Notice> MainNotice(const Outcome& o) {
       }
       return std::nullopt;
     case OutcomeKind::Differs:
-      return MakeNotice(o.op == Operation::Compare ? NoticeId::CompareDiffers : NoticeId::VerifyFailed,
+      return MakeNotice(o.op == Operation::Compare ? NoticeId::CompareDiffers : NoticeId::VerifyFailed, language,
                         {.chunks = o.chunks});
     case OutcomeKind::PortNotOpen:
-      return MakeNotice(NoticeId::PortNotOpen);
+      return MakeNotice(NoticeId::PortNotOpen, language);
     case OutcomeKind::PortOpenFailed: {
-      Notice failed = MakeNotice(NoticeId::PortOpenFailed);
-      failed.detail = DetailOf(o);
+      Notice failed = MakeNotice(NoticeId::PortOpenFailed, language);
+      failed.detail = DetailOf(o, language);
       return failed;
     }
     case OutcomeKind::BadCodeText: {
-      Notice refused = MakeNotice(CodeNotice(o.codeSlot));
-      refused.detail = CodeTextDetail(o.codeText, g_language);
+      Notice refused = MakeNotice(CodeNotice(o.codeSlot), language);
+      refused.detail = CodeTextDetail(o.codeText, language);
       return refused;
     }
     case OutcomeKind::NoImage:
-      return MakeNotice(NoticeId::NoImage);
+      return MakeNotice(NoticeId::NoImage, language);
     case OutcomeKind::BadImage:
-      return MakeNotice(NoticeId::BadImage);
+      return MakeNotice(NoticeId::BadImage, language);
     case OutcomeKind::TimedOut: {
-      Notice timedOut = MakeNotice(NoticeId::TimedOut);
-      timedOut.detail = DetailOf(o);
+      Notice timedOut = MakeNotice(NoticeId::TimedOut, language);
+      timedOut.detail = DetailOf(o, language);
       return timedOut;
     }
     case OutcomeKind::BadReply: {
-      Notice bad = MakeNotice(ReplyFaultNotice(o.fault));
-      bad.detail = DetailOf(o);
+      Notice bad = MakeNotice(ReplyFaultNotice(o.fault), language);
+      bad.detail = DetailOf(o, language);
       return bad;
     }
     case OutcomeKind::FileError: {
       // A read whose image could not be kept in Config.ini still has its backup.
       if (o.op == Operation::Read && !o.path.empty()) {
-        Notice kept = PlatformError(FileFailureText(o.fileFailure) + "\n" +
-                                    MakeNotice(NoticeId::ReadKeptInBackup, {.name = ShownPath(o.path)}).text);
-        kept.detail = DetailOf(o);
+        Notice kept = PlatformError(FileFailureText(o.fileFailure, language) + "\n" +
+                                    MakeNotice(NoticeId::ReadKeptInBackup, language, {.name = ShownPath(o.path)}).text);
+        kept.detail = DetailOf(o, language);
         return kept;
       }
-      return FileFailureNotice(o.fileFailure);
+      return FileFailureNotice(o.fileFailure, language);
     }
     case OutcomeKind::EndedEarly:
     case OutcomeKind::Interrupted:
@@ -240,30 +238,30 @@ std::optional<Notice> MainNotice(const Outcome& o) {
 }
 
 // What an unfinished download has left in the unit, told right after the box that ended it.
-std::optional<Notice> DownloadFollowUp(const Outcome& o) {
+std::optional<Notice> DownloadFollowUp(const Outcome& o, NoticeLanguage language) {
   if (!o.download || o.Ok()) return std::nullopt;
   const DownloadProgress& d = *o.download;
-  if (d.allWritten) return MakeNotice(NoticeId::VerifyIncomplete);
+  if (d.allWritten) return MakeNotice(NoticeId::VerifyIncomplete, language);
   // No request left: the unit still holds what it held before.
   if (d.requested == 0) return std::nullopt;
   // A request whose reply was lost, late or bad may have been stored all the same.
-  if (d.acknowledged >= d.requested) return MakeNotice(NoticeId::DownloadIncomplete, {.n = d.acknowledged});
-  return MakeNotice(NoticeId::DownloadMaybeIncomplete, {.n = d.acknowledged, .m = d.requested});
+  if (d.acknowledged >= d.requested) return MakeNotice(NoticeId::DownloadIncomplete, language, {.n = d.acknowledged});
+  return MakeNotice(NoticeId::DownloadMaybeIncomplete, language, {.n = d.acknowledged, .m = d.requested});
 }
 
 }  // namespace
 
-Notice MakeNotice(NoticeId id, const NoticeArgs& args) {
+Notice MakeNotice(NoticeId id, NoticeLanguage language, const NoticeArgs& args) {
   const NoticeRow& row = RowOf(id);
-  const bool english = g_language == NoticeLanguage::English;
-  Notice notice{Fill(english ? row.enText : row.text, args), english ? row.enTitle : row.title};
+  const bool english = language == NoticeLanguage::English;
+  Notice notice{Fill(english ? row.enText : row.text, language, args), english ? row.enTitle : row.title};
   notice.id = row.name;
   return notice;
 }
 
 const char* NoticeIdName(NoticeId id) { return RowOf(id).name; }
 
-std::string FileFailureText(const FileFailure& failure) {
+std::string FileFailureText(const FileFailure& failure, NoticeLanguage language) {
   const std::string path = ShownPath(failure.path);
   if (failure.access == FileAccess::Write) {
     if (failure.kind == FileFailureKind::Locked) return "Unable to write to " + path + ": another program holds it";
@@ -274,47 +272,46 @@ std::string FileFailureText(const FileFailure& failure) {
     }
     return "Unable to write to " + path;
   }
-  if (g_language == NoticeLanguage::Chinese) return ChineseReadFailureText(failure, path);
+  if (language == NoticeLanguage::Chinese) return ChineseReadFailureText(failure, path);
   std::string reason =
       failure.kind == FileFailureKind::TooLarge ? platform::TooLargeReason(failure.size)
-                                                : ShownSystemText(failure.systemText, g_language);
+                                                : ShownSystemText(failure.systemText, language);
   if (reason.empty() && failure.systemCode != 0) reason = platform::EnglishSystemErrorText(failure.systemCode);
   if (reason.empty()) reason = FileFailureWords(failure.kind, NoticeLanguage::English);
   return "cannot read " + path + ": " + reason;
 }
 
-Notice FileFailureNotice(const FileFailure& failure) {
-  Notice notice = PlatformError(FileFailureText(failure));
-  notice.detail = DetailOf(FileFailed(Operation::SaveImage, failure));
+Notice FileFailureNotice(const FileFailure& failure, NoticeLanguage language) {
+  Notice notice = PlatformError(FileFailureText(failure, language));
+  notice.detail = DetailOf(FileFailed(Operation::SaveImage, failure), language);
   return notice;
 }
 
-std::optional<Notice> FileFailureNotice(const std::optional<FileFailure>& failure) {
+std::optional<Notice> FileFailureNotice(const std::optional<FileFailure>& failure, NoticeLanguage language) {
   if (!failure) return std::nullopt;
-  return FileFailureNotice(*failure);
+  return FileFailureNotice(*failure, language);
 }
 
-Notice ExceptionNotice(const std::exception* e) {
+Notice ExceptionNotice(const std::exception* e, NoticeLanguage language) {
   // The failed write's box says which file, why and what to do, as an outcome's does.
-  if (const auto* write = dynamic_cast<const IniWriteError*>(e)) return FileFailureNotice(write->failure());
-  const bool english = g_language == NoticeLanguage::English;
+  if (const auto* write = dynamic_cast<const IniWriteError*>(e)) return FileFailureNotice(write->failure(), language);
+  const bool english = language == NoticeLanguage::English;
   return PlatformError(e ? ExceptionText(*e, english) : InternalErrorText(english));
 }
 
-void RunGuarded(NoticeSink& sink, const std::function<void()>& command) {
+void RunGuarded(NoticeSink& sink, NoticeLanguage language, const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    sink.Show(ExceptionNotice(&e));
+    sink.Show(ExceptionNotice(&e, language));
   } catch (...) {
-    sink.Show(ExceptionNotice(nullptr));
+    sink.Show(ExceptionNotice(nullptr, language));
   }
 }
 
-void SetNoticeLanguage(NoticeLanguage language) { g_language = language; }
-NoticeLanguage CurrentNoticeLanguage() { return g_language; }
-
-std::string FillNoticeText(std::string_view pattern, const NoticeArgs& args) { return Fill(pattern, args); }
+std::string FillNoticeText(std::string_view pattern, NoticeLanguage language, const NoticeArgs& args) {
+  return Fill(pattern, language, args);
+}
 
 std::vector<NoticeRowTexts> NoticeTable() {
   std::vector<NoticeRowTexts> rows;
@@ -322,10 +319,10 @@ std::vector<NoticeRowTexts> NoticeTable() {
   return rows;
 }
 
-std::vector<Notice> NoticesFor(const Outcome& outcome) {
+std::vector<Notice> NoticesFor(const Outcome& outcome, NoticeLanguage language) {
   std::vector<Notice> notices;
-  if (auto main = MainNotice(outcome)) notices.push_back(std::move(*main));
-  if (auto followUp = DownloadFollowUp(outcome)) notices.push_back(std::move(*followUp));
+  if (auto main = MainNotice(outcome, language)) notices.push_back(std::move(*main));
+  if (auto followUp = DownloadFollowUp(outcome, language)) notices.push_back(std::move(*followUp));
   return notices;
 }
 

@@ -56,48 +56,48 @@ struct NoticeArgs {
   std::string reason{};
 };
 
-Notice MakeNotice(NoticeId id, const NoticeArgs& args = {});
+// The language boxes are told in, chosen by whoever shows them (the window at its start, ccu-cli
+// from --lang) and handed to every text made here. The tool's own words (Chinese) are the source,
+// English a column beside them. What is stored never depends on it.
+enum class NoticeLanguage { Chinese, English };
+
+Notice MakeNotice(NoticeId id, NoticeLanguage language, const NoticeArgs& args = {});
 // The boxes an outcome is told in, first to last; none for an ending that is silent (an options
 // read fills the dialog and says nothing).
-std::vector<Notice> NoticesFor(const Outcome& outcome);
+std::vector<Notice> NoticesFor(const Outcome& outcome, NoticeLanguage language);
 // Endings told as their boxes in a sink, nothing kept: for tools and tests that run the tick alone.
 class NoticeEndings final : public Endings {
  public:
-  explicit NoticeEndings(NoticeSink& sink) : sink_(sink) {}
+  NoticeEndings(NoticeSink& sink, NoticeLanguage language) : sink_(sink), language_(language) {}
   bool Finish(const Outcome& outcome) override {
-    const std::vector<Notice> notices = NoticesFor(outcome);
+    const std::vector<Notice> notices = NoticesFor(outcome, language_);
     for (const Notice& notice : notices) sink_.Show(notice);
     return !notices.empty();
   }
 
  private:
   NoticeSink& sink_;
+  NoticeLanguage language_;
 };
 
 // The standard error box's words for a file that could not be read or written: "Unable to write to
 // <path>" ("...: another program holds it" for a held Config.ini), "cannot read <path>: <reason>".
-std::string FileFailureText(const FileFailure& failure);
-Notice FileFailureNotice(const FileFailure& failure);
-std::optional<Notice> FileFailureNotice(const std::optional<FileFailure>& failure);
+std::string FileFailureText(const FileFailure& failure, NoticeLanguage language);
+Notice FileFailureNotice(const FileFailure& failure, NoticeLanguage language);
+std::optional<Notice> FileFailureNotice(const std::optional<FileFailure>& failure, NoticeLanguage language);
 
 // The notice id's stable name ("read_done"), for scripts.
 const char* NoticeIdName(NoticeId id);
 
 // The standard error box for an exception that ended a command, in the boxes' language; nullptr
 // for one that is no std::exception.
-Notice ExceptionNotice(const std::exception* e);
+Notice ExceptionNotice(const std::exception* e, NoticeLanguage language);
 // Runs a command of a window; whatever it throws is shown in the standard error box through sink,
 // and the program goes on: nothing may leave a handler into the event loop.
-void RunGuarded(NoticeSink& sink, const std::function<void()>& command);
-
-// The language boxes are told in; the process chooses it once at start. The tool's own words
-// (Chinese) are the source, English a column beside them. What is stored never depends on it.
-enum class NoticeLanguage { Chinese, English };
-void SetNoticeLanguage(NoticeLanguage language);
-NoticeLanguage CurrentNoticeLanguage();
+void RunGuarded(NoticeSink& sink, NoticeLanguage language, const std::function<void()>& command);
 
 // A row's text with its {values} filled in, as the boxes' rows are: for the tools' own text tables.
-std::string FillNoticeText(std::string_view pattern, const NoticeArgs& args = {});
+std::string FillNoticeText(std::string_view pattern, NoticeLanguage language, const NoticeArgs& args = {});
 
 // Every row, for the tests that hold the columns to each other.
 struct NoticeRowTexts {

@@ -81,7 +81,7 @@ bool Session::Finish(Outcome outcome) {
   if (outcome.op == Operation::OptionsRead && outcome.options && options_) options_->ShowOptions(*outcome.options);
   observers_.OnOutcome(outcome);
   // All boxes known before the first is shown: the ticks that box runs may end other things.
-  const std::vector<Notice> notices = NoticesFor(outcome);
+  const std::vector<Notice> notices = NoticesFor(outcome, language_);
   for (const Notice& notice : notices) shown_.Show(notice);
   return !notices.empty();
 }
@@ -135,7 +135,7 @@ void Session::StartCodeTransfer(const CodeSet& codes) {
   // Saved at once, whatever the unit answers later, in one replacement of the file: a crash or a
   // failing write leaves the old code set or the new one, never half of each.
   if (!wasBusy && queue_.Busy && config_) {
-    if (auto failed = config_->SaveCodeSet(codes)) shown_.Show(FileFailureNotice(*failed));
+    if (auto failed = config_->SaveCodeSet(codes)) shown_.Show(FileFailureNotice(*failed, language_));
   }
   SyncTimer();
 }

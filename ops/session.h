@@ -21,6 +21,7 @@
 #include "link/serial_device.h"
 #include "link/serial_port.h"
 #include "ops/notice.h"
+#include "ops/notices.h"
 #include "ops/controller.h"
 #include "ops/outcome.h"
 #include "ops/tick.h"
@@ -67,6 +68,9 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // The language its boxes are told in: the window's start-up choice.
+  void SetLanguage(NoticeLanguage language) { language_ = language; }
+  NoticeLanguage Language() const { return language_; }
   // Where notices go; nullptr drops them (nothing to show them on yet).
   void SetNoticeSink(NoticeSink* sink) { shown_.sink = sink; }
   // CGauge1; nullptr: progress goes nowhere.
@@ -217,6 +221,7 @@ class Session {
   std::string backupLabel_;
   std::string backupFallbackDir_;
   std::function<std::time_t()> clock_;
+  NoticeLanguage language_ = NoticeLanguage::Chinese;
   SerialPort port_;
   FrameReceiver receiver_;
   SendQueue queue_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/cli_args.h"
+#include "cli/cli_texts.h"
 #include "cli/option_names.h"
 #include "cli/progress_bar.h"
 #include "ops/notices.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The command line's own words in English here; the language of a run has tests of its own.
 ParsedArgs Parse(const std::string& line) {
-  SetNoticeLanguage(NoticeLanguage::English);
+  SetRunLanguage(NoticeLanguage::English);
   QStringList args{"ccu-cli"};
   if (!line.empty()) args += QString::fromStdString(line).split(' ');
   return ParseArgs(args);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "cli/cli_texts.h"
 #include "cli/manifest.h"
 #include "cli/manifest_check.h"
 #include "ops/mcu_image.h"
@@ -45,7 +46,7 @@ TEST(Manifest, OnlyRoomAndPortAreNeeded) {
 }
 
 TEST(Manifest, RefusesWhatCannotBeRunAndSaysWhere) {
-  SetNoticeLanguage(NoticeLanguage::English);
+  SetRunLanguage(NoticeLanguage::English);
   const struct {
     const char* text;
     const char* error;
@@ -78,7 +79,7 @@ TEST(Manifest, RefusesWhatCannotBeRunAndSaysWhere) {
     EXPECT_EQ(m.Error(), c.error);
     EXPECT_FALSE(m.Ok());
   }
-  SetNoticeLanguage(NoticeLanguage::Chinese);
+  SetRunLanguage(NoticeLanguage::Chinese);
   EXPECT_EQ(ParseManifest("room,port\n1,a\n1,b\n").Error(), "第 3 行：房间“1”重复");
   EXPECT_EQ(ParseManifest("room,port,options\n1,a,CheckBoxBuzer=1\n").Error(),
             "第 2 行：未知的设置项 CheckBoxBuzer（是否是 CheckBoxBuzzer？）");
@@ -136,7 +137,7 @@ TEST(OptionNames, SuggestTheNearestNameInTheScriptItIsWrittenIn) {
 class ManifestFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetNoticeLanguage(NoticeLanguage::English);
+    SetRunLanguage(NoticeLanguage::English);
     Write("codes.ini", "[Option]\r\nOpen=A5 01\r\nClose=B6\r\nVideo=0D\r\nRgb=0E\r\nBaudRate=19200\r\nParity=2\r\n");
     Write("bad-codes.ini", "[Option]\r\nOpen=A5 0\r\nClose=B6\r\nVideo=0D\r\nRgb=0E\r\n");
     std::string image = "[McuData]\r\n";

@@ -9,6 +9,7 @@
 
 #include "cli/batch_texts.h"
 #include "cli/batch_view.h"
+#include "cli/cli_texts.h"
 #include "cli/drift.h"
 #include "cli/terminal_text.h"
 #include "cli/manifest.h"
@@ -28,7 +29,7 @@ TEST(Rerun, RoomListsAreCommaSeparatedNames) {
 }
 
 TEST(Rerun, AReportGivesTheRoomsThatDidNotSucceed) {
-  SetNoticeLanguage(NoticeLanguage::English);
+  SetRunLanguage(NoticeLanguage::English);
   test::TempDir dir("ccu-rerun");
   const auto write = [&](const std::string& name, const std::string& text) {
     std::ofstream(dir.Path(name), std::ios::binary) << text;
@@ -59,7 +60,7 @@ TEST(Rerun, AReportGivesTheRoomsThatDidNotSucceed) {
 }
 
 TEST(Rerun, TheManifestKeepsJustThoseRoomsAndRefusesOnesItLacks) {
-  SetNoticeLanguage(NoticeLanguage::English);
+  SetRunLanguage(NoticeLanguage::English);
   Manifest m = ParseManifest("room,port\nA101,p1\nA104,p2\nB208,p3\n");
   KeepRooms(m, {"B208", "A104"});
   ASSERT_EQ(m.Error(), "");
@@ -72,7 +73,7 @@ TEST(Rerun, TheManifestKeepsJustThoseRoomsAndRefusesOnesItLacks) {
 }
 
 TEST(Drift, NamesTheOptionsTheUnitDoesNotHoldAndTheChunks) {
-  SetNoticeLanguage(NoticeLanguage::English);
+  SetRunLanguage(NoticeLanguage::English);
   OptionsState unit;
   unit.delayIndex = 4;  // 5 minutes
   unit.flags[FlagBuzzer] = false;
@@ -89,7 +90,7 @@ TEST(Drift, NamesTheOptionsTheUnitDoesNotHoldAndTheChunks) {
             (std::vector<std::string>{"CloseSysDlyTime: unit 5, manifest 3", "CheckBoxBuzzer: unit 0, manifest 1",
                                       "image differs: chunks 17, 40",
                                       "codes: the unit cannot report them back, not checked"}));
-  SetNoticeLanguage(NoticeLanguage::Chinese);
+  SetRunLanguage(NoticeLanguage::Chinese);
   EXPECT_EQ(DriftLines(drift, {3}, false),
             (std::vector<std::string>{"CloseSysDlyTime：设备 5，清单 3", "CheckBoxBuzzer：设备 0，清单 1",
                                       "映像不同：第 3 块"}));
@@ -113,7 +114,7 @@ TEST(BatchTexts, EveryRowHasBothLanguagesWithTheSameValues) {
 }
 
 TEST(BatchView, TheSummaryNamesTheRoomsToActOn) {
-  SetNoticeLanguage(NoticeLanguage::English);
+  SetRunLanguage(NoticeLanguage::English);
   using E = RoomEnd;
   const struct {
     std::vector<RoomSummary> rooms;
@@ -127,12 +128,12 @@ TEST(BatchView, TheSummaryNamesTheRoomsToActOn) {
        "2 台中 0 台成功；失败：-；已中断：A101；未执行：A102"},
   };
   for (const auto& c : cases) {
-    SetNoticeLanguage(NoticeLanguage::English);
+    SetRunLanguage(NoticeLanguage::English);
     EXPECT_EQ(SummaryLine(c.rooms), c.en);
-    SetNoticeLanguage(NoticeLanguage::Chinese);
+    SetRunLanguage(NoticeLanguage::Chinese);
     EXPECT_EQ(SummaryLine(c.rooms), c.zh);
   }
-  SetNoticeLanguage(NoticeLanguage::English);
+  SetRunLanguage(NoticeLanguage::English);
   EXPECT_EQ(CheckSummaryLine(3, {"A104"}, {"B208"}), "1 of 3 match; differ: A104; failed: B208");
   EXPECT_EQ(CheckSummaryLine(2, {}, {}), "all 2 match the manifest");
 }
@@ -150,7 +151,7 @@ TEST(BatchView, TextIsCutAndWrappedToTheColumnsItHas) {
 }
 
 TEST(BatchView, ProgressIsALineAUnitWhileTheyFitElseOneLine) {
-  SetNoticeLanguage(NoticeLanguage::English);
+  SetRunLanguage(NoticeLanguage::English);
   const std::vector<std::string> three{"A101  ttyUSB0  backup 40%", "A102  ttyUSB1  codes 0%", "A103  ttyUSB2  done"};
   EXPECT_EQ(ProgressFrame(three, 1, 3, TerminalSize{24, 80}),
             (std::vector<std::string>{three[0], three[1], three[2], "1/3"}));

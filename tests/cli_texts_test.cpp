@@ -31,9 +31,9 @@ TEST(CliTextTable, EveryRowHasItsIdAndAnEnglishColumnNamingTheSameValues) {
 }
 
 TEST(CliTextTable, TheRunsLanguagePicksTheColumn) {
-  SetNoticeLanguage(NoticeLanguage::English);
+  SetRunLanguage(NoticeLanguage::English);
   EXPECT_EQ(Text(TextId::ManifestRoomTwice, {.n = 4, .name = "A"}), "line 4: room \"A\" is given twice");
-  SetNoticeLanguage(NoticeLanguage::Chinese);
+  SetRunLanguage(NoticeLanguage::Chinese);
   EXPECT_EQ(Text(TextId::ManifestRoomTwice, {.n = 4, .name = "A"}), "第 4 行：房间“A”重复");
 }
 

@@ -71,7 +71,7 @@ TEST(PortIdentity, OnePortUnderTwoSpellingsIsOne) {
 class ImageTargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetNoticeLanguage(NoticeLanguage::English);
+    SetRunLanguage(NoticeLanguage::English);
     dir = fs::temp_directory_path() / ("ccu-image-target-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -79,7 +79,7 @@ class ImageTargetTest : public ::testing::Test {
   void TearDown() override {
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(dir);
-    SetNoticeLanguage(NoticeLanguage::Chinese);
+    SetRunLanguage(NoticeLanguage::Chinese);
   }
   fs::path dir;
 };

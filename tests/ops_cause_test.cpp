@@ -102,7 +102,7 @@ class FailureKinds : public ::testing::TestWithParam<KindCase> {};
 // The window's box: its text as ever, and below it the port or file, the reason and the hint.
 TEST_P(FailureKinds, TheBoxNamesWhereWhyAndWhatToDo) {
   const KindCase& c = GetParam();
-  const std::vector<Notice> boxes = NoticesFor(c.outcome);
+  const std::vector<Notice> boxes = NoticesFor(c.outcome, NoticeLanguage::Chinese);
   ASSERT_FALSE(boxes.empty());
   const Notice& box = boxes.front();
   // On Windows a path shows as Explorer shows it, and the hints are Windows' own.
@@ -149,16 +149,13 @@ TEST(Cause, AChineseReadBoxLeavesNoEnglishAlone) {
   io.systemText = "Input/output error";
   FileFailure huge = MakeFileFailure(FileFailureKind::TooLarge, "/home/a/big.ini", FileAccess::Read, 17825792);
   const std::string path = ShownPath("/proc/self/mem");
-  SetNoticeLanguage(kZh);
-  EXPECT_EQ(FileFailureText(io), "无法读取 " + path + "：出错（Input/output error）");
-  EXPECT_EQ(FileFailureText(huge), "无法读取 " + ShownPath("/home/a/big.ini") + "：17825792 字节，超过本程序文件的上限 16 MB");
+  EXPECT_EQ(FileFailureText(io, kZh), "无法读取 " + path + "：出错（Input/output error）");
+  EXPECT_EQ(FileFailureText(huge, kZh), "无法读取 " + ShownPath("/home/a/big.ini") + "：17825792 字节，超过本程序文件的上限 16 MB");
   // English keeps its own line, and a write its own words in both.
-  SetNoticeLanguage(kEn);
-  EXPECT_EQ(FileFailureText(io), "cannot read " + path + ": Input/output error");
+  EXPECT_EQ(FileFailureText(io, kEn), "cannot read " + path + ": Input/output error");
   const FileFailure unwritable = MakeFileFailure(FileFailureKind::PermissionDenied, "/etc/Config.ini", FileAccess::Write);
-  EXPECT_EQ(FileFailureText(unwritable), "Unable to write to " + ShownPath("/etc/Config.ini"));
-  SetNoticeLanguage(kZh);
-  EXPECT_EQ(FileFailureText(unwritable), "Unable to write to " + ShownPath("/etc/Config.ini"));
+  EXPECT_EQ(FileFailureText(unwritable, kEn), "Unable to write to " + ShownPath("/etc/Config.ini"));
+  EXPECT_EQ(FileFailureText(unwritable, kZh), "Unable to write to " + ShownPath("/etc/Config.ini"));
 }
 
 // A failure of no known kind on a Chinese system: an English box leaves out the system's words,
@@ -185,9 +182,7 @@ TEST(Cause, AnEnglishBoxSaysInEnglishWhatAnUnknownFailureWas) {
   FileFailure bare = MakeFileFailure(FileFailureKind::Other, "/dev/x", FileAccess::Read);
   bare.systemCode = code;
   bare.systemText = "输入/输出错误";
-  SetNoticeLanguage(kEn);
-  EXPECT_NE(FileFailureText(bare).find("error"), std::string::npos) << FileFailureText(bare);
-  SetNoticeLanguage(kZh);
+  EXPECT_NE(FileFailureText(bare, kEn).find("error"), std::string::npos) << FileFailureText(bare, kEn);
 }
 
 // A folder where a file belongs: the hint fits a file the user chose as well as a Config.ini or

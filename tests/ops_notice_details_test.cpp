@@ -140,10 +140,8 @@ TEST(NoticeDetails, TheTableTellsThemInTheLanguageOfTheBoxes) {
   timedOut.op = Operation::Read;
   timedOut.kind = OutcomeKind::TimedOut;
   timedOut.port = "COM3";
-  EXPECT_EQ(NoticesFor(timedOut).front().detail, NoConnectionDetail("COM3", kZh));
-  SetNoticeLanguage(NoticeLanguage::English);
-  const std::string english = NoticesFor(timedOut).front().detail;
-  SetNoticeLanguage(NoticeLanguage::Chinese);
+  EXPECT_EQ(NoticesFor(timedOut, kZh).front().detail, NoConnectionDetail("COM3", kZh));
+  const std::string english = NoticesFor(timedOut, NoticeLanguage::English).front().detail;
   EXPECT_EQ(english, NoConnectionDetail("COM3", NoticeLanguage::English));
 }
 

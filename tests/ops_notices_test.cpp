@@ -73,17 +73,15 @@ TEST(NoticesFor, EachEndingIsToldInItsBoxesInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(OperationId(c.outcome.op)) + " " + OutcomeKindId(c.outcome.kind));
-    EXPECT_EQ(NoticesFor(c.outcome), c.boxes);
+    EXPECT_EQ(NoticesFor(c.outcome, NoticeLanguage::Chinese), c.boxes);
   }
 }
 
 TEST(NoticesFor, InEnglishTheSameEndingsReadInEnglishAndTheIdsStay) {
-  SetNoticeLanguage(NoticeLanguage::English);
   Outcome differs = Ended(Operation::Compare, OutcomeKind::Differs);
   differs.chunks = {17, 40};
-  const auto boxes = NoticesFor(differs);
-  const auto read = NoticesFor(Ended(Operation::Read, OutcomeKind::Done));
-  SetNoticeLanguage(NoticeLanguage::Chinese);
+  const auto boxes = NoticesFor(differs, NoticeLanguage::English);
+  const auto read = NoticesFor(Ended(Operation::Read, OutcomeKind::Done), NoticeLanguage::English);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "chunks 17, 40 differ from the backup");
   EXPECT_EQ(boxes[0].title, "Memory image");
@@ -125,7 +123,7 @@ TEST(ExceptionNotice, AFailedWriteNamesTheFileTheReasonAndAHint) {
   const FileFailure failure{.kind = FileFailureKind::PermissionDenied, .access = FileAccess::Write,
                             .path = "/x/Config.ini", .systemCode = 13, .systemText = "Permission denied"};
   const IniWriteError error(failure);
-  const Notice notice = ExceptionNotice(&error);
+  const Notice notice = ExceptionNotice(&error, NoticeLanguage::Chinese);
   EXPECT_EQ(notice.text, "Unable to write to " + ShownPath("/x/Config.ini"));
   EXPECT_NE(notice.detail.find(ShownPath("/x/Config.ini")), std::string::npos) << notice.detail;
   EXPECT_NE(notice.detail.find("Permission denied"), std::string::npos) << notice.detail;
@@ -136,10 +134,8 @@ TEST(ExceptionNotice, AFailedWriteNamesTheFileTheReasonAndAHint) {
 TEST(FileFailureNotice, InEnglishCarriesNoChineseSystemWords) {
   const FileFailure failure{.kind = FileFailureKind::Other, .access = FileAccess::Read, .path = "/x/codes.ini",
                             .systemCode = 5, .systemText = "输入/输出错误"};
-  SetNoticeLanguage(NoticeLanguage::English);
-  const Notice en = FileFailureNotice(failure);
-  SetNoticeLanguage(NoticeLanguage::Chinese);
-  const Notice zh = FileFailureNotice(failure);
+  const Notice en = FileFailureNotice(failure, NoticeLanguage::English);
+  const Notice zh = FileFailureNotice(failure, NoticeLanguage::Chinese);
   EXPECT_EQ(en.text.find("输入"), std::string::npos) << en.text;
   EXPECT_EQ(en.detail.find("输入"), std::string::npos) << en.detail;
   EXPECT_NE(en.text.find(ShownPath("/x/codes.ini")), std::string::npos) << en.text;

@@ -145,7 +145,7 @@ class TickTest : public ::testing::Test {
     return h;
   }();
   test::RecordingNoticeSink sink;
-  NoticeEndings endings{sink};
+  NoticeEndings endings{sink, NoticeLanguage::Chinese};
 
   const Bytes optionReply = BuildReply(CmdReadOption, Payload(15));
   const Bytes writtenReply = BuildReply(CmdWriteOption);

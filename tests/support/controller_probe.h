@@ -20,7 +20,7 @@ class ControllerProbe {
 
   static std::optional<Notice> FirstBox(const std::optional<Outcome>& outcome) {
     if (!outcome) return std::nullopt;
-    const std::vector<Notice> notices = NoticesFor(*outcome);
+    const std::vector<Notice> notices = NoticesFor(*outcome, NoticeLanguage::Chinese);
     if (notices.empty()) return std::nullopt;
     return notices.front();
   }
@@ -30,7 +30,7 @@ class ControllerProbe {
   std::optional<Notice> StartCodeTransfer(const CodeSet& codes) {
     const bool wasBusy = session_.IsBusy();
     if (auto refused = FirstBox(ops_.StartCodeTransfer(codes))) return refused;
-    if (!wasBusy && session_.IsBusy() && session_.HasConfig()) return FileFailureNotice(session_.Config().SaveCodeSet(codes));
+    if (!wasBusy && session_.IsBusy() && session_.HasConfig()) return FileFailureNotice(session_.Config().SaveCodeSet(codes), session_.Language());
     return std::nullopt;
   }
   std::optional<Notice> StartMemoryRead() { return FirstBox(ops_.StartMemoryRead()); }

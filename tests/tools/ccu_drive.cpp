@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
       for (int n = 1; n <= count; ++n) {
         if (n > 1 && ccu::ReadInfoFromIniFile(configPath).open != std::to_string(n - 1)) Say("lost " + std::to_string(n - 1));
         const ccu::CodeSet codes{std::to_string(n), "0", "0", "0", "9600", "无校验"};
-        if (const auto failed = ccu::FileFailureNotice(session.Config().SaveCodeSet(codes))) Say("box " + failed->title + "|" + failed->text);
+        if (const auto failed = ccu::FileFailureNotice(session.Config().SaveCodeSet(codes), session.Language())) Say("box " + failed->title + "|" + failed->text);
       }
       Say("end " + name);
       continue;
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
       const std::vector<std::string> values(64, std::string(256, label.empty() ? '0' : label.front()));
       const ccu::BackupStore store(session.Config().BackupDir());
       for (int n = std::atoi(argument.c_str()); n > 0; --n) {
-        if (const auto failed = ccu::FileFailureNotice(store.Write(values, label, std::time(nullptr)))) Say("box " + failed->title + "|" + failed->text);
+        if (const auto failed = ccu::FileFailureNotice(store.Write(values, label, std::time(nullptr)), session.Language())) Say("box " + failed->title + "|" + failed->text);
       }
       Say("end " + name);
       continue;
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
       const int count = std::atoi(argument.c_str());
       for (int n = 1; n <= count; ++n) {
         if (n > 1 && session.Config().ReadMcuData(1).front() != imageOf(n - 1).front()) Say("lost " + std::to_string(n - 1));
-        if (const auto failed = ccu::FileFailureNotice(session.Config().SaveMcuData(imageOf(n)))) Say("box " + failed->title + "|" + failed->text);
+        if (const auto failed = ccu::FileFailureNotice(session.Config().SaveMcuData(imageOf(n)), session.Language())) Say("box " + failed->title + "|" + failed->text);
       }
       Say("end " + name);
       continue;
