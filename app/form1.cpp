@@ -501,6 +501,26 @@ void TForm1::BuildMainMenu() {
   MenuDownload = command("MenuDownload", tr("下载所有数据(&D)"), &TForm1::Button7Click);
   MenuErase = command("MenuErase", tr("擦除所有数据(&E)"), &TForm1::Button8Click);
   N7->setShortcut(QKeySequence::HelpContents);
+  // The pop-up's words stay as they are; the bar's copies carry keys as its other items do. The
+  // item stays the one that acts and holds the check mark; its copy follows it.
+  const auto copyOf = [this](QAction* item, const char* name, const QString& text) {
+    auto* copy = new QAction(text, this);
+    copy->setObjectName(name);
+    copy->setCheckable(item->isCheckable());
+    copy->setChecked(item->isChecked());
+    connect(item, &QAction::toggled, copy, &QAction::setChecked);
+    connect(item, &QAction::changed, copy, [item, copy] { copy->setEnabled(item->isEnabled()); });
+    connect(copy, &QAction::triggered, item, [item, copy] {
+      copy->setChecked(item->isChecked());
+      item->trigger();
+    });
+    return copy;
+  };
+  QAction* options = copyOf(N2, "MenuOptions", tr("其他设置(&S)"));
+  QAction* verify = copyOf(N3, "MenuVerify", tr("写入后校验(&V)"));
+  QAction* presets = copyOf(N1, "MenuPresets", tr("投影机预设值(&P)"));
+  QAction* image = copyOf(N4, "MenuImage", tr("存储映像(&M)"));
+  QAction* monitor = copyOf(N5, "MenuMonitor", tr("通讯监视(&T)"));
 
   QMenu* file = MainMenu1->addMenu(tr("文件(&F)"));
   file->setObjectName("MenuFile");
@@ -513,10 +533,10 @@ void TForm1::BuildMainMenu() {
   device->addSeparator();
   device->addActions({MenuRead, MenuDownload, MenuErase});
   device->addSeparator();
-  device->addActions({N2, N3});
+  device->addActions({options, verify});
   QMenu* tools = MainMenu1->addMenu(tr("工具(&T)"));
   tools->setObjectName("MenuTools");
-  tools->addActions({N1, N4, N5});
+  tools->addActions({presets, image, monitor});
   QMenu* help = MainMenu1->addMenu(tr("帮助(&H)"));
   help->setObjectName("MenuHelp");
   help->addMenu(N6);

@@ -34,6 +34,7 @@
 #include "cli/terminal_text.h"
 #include "cli/unit_files.h"
 #include "cli/unit_runner.h"
+#include "config/platform/utf8_path.h"
 #include "config/platform/file_replace.h"
 #include "ops/notices.h"
 
@@ -91,6 +92,11 @@ std::optional<std::string> ReadManifest(const std::string& path, Refusal& refusa
     case platform::ReadOutcome::TooLarge: refusal.kindId = FileFailureKindId(FileFailureKind::TooLarge); break;
     case platform::ReadOutcome::Failed: refusal.kindId = FileFailureKindId(FileFailureKind::Other); break;
   }
+  // A manifest that is not there or is a folder is said in the manifest check's words.
+  if (reason.empty() && refusal.kindId == FileFailureKindId(FileFailureKind::NotFound)) {
+    reason = Text(BatchText::ManifestNoFile);
+  }
+  if (reason.empty() && refusal.kindId == FileFailureKindId(FileFailureKind::IsFolder)) reason = Text(TextId::IsAFolder);
   refusal.reason = reason;
   refusal.line = reason.empty() ? Text(TextId::CannotRead, {.name = path})
                                 : Text(TextId::CannotReadBecause, {.name = path, .reason = reason});
@@ -212,7 +218,7 @@ class BatchRooms final : public UnitListener {
             Cell(room, kBackup),     Cell(room, kDownload), Cell(room, kCodes),
             Cell(room, kOptions),
             // The folder is the row's; the name says which file of it.
-            record.backupFile.empty() ? "-" : Printable(std::filesystem::path(record.backupFile).filename().string()),
+            record.backupFile.empty() ? "-" : Printable(platform::Utf8FromPath(platform::PathFromUtf8(record.backupFile).filename())),
             seconds};
   }
 
@@ -645,7 +651,11 @@ void CheckRooms::PrintJson(std::FILE* out) const {
 // whole or the earlier one is kept.
 bool WriteReport(const std::string& path, const std::function<void(std::FILE*)>& print, std::FILE* err) {
   const std::string part = path + ".part";
+#ifdef _WIN32
+  std::FILE* file = _wfopen(platform::WidePath(part).c_str(), L"wb");  // a narrow name is ANSI there
+#else
   std::FILE* file = std::fopen(part.c_str(), "wb");
+#endif
   bool ok = file != nullptr;
   if (file) {
     print(file);
@@ -653,9 +663,9 @@ bool WriteReport(const std::string& path, const std::function<void(std::FILE*)>&
     ok = std::fclose(file) == 0 && ok;
   }
   std::error_code ec;
-  ok = ok && platform::MoveIntoPlace(part, path, std::filesystem::exists(path, ec));
+  ok = ok && platform::MoveIntoPlace(part, path, std::filesystem::exists(platform::PathFromUtf8(path), ec));
   if (!ok) {
-    std::filesystem::remove(part, ec);
+    std::filesystem::remove(platform::PathFromUtf8(part), ec);
     PrintLine(err, "ccu-cli: " + Text(TextId::CannotWrite, {.name = path, .reason = std::strerror(errno)}));
   }
   return ok;

@@ -13,6 +13,7 @@
 #include "config/app_paths.h"
 #include "config/config_ini.h"
 #include "config/platform/file_replace.h"
+#include "config/platform/utf8_path.h"
 #include "config/preset_library.h"
 #include "ops/controller.h"
 #include "ops/cause.h"
@@ -25,12 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Resolved(const fs::path& folder, const std::string& cell) {
+// Paths are UTF-8 here; a narrow std::filesystem::path would take them in the ANSI code page on
+// Windows and lose a Chinese name.
+std::string Resolved(const std::string& folder, const std::string& cell) {
   if (cell.empty()) return cell;
-  const fs::path path(cell);
-  fs::path whole = (path.is_absolute() ? path : (folder / path)).lexically_normal();
+  const fs::path path = platform::PathFromUtf8(cell);
+  fs::path whole = (path.is_absolute() ? path : (platform::PathFromUtf8(folder) / path)).lexically_normal();
   if (whole.filename().empty() && whole.has_relative_path()) whole = whole.parent_path();
-  return whole.string();
+  return platform::Utf8FromPath(whole);
 }
 
 std::string NoticeLine(const Notice& notice) {
@@ -100,13 +103,14 @@ std::optional<ManifestProblem> BackupProblem(int line, const std::string& folder
                            .reason = reason};
   };
   std::error_code ec;
-  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+  const fs::path where = platform::PathFromUtf8(folder);
+  if (fs::exists(where, ec) && !fs::is_directory(where, ec)) {
     return problem(BatchText::ManifestBackupNotFolder, FileFailureKindId(FileFailureKind::Other), "");
   }
-  if (!fs::is_directory(folder, ec) && !fs::create_directories(folder, ec) && ec) {
+  if (!fs::is_directory(where, ec) && !fs::create_directories(where, ec) && ec) {
     return problem(BatchText::ManifestBackupCannotMake, FileFailureKindId(FileFailureKind::Other), ec.message());
   }
-  if (!FolderTakesNewFiles((fs::path(folder) / "").string())) {
+  if (!FolderTakesNewFiles(platform::Utf8FromPath(where / ""))) {
     return problem(BatchText::ManifestBackupNotWritable, FileFailureKindId(FileFailureKind::PermissionDenied), "");
   }
   return std::nullopt;
@@ -158,8 +162,9 @@ void PrepareManifest(Manifest& manifest, const std::string& manifestPath, const 
   // A manifest that could not be read as a whole has no rows worth checking.
   if (manifest.rows.empty()) return;
   std::error_code ec;
-  const fs::path absolute = fs::absolute(manifestPath, ec);
-  ResolveAndCheck(manifest, (ec ? fs::path(manifestPath) : absolute).parent_path().string());
+  const fs::path given = platform::PathFromUtf8(manifestPath);
+  const fs::path absolute = fs::absolute(given, ec);
+  ResolveAndCheck(manifest, platform::Utf8FromPath((ec ? given : absolute).parent_path()));
 }
 
 }  // namespace ccu::cli

@@ -30,7 +30,9 @@ std::optional<std::set<std::string>> ParseRoomList(std::string_view list) {
 std::optional<std::set<std::string>> FailedRoomsOf(const std::string& reportPath, std::string& why) {
   std::string bytes;
   std::string reason;
-  if (platform::ReadRegularFile(reportPath, bytes, &reason) != platform::ReadOutcome::Ok) {
+  if (const auto read = platform::ReadRegularFile(reportPath, bytes, &reason); read != platform::ReadOutcome::Ok) {
+    if (reason.empty() && read == platform::ReadOutcome::Missing) reason = Text(BatchText::ManifestNoFile);
+    if (reason.empty() && read == platform::ReadOutcome::NotAFile) reason = Text(TextId::IsAFolder);
     why = reason.empty() ? Text(TextId::CannotRead, {.name = reportPath})
                          : Text(TextId::CannotReadBecause, {.name = reportPath, .reason = reason});
     return std::nullopt;

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "config/file_names.h"
+#include "config/platform/file_replace.h"
+#include "config/platform/system_error.h"
 #include "link/network_port.h"
 #include "ops/notices.h"
 
@@ -20,6 +22,8 @@ enum class T : std::uint8_t {
   ReasonLine,
   SystemWords,
   StoppedAt,
+  ReadFailed,
+  ReadTooLarge,
   InterruptedAt,
   // One word per kind of port failure.
   PortNoName,
@@ -125,6 +129,9 @@ constexpr Row kRows[] = {
     {T::ReasonLine, "reason_line", "原因：{reason}", "Reason: {reason}"},
     {T::SystemWords, "system_words", "{reason}（{system}）", "{reason} ({system})"},
     {T::StoppedAt, "stopped_at", "{reason}，停在第 {n} 块", "{reason}, stopped at chunk {n}"},
+    {T::ReadFailed, "read_failed", "无法读取 {file}：{reason}", "cannot read {file}: {reason}"},
+    {T::ReadTooLarge, "read_too_large", "{size} 字节，超过本程序文件的上限 {n} MB",
+     "{size} bytes, more than the {n} MB a file of this tool can have"},
     {T::InterruptedAt, "interrupted_at", "已中止，停在第 {n} 块", "stopped at chunk {n}"},
 
     {T::PortNoName, "no_name", "没有选择串口", "no port chosen"},
@@ -271,8 +278,11 @@ constexpr Row kRows[] = {
      "没有写入这个位置的权限：检查文件是否设为只读，或选择自己的文件夹（如“文档”）。",
      "You may not write here: check whether the file is read-only, or choose a folder of your own (such "
      "as Documents)."},
-    {T::HintFileIsFolder, "hint_file_is_folder", "这是一个文件夹：打开它，选择其中的一个文件。",
-     "This is a folder: open it and choose a file in it."},
+    {T::HintFileIsFolder, "hint_file_is_folder",
+     "这是一个文件夹，不是文件：选择其中的一个文件；若这里应是本程序的文件（如 Config.ini 或预设文件），"
+     "把这个文件夹改名或移走后再试。",
+     "This is a folder, not a file: choose a file in it; where one of this tool's files belongs (Config.ini "
+     "or a preset, say), rename or move the folder and try again."},
     {T::HintFileTooLarge, "hint_file_too_large", "这么大的文件不是本程序的文件：请选择正确的文件。",
      "A file this large is none of this tool's: choose the right file."},
     {T::HintFileReservedName, "hint_file_reserved_name",
@@ -450,6 +460,13 @@ bool OpensWith(std::string_view text, std::string_view words) {
 
 std::string ShownFile(const std::string& path, const HostFacts& host) { return ShownPathOn(path, host.windows); }
 
+// "failed" says nothing: where an English box leaves out the system's Chinese words, the code's
+// English words say what happened.
+void AddEnglishSystemWords(Cause& cause, long code, NoticeLanguage language) {
+  if (language != NoticeLanguage::English || code == 0 || !ShownSystemText(cause.systemText, language).empty()) return;
+  cause.reason = Words(T::SystemWords, language, {.reason = cause.reason, .system = platform::EnglishSystemErrorText(code)});
+}
+
 }  // namespace
 
 HostFacts FactsOfThisHost(const Outcome& outcome) {
@@ -530,6 +547,7 @@ std::optional<Cause> CauseOf(const Outcome& o, NoticeLanguage language, const Ho
       cause.systemText = failure.systemText;
       cause.hint = PortFailureHint(failure, IsNetworkPortName(o.port), language, host);
       cause.port = o.port;
+      if (failure.kind == PortFailureKind::Other) AddEnglishSystemWords(cause, failure.systemCode, language);
       return cause;
     }
     case OutcomeKind::FileError: {
@@ -542,6 +560,7 @@ std::optional<Cause> CauseOf(const Outcome& o, NoticeLanguage language, const Ho
       cause.systemText = f.systemText;
       cause.hint = FileFailureHint(f, language, host);
       cause.file = ShownFile(f.path, host);
+      if (!f.Failed() || f.kind == FileFailureKind::Other) AddEnglishSystemWords(cause, f.systemCode, language);
       return cause;
     }
     case OutcomeKind::TimedOut: {
@@ -630,6 +649,17 @@ std::string ReasonLine(const Cause& cause, NoticeLanguage language) {
   const std::string& system = ShownSystemText(cause, language);
   if (system.empty()) return cause.reason;
   return Words(T::SystemWords, language, {.reason = cause.reason, .system = system});
+}
+
+std::string ChineseReadFailureText(const FileFailure& failure, const std::string& shownPath) {
+  constexpr NoticeLanguage zh = NoticeLanguage::Chinese;
+  Cause cause;
+  cause.reason = failure.kind == FileFailureKind::TooLarge
+                     ? Words(T::ReadTooLarge, zh, {.size = std::to_string(failure.size),
+                                                   .n = std::to_string(platform::kMaxReadBytes / (1024 * 1024))})
+                     : FileFailureWords(failure.kind, zh);
+  cause.systemText = failure.systemText;
+  return Words(T::ReadFailed, zh, {.file = shownPath, .reason = ReasonLine(cause, zh)});
 }
 
 std::string CauseDetail(const Cause& cause, NoticeLanguage language) {

@@ -48,6 +48,9 @@ const std::string& ShownSystemText(const std::string& systemText, NoticeLanguage
 // "找不到（No such file or directory）", "not found (No such file or directory)": the kind's words,
 // then the system's in brackets where it gave some.
 std::string ReasonLine(const Cause& cause, NoticeLanguage language);
+// "无法读取 /home/a/x.ini：没有权限（Permission denied）": a file that could not be read, in a Chinese
+// box; the kind's words first, so that the system's English never stands alone.
+std::string ChineseReadFailureText(const FileFailure& failure, const std::string& shownPath);
 // A box's informative text: the port or file, the reason, the hint, one a line.
 std::string CauseDetail(const Cause& cause, NoticeLanguage language);
 

@@ -6,6 +6,7 @@
 #include "config/file_names.h"
 #include "config/ini_file.h"
 #include "config/platform/file_replace.h"
+#include "config/platform/system_error.h"
 #include "ops/cause.h"
 #include "ops/notice_details.h"
 
@@ -273,9 +274,11 @@ std::string FileFailureText(const FileFailure& failure) {
     }
     return "Unable to write to " + path;
   }
+  if (g_language == NoticeLanguage::Chinese) return ChineseReadFailureText(failure, path);
   std::string reason =
       failure.kind == FileFailureKind::TooLarge ? platform::TooLargeReason(failure.size)
                                                 : ShownSystemText(failure.systemText, g_language);
+  if (reason.empty() && failure.systemCode != 0) reason = platform::EnglishSystemErrorText(failure.systemCode);
   if (reason.empty()) reason = FileFailureWords(failure.kind, NoticeLanguage::English);
   return "cannot read " + path + ": " + reason;
 }

@@ -31,8 +31,13 @@ wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 profile="$WINEPREFIX/drive_c/users/张老师"
 [ -d "$profile" ] || { echo "FAILED: no profile folder $profile" >&2; exit 1; }
+# Wine links the profile's Desktop to the Linux user's home: a folder of this run's own instead, so
+# that no run finds another's files and nothing lands in the home folder.
+[ -L "$profile/Desktop" ] && rm "$profile/Desktop"
+mkdir -p "$profile/Desktop"
 app="$profile/Desktop/中控 配置"
 app_win='C:\users\张老师\Desktop\中控 配置'
+rm -rf "$app"
 mkdir -p "$app/镜像 文件"
 cp -r "$app_src"/. "$app/"
 

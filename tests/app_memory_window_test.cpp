@@ -314,8 +314,7 @@ TEST_F(MemoryWindowTest, ABackupTooLargeToReadIsNamedWithItsSize) {
   confirmer.answer = true;
   const std::string before = ConfigBytes();
   const std::size_t sent = device.written.size();
-  const Notice refused = PlatformError("cannot read " + huge +
-                                       ": 2147483648 bytes, more than the 16 MB a file of this tool can have");
+  const Notice refused = PlatformError("无法读取 " + huge + "：2147483648 字节，超过本程序文件的上限 16 MB");
   window.findChild<QPushButton*>("LoadBackupButton")->click();
   window.findChild<QPushButton*>("CompareButton")->click();
   EXPECT_EQ(boxes.shown, (std::vector<Notice>{refused, refused}));

@@ -32,8 +32,8 @@ TEST_F(FormTest, TheMenuBarHoldsEveryCommandOnce) {
   };
   const Row rows[] = {
       {"MenuFile", "文件(&F)", {"MenuImport", "MenuExport", "-", "MenuExit"}},
-      {"MenuDevice", "设备(&D)", {"MenuPort", "-", "MenuRead", "MenuDownload", "MenuErase", "-", "N2", "N3"}},
-      {"MenuTools", "工具(&T)", {"N1", "N4", "N5"}},
+      {"MenuDevice", "设备(&D)", {"MenuPort", "-", "MenuRead", "MenuDownload", "MenuErase", "-", "MenuOptions", "MenuVerify"}},
+      {"MenuTools", "工具(&T)", {"MenuPresets", "MenuImage", "MenuMonitor"}},
       {"MenuHelp", "帮助(&H)", {"N6", "-", "N7"}},
   };
   ASSERT_EQ(bar->actions().size(), 4);
@@ -45,14 +45,53 @@ TEST_F(FormTest, TheMenuBarHoldsEveryCommandOnce) {
     EXPECT_EQ(menu->title(), rows[i].title);
     EXPECT_EQ(Names(menu), rows[i].items);
   }
-  // The pop-up's items are the very actions of the menu bar: one check mark, one handler.
-  auto* popup = Find<QMenu>("PopupMenu1");
-  for (QAction* item : popup->actions()) {
-    if (item->isSeparator()) continue;
-    const QList<QObject*> shown = item->associatedObjects();
-    EXPECT_EQ(shown.size(), 2) << item->objectName().toStdString();
-  }
   EXPECT_EQ(Find<QAction>("MenuRead")->text(), "读取所有数据(&R)");
+}
+
+// The pop-up keeps its words; the bar's copies of its items carry keys like every other item of
+// the bar, and each copy does what its item does: one handler, one check mark.
+TEST_F(FormTest, TheBarsCopiesOfThePopupsItemsHaveKeysAndActAsTheItems) {
+  Make();
+  struct Row {
+    const char* item;
+    const char* popupText;
+    const char* copy;
+    const char* copyText;
+  };
+  const Row rows[] = {{"N1", "投影机预设值", "MenuPresets", "投影机预设值(&P)"},
+                      {"N2", "其他设置", "MenuOptions", "其他设置(&S)"},
+                      {"N3", "写入后校验", "MenuVerify", "写入后校验(&V)"},
+                      {"N4", "存储映像", "MenuImage", "存储映像(&M)"},
+                      {"N5", "通讯监视", "MenuMonitor", "通讯监视(&T)"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.copy);
+    QAction* item = Find<QAction>(row.item);
+    QAction* copy = Find<QAction>(row.copy);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(item->text(), row.popupText);
+    EXPECT_EQ(copy->text(), row.copyText);
+    if (item->isCheckable()) continue;
+    // The item's own handler opens a window; here only that the copy reaches it counts.
+    QObject::disconnect(item, &QAction::triggered, form.get(), nullptr);
+    int triggered = 0;
+    QObject::connect(item, &QAction::triggered, [&triggered] { ++triggered; });
+    copy->trigger();
+    EXPECT_EQ(triggered, 1);
+  }
+  // The check mark: set from the bar, the pop-up shows it and the setting holds it; and back.
+  QAction* item = Find<QAction>("N3");
+  QAction* copy = Find<QAction>("MenuVerify");
+  ASSERT_TRUE(copy->isCheckable());
+  const bool before = item->isChecked();
+  EXPECT_EQ(copy->isChecked(), before);
+  copy->trigger();
+  EXPECT_EQ(item->isChecked(), !before);
+  EXPECT_EQ(copy->isChecked(), !before);
+  EXPECT_EQ(session.VerifyAfterDownload(), !before);
+  item->trigger();
+  EXPECT_EQ(copy->isChecked(), before);
+  EXPECT_EQ(session.VerifyAfterDownload(), before);
 }
 
 TEST_F(FormTest, MenuItemsAndTheirKeysRunTheButtonsCommands) {

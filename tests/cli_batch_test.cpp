@@ -313,6 +313,11 @@ TEST_F(CliBatchTest, JsonOfARefusedManifestOrCommand) {
       RunProgram({CliPath(), "--lang", "en", "batch", (dir / "none.csv").string(), "--json"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(Json(missing.out)["reason_kind"].toString(), "file_not_found");
+  EXPECT_EQ(Json(missing.out)["reason"].toString(), "no such file");
+  EXPECT_NE(missing.err.find("cannot read " + (dir / "none.csv").string() + ": no such file\n"), std::string::npos)
+      << missing.err;
+  const ProgramResult folder = RunProgram({CliPath(), "--lang", "en", "batch", dir.string()});
+  EXPECT_NE(folder.err.find("cannot read " + dir.string() + ": is a folder\n"), std::string::npos) << folder.err;
 
   const ProgramResult erase = RunProgram({CliPath(), "--lang", "en", "--port", unit.SlavePath(), "erase", "--json"});
   EXPECT_EQ(erase.status, 2);

@@ -470,7 +470,7 @@ TEST_F(CliProgramTest, AFileTooLargeToReadIsNamedWithItsSize) {
     const ProgramResult run = Cli({command, file});
     EXPECT_EQ(run.status, 1) << command;
     EXPECT_EQ(FileLine(run.err),
-              "ccu-cli: cannot read " + file + ": 1073741824 bytes, more than the 16 MB a file of this tool can have\n")
+              "ccu-cli: 无法读取 " + file + "：1073741824 字节，超过本程序文件的上限 16 MB\n")
         << command;
   }
   EXPECT_EQ(Requests(), 0u);

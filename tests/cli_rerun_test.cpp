@@ -55,7 +55,7 @@ TEST(Rerun, AReportGivesTheRoomsThatDidNotSucceed) {
   }
   std::string why;
   EXPECT_FALSE(FailedRoomsOf(dir.Path("none.json"), why));
-  EXPECT_NE(why.find("cannot read"), std::string::npos) << why;
+  EXPECT_NE(why.find("cannot read " + dir.Path("none.json") + ": no such file"), std::string::npos) << why;
 }
 
 TEST(Rerun, TheManifestKeepsJustThoseRoomsAndRefusesOnesItLacks) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/file_names.h"
 #include "ops/cause.h"
 #include "ops/notices.h"
 
@@ -82,10 +83,10 @@ const KindCase kKinds[] = {
     {"UnreadableFile",
      FileFailedWith(FileFailureKind::PermissionDenied, FileAccess::Read, "/home/a/image.ini", EACCES,
                     "Permission denied"),
-     "cannot read /home/a/image.ini: Permission denied", "file_permission_denied", "文件：/home/a/image.ini",
+     "无法读取 /home/a/image.ini：没有权限（Permission denied）", "file_permission_denied", "文件：/home/a/image.ini",
      "没有权限（Permission denied）", "复制到自己的文件夹"},
     {"FolderGivenAsFile", FileFailedWith(FileFailureKind::IsFolder, FileAccess::Read, "/home/a/backups"),
-     "cannot read /home/a/backups: is a folder", "is_folder", "文件：/home/a/backups", "是一个文件夹",
+     "无法读取 /home/a/backups：是一个文件夹", "is_folder", "文件：/home/a/backups", "是一个文件夹",
      "选择其中的一个文件"},
     {"FullDisk", FileFailedWith(FileFailureKind::NoSpace, FileAccess::Write, "/media/usb/Config.ini", ENOSPC,
                                 "No space left on device"),
@@ -140,6 +141,68 @@ TEST_P(FailureKinds, TheStructuredCauseCarriesTheSame) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FailureKinds, ::testing::ValuesIn(kKinds),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A Chinese box says the kind of failure in Chinese; the system's words only follow in brackets.
+TEST(Cause, AChineseReadBoxLeavesNoEnglishAlone) {
+  FileFailure io = MakeFileFailure(FileFailureKind::Other, "/proc/self/mem", FileAccess::Read);
+  io.systemCode = EIO;
+  io.systemText = "Input/output error";
+  FileFailure huge = MakeFileFailure(FileFailureKind::TooLarge, "/home/a/big.ini", FileAccess::Read, 17825792);
+  const std::string path = ShownPath("/proc/self/mem");
+  SetNoticeLanguage(kZh);
+  EXPECT_EQ(FileFailureText(io), "无法读取 " + path + "：出错（Input/output error）");
+  EXPECT_EQ(FileFailureText(huge), "无法读取 " + ShownPath("/home/a/big.ini") + "：17825792 字节，超过本程序文件的上限 16 MB");
+  // English keeps its own line, and a write its own words in both.
+  SetNoticeLanguage(kEn);
+  EXPECT_EQ(FileFailureText(io), "cannot read " + path + ": Input/output error");
+  const FileFailure unwritable = MakeFileFailure(FileFailureKind::PermissionDenied, "/etc/Config.ini", FileAccess::Write);
+  EXPECT_EQ(FileFailureText(unwritable), "Unable to write to " + ShownPath("/etc/Config.ini"));
+  SetNoticeLanguage(kZh);
+  EXPECT_EQ(FileFailureText(unwritable), "Unable to write to " + ShownPath("/etc/Config.ini"));
+}
+
+// A failure of no known kind on a Chinese system: an English box leaves out the system's words,
+// and says in English what the code means rather than only "failed".
+TEST(Cause, AnEnglishBoxSaysInEnglishWhatAnUnknownFailureWas) {
+#ifdef _WIN32
+  const long code = 1117;  // ERROR_IO_DEVICE
+#else
+  const long code = EIO;
+#endif
+  const Outcome file = FileFailedWith(FileFailureKind::Other, FileAccess::Read, "/dev/x", code, "输入/输出错误");
+  Outcome port = OpenFailed("ttyS1", {PortFailureKind::Other, code, "输入/输出错误", "ttyS1"});
+  for (const Outcome& o : {file, port}) {
+    const auto en = CauseOf(o, kEn, HostFacts{});
+    ASSERT_TRUE(en.has_value());
+    const std::string line = ReasonLine(*en, kEn);
+    EXPECT_NE(line.find(" ("), std::string::npos) << line;
+    EXPECT_NE(line.find("error"), std::string::npos) << line;  // "Input/output error", "I/O device error"
+    EXPECT_EQ(CauseDetail(*en, kEn).find("输入"), std::string::npos);
+    // The Chinese box keeps the system's own words.
+    EXPECT_NE(ReasonLine(*CauseOf(o, kZh, HostFacts{}), kZh).find("（输入/输出错误）"), std::string::npos);
+  }
+  // A code without a system text on an English box names the code, not only the kind.
+  FileFailure bare = MakeFileFailure(FileFailureKind::Other, "/dev/x", FileAccess::Read);
+  bare.systemCode = code;
+  bare.systemText = "输入/输出错误";
+  SetNoticeLanguage(kEn);
+  EXPECT_NE(FileFailureText(bare).find("error"), std::string::npos) << FileFailureText(bare);
+  SetNoticeLanguage(kZh);
+}
+
+// A folder where a file belongs: the hint fits a file the user chose as well as a Config.ini or
+// a preset that is a folder, read or written.
+TEST(Cause, AFolderHintFitsEveryFileItStandsFor) {
+  for (const NoticeLanguage language : {kZh, kEn}) {
+    for (const FileAccess access : {FileAccess::Read, FileAccess::Write}) {
+      const std::string hint =
+          FileFailureHint(MakeFileFailure(FileFailureKind::IsFolder, "Config.ini", access), language, HostFacts{});
+      EXPECT_NE(hint.find("Config.ini"), std::string::npos) << hint;
+      EXPECT_NE(hint.find(language == kZh ? "改名" : "rename"), std::string::npos) << hint;
+      EXPECT_NE(hint.find(language == kZh ? "选择其中的一个文件" : "choose a file in it"), std::string::npos) << hint;
+    }
+  }
+}
 
 TEST(Cause, ASuccessHasNone) {
   EXPECT_FALSE(CauseOf(Ended(Operation::Read, OutcomeKind::Done), kZh, HostFacts{}).has_value());

@@ -277,7 +277,7 @@ TEST_F(DownloadTest, AConfigIniTooLargeToReadIsNamedNotTakenForNoData) {
   OpenPort();
   session.StartMemoryDownload();
   EXPECT_EQ(sink.shown, (std::vector<Notice>{PlatformError(
-                            "cannot read " + ShownPath(configPath) + ": 17825792 bytes, more than the 16 MB a file of this tool can have")}));
+                            "无法读取 " + ShownPath(configPath) + "：17825792 字节，超过本程序文件的上限 16 MB")}));
   EXPECT_EQ(Sent(), 0u);
   EXPECT_FALSE(queue.Busy);
 }

@@ -298,6 +298,26 @@ The language changes at the next start.</source>
         <translation>&amp;Erase all data</translation>
     </message>
     <message>
+        <source>其他设置(&amp;S)</source>
+        <translation>Other &amp;settings</translation>
+    </message>
+    <message>
+        <source>写入后校验(&amp;V)</source>
+        <translation>&amp;Verify after download</translation>
+    </message>
+    <message>
+        <source>投影机预设值(&amp;P)</source>
+        <translation>&amp;Projector presets</translation>
+    </message>
+    <message>
+        <source>存储映像(&amp;M)</source>
+        <translation>&amp;Memory image</translation>
+    </message>
+    <message>
+        <source>通讯监视(&amp;T)</source>
+        <translation>&amp;Traffic monitor</translation>
+    </message>
+    <message>
         <source>文件(&amp;F)</source>
         <translation>&amp;File</translation>
     </message>

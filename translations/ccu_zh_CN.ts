@@ -299,6 +299,26 @@ The language changes at the next start.</translation>
         <translation>擦除所有数据(&amp;E)</translation>
     </message>
     <message>
+        <source>其他设置(&amp;S)</source>
+        <translation>其他设置(&amp;S)</translation>
+    </message>
+    <message>
+        <source>写入后校验(&amp;V)</source>
+        <translation>写入后校验(&amp;V)</translation>
+    </message>
+    <message>
+        <source>投影机预设值(&amp;P)</source>
+        <translation>投影机预设值(&amp;P)</translation>
+    </message>
+    <message>
+        <source>存储映像(&amp;M)</source>
+        <translation>存储映像(&amp;M)</translation>
+    </message>
+    <message>
+        <source>通讯监视(&amp;T)</source>
+        <translation>通讯监视(&amp;T)</translation>
+    </message>
+    <message>
         <source>文件(&amp;F)</source>
         <translation>文件(&amp;F)</translation>
     </message>

@@ -10,6 +10,9 @@ namespace ccu::platform {
 long LastSystemErrorCode();
 // The system's words for a code of LastSystemErrorCode, UTF-8; empty for 0.
 std::string SystemErrorText(long code);
+// The same in English whatever the system's language, for an English box; "error <code>" where
+// the system has no English words for it.
+std::string EnglishSystemErrorText(long code);
 FileFailureKind FileFailureKindOfSystemError(long code);
 
 }  // namespace ccu::platform

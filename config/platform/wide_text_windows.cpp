@@ -42,11 +42,11 @@ std::wstring WidePath(std::string_view utf8) {
 }
 
 // The system's own words for an error, without the line end FormatMessage adds.
-std::string SystemReason(unsigned long error) {
+std::string SystemReason(unsigned long error, unsigned long language) {
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+                                 nullptr, error, language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
   if (text) LocalFree(text);
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ' ||

@@ -11,6 +11,6 @@ std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 
 // The system's words for a GetLastError code, without the line end and full stop FormatMessage adds.
-std::string SystemReason(unsigned long error);
+std::string SystemReason(unsigned long error, unsigned long language = 0);
 
 }  // namespace ccu::platform
