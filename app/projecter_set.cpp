@@ -417,7 +417,17 @@ void TProjecterSet::ShowNotes() {
   }
   const std::string path = SelectedModelPath();
   const ccu::ModelNotes notes = ccu::ReadModelNotes(path);
-  const QString baud = notes.baudRate ? tr("%1 波特").arg(Q(*notes.baudRate)) : tr("波特率未给出（按 9600）");
+  QString baud = tr("波特率未给出（按 9600）");
+  if (notes.baudRate) {
+    // The transfer sends a text that is none of the baud box's items as its first rate.
+    const QString rate = Q(std::string(ccu::TrimBlanks(*notes.baudRate)));
+    constexpr int kShownChars = 12;
+    baud = ui_->ComboBoxPrjRs232Buad->findText(rate, Qt::MatchExactly) >= 0
+               ? tr("%1 波特").arg(rate)
+               : tr("波特率“%1”不可用（传送时按 %2）")
+                     .arg(rate.size() > kShownChars ? rate.left(kShownChars) + QStringLiteral("…") : rate,
+                          ui_->ComboBoxPrjRs232Buad->itemText(0));
+  }
   QString parity = tr("校验未给出（主窗口的校验不变）");
   if (notes.parity) {
     const std::string_view digit = ccu::TrimBlanks(*notes.parity);
@@ -473,6 +483,9 @@ void TProjecterSet::ListBoxPrjModelClick() {
   ccu::FileFailure unread;
   const ccu::PresetFields fields = ccu::ReadModelFile(SelectedModelPath(), &unread);
   if (unread.Failed()) {
+    // The fields keep the last model's values: its link and source are not this entry's.
+    ui_->LabelPrjLink->clear();
+    ui_->TextPrjSource->clear();
     errors_.Show(ccu::FileFailureNotice(unread, language_));
     return;
   }

@@ -749,6 +749,64 @@ TEST_F(PresetSearchTest, AModelWithoutParityShowsItAsNotSetInBothLanguages) {
   }
 }
 
+// A folder whose name ends in ".ini" is listed among the models as the folder search lists it; it
+// holds no values, so choosing it says so and leaves the fields and the main window as they were.
+TEST_F(ProjecterSetTest, AFolderNamedLikeAModelIsListedAndRefusedWithItsReason) {
+  WriteModel("Epson", "M9.ini", "[Option]\r\nBaudRate=4800\r\nOpen=AA\r\n");
+  fs::create_directories(library / "Epson" / "Broken.ini");
+  for (const auto language : {Language::Chinese, Language::English}) {
+    SCOPED_TRACE(language == Language::English ? "en" : "zh");
+    const Translations translations(language);
+    errors.shown.clear();
+    target.applied.clear();
+    Open();
+    ClickSeries("Epson");
+    ASSERT_GE(RowOf(ModelList(), "Broken.ini"), 0);
+    ClickModel("M9.ini");
+    const PresetFields before = dialog->Fields();
+    ClickModel("Broken.ini");
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_NE(errors.shown[0].text.find("Broken.ini"), std::string::npos) << errors.shown[0].text;
+    EXPECT_EQ(dialog->Fields(), before);
+    EXPECT_TRUE(target.applied.empty());
+    EXPECT_TRUE(Child<QLabel>("LabelPrjLink")->text().isEmpty());  // not the last model's link
+  }
+}
+
+// A baud rate none of the baud box's items is not shown as a rate: the transfer would send the
+// first rate for it.
+TEST_F(PresetSearchTest, ALinkBaudRateThatIsNoneOfTheRatesIsShownAsRefusedInBothLanguages) {
+  struct Case {
+    const char* value;
+    const char* zh;
+    const char* en;
+  };
+  const Case cases[] = {
+      {"abc", "波特率“abc”不可用（传送时按 4800），无校验", "baud rate \"abc\" cannot be used (sent as 4800), no parity"},
+      {"", "波特率“”不可用（传送时按 4800），无校验", "baud rate \"\" cannot be used (sent as 4800), no parity"},
+      {"2400", "波特率“2400”不可用（传送时按 4800），无校验", "baud rate \"2400\" cannot be used (sent as 4800), no parity"},
+      {"9600bps", "波特率“9600bps”不可用（传送时按 4800），无校验",
+       "baud rate \"9600bps\" cannot be used (sent as 4800), no parity"},
+      {"1234567890123456", "波特率“123456789012…”不可用（传送时按 4800），无校验",
+       "baud rate \"123456789012…\" cannot be used (sent as 4800), no parity"},
+      {" 115200 ", "115200 波特，无校验", "115200 baud, no parity"},
+      {"4800", "4800 波特，无校验", "4800 baud, no parity"},
+  };
+  for (const auto language : {Language::Chinese, Language::English}) {
+    const Translations translations(language);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(language == Language::English ? "en: " : "zh: ") + c.value);
+      WriteModel("Optoma", "Odd.ini", std::string("[Option]\r\nOpen=7E\r\nParity=0\r\nBaudRate=") + c.value + "\r\n");
+      Open();
+      ClickSeries("Optoma");
+      ClickModel("Odd.ini");
+      EXPECT_EQ(Child<QLabel>("LabelPrjLink")->text().toStdString(), language == Language::English ? c.en : c.zh);
+      // The field and "选择" keep the text as the file has it.
+      EXPECT_EQ(dialog->Fields().baudRate, std::string(TrimBlanks(c.value)));
+    }
+  }
+}
+
 class SaveAsPresetTest : public PresetSearchTest {
  protected:
   ScriptedNames names;

@@ -728,6 +728,10 @@ The image now in Config.ini will be replaced.</translation>
         <translation>%1 baud</translation>
     </message>
     <message>
+        <source>波特率“%1”不可用（传送时按 %2）</source>
+        <translation>baud rate &quot;%1&quot; cannot be used (sent as %2)</translation>
+    </message>
+    <message>
         <source>波特率未给出（按 9600）</source>
         <translation>baud rate not given (9600 is used)</translation>
     </message>

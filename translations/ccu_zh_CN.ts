@@ -728,6 +728,10 @@ Config.ini 中现存的映像将被替换。</translation>
         <translation>%1 波特</translation>
     </message>
     <message>
+        <source>波特率“%1”不可用（传送时按 %2）</source>
+        <translation>波特率“%1”不可用（传送时按 %2）</translation>
+    </message>
+    <message>
         <source>波特率未给出（按 9600）</source>
         <translation>波特率未给出（按 9600）</translation>
     </message>
