@@ -9,6 +9,7 @@
 #include "config/platform/system_error.h"
 #include "link/network_port.h"
 #include "ops/notices.h"
+#include "ops/placeholders.h"
 
 namespace ccu {
 
@@ -341,17 +342,8 @@ struct Values {
 
 std::string Words(T id, NoticeLanguage language, const Values& v = {}) {
   const Row& row = kRows[static_cast<std::size_t>(id)];
-  std::string_view pattern = language == NoticeLanguage::English ? row.enText : row.text;
-  std::string out;
-  while (!pattern.empty()) {
-    const auto open = pattern.find('{');
-    const auto close = open == std::string_view::npos ? open : pattern.find('}', open);
-    if (close == std::string_view::npos) {
-      out += pattern;
-      break;
-    }
-    out += pattern.substr(0, open);
-    const std::string_view key = pattern.substr(open + 1, close - open - 1);
+  const std::string_view pattern = language == NoticeLanguage::English ? row.enText : row.text;
+  return FillPlaceholders(pattern, [&v](std::string_view key) -> std::optional<std::string> {
     const std::string* value = key == "port"     ? &v.port
                                : key == "file"   ? &v.file
                                : key == "reason" ? &v.reason
@@ -363,14 +355,9 @@ std::string Words(T id, NoticeLanguage language, const Values& v = {}) {
                                : key == "size"   ? &v.size
                                : key == "n"      ? &v.n
                                                  : nullptr;
-    if (value) {
-      out += *value;
-    } else {
-      out += pattern.substr(open, close - open + 1);
-    }
-    pattern.remove_prefix(close + 1);
-  }
-  return out;
+    if (!value) return std::nullopt;
+    return *value;
+  });
 }
 
 T PortWordsId(PortFailureKind kind) {

@@ -9,6 +9,7 @@
 #include "config/platform/system_error.h"
 #include "ops/cause.h"
 #include "ops/notice_details.h"
+#include "ops/placeholders.h"
 
 namespace ccu {
 
@@ -102,34 +103,15 @@ std::string ChunkList(const std::vector<int>& indexes, NoticeLanguage language) 
 }
 
 std::string Fill(std::string_view pattern, NoticeLanguage language, const NoticeArgs& args) {
-  std::string out;
-  while (!pattern.empty()) {
-    const auto open = pattern.find('{');
-    const auto close = open == std::string_view::npos ? open : pattern.find('}', open);
-    if (close == std::string_view::npos) {
-      out += pattern;
-      break;
-    }
-    out += pattern.substr(0, open);
-    const std::string_view key = pattern.substr(open + 1, close - open - 1);
-    if (key == "chunks") {
-      out += ChunkList(args.chunks, language);
-    } else if (key == "n") {
-      out += std::to_string(args.n);
-    } else if (key == "m") {
-      out += std::to_string(args.m);
-    } else if (key == "total") {
-      out += std::to_string(kChunkCount);
-    } else if (key == "name") {
-      out += args.name;
-    } else if (key == "reason") {
-      out += args.reason;
-    } else {
-      out += pattern.substr(open, close - open + 1);
-    }
-    pattern.remove_prefix(close + 1);
-  }
-  return out;
+  return FillPlaceholders(pattern, [&](std::string_view key) -> std::optional<std::string> {
+    if (key == "chunks") return ChunkList(args.chunks, language);
+    if (key == "n") return std::to_string(args.n);
+    if (key == "m") return std::to_string(args.m);
+    if (key == "total") return std::to_string(kChunkCount);
+    if (key == "name") return args.name;
+    if (key == "reason") return args.reason;
+    return std::nullopt;
+  });
 }
 
 // Below the box's text: the port or file, the reason, the hint.
