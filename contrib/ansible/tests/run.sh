@@ -84,10 +84,9 @@ changed() {
 
 echo "== the module's option table is ccu-cli's"
 $py - "$here/plugins/modules/ccu_unit.py" "$cli" <<'PY' || fail "option tables differ"
-import importlib.util, re, subprocess, sys
-spec = importlib.util.spec_from_file_location("ccu_unit", sys.argv[1])
-module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(module)
+import importlib, os, re, subprocess, sys
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+module = importlib.import_module("ccu_unit")
 help_text = subprocess.run([sys.argv[2], "--lang", "en", "--help"], capture_output=True, text=True).stdout
 listed = re.findall(r"^\s+(\w+) \((.+?)\): (1-9 minutes|0 or 1)$", help_text, re.M)
 mine = [(n, c, "1-9 minutes" if r.start == 1 else "0 or 1") for n, c, r in module.OPTION_NAMES]
