@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/child_process.h"
 #include "sim/pty_server.h"
 #include "sim/sim_unit.h"
 
@@ -117,55 +118,33 @@ class UnitServer {
 };
 
 Run RunCli(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   Run run;
   const auto t0 = Clock::now();
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0) return run;
-  posix_spawn_file_actions_destroy(&actions);
-  int st = 0;
-  rusage usage{};
-  wait4(pid, &st, 0, &usage);
+  const pid_t pid = SpawnChild(argv);
+  if (pid < 0) return run;
+  const ChildUse use = WaitChild(pid);
   run.wallMs = MillisSince(t0);
-  run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-  run.peakKb = static_cast<double>(usage.ru_maxrss);
-  run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  run.cpuMs = use.cpuMs;
+  run.peakKb = use.peakKb;
+  run.status = use.status;
   return run;
 }
 
 // Milliseconds from SIGINT to the end of a ccu-cli read of a paced unit, sent once the read is
 // under way; -1 when it did not start or end.
 double StopMs(const std::string& cli, ccu::sim::PtyServer& unit, const std::string& file) {
-  std::vector<std::string> argv{cli, "--port", unit.SlavePath(), "read", file};
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
   const std::size_t before = unit.Snapshot().RequestCount();
-  const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  const pid_t pid = SpawnChild({cli, "--port", unit.SlavePath(), "read", file});
+  if (pid < 0) return -1;
   const auto t0 = Clock::now();
   while (unit.Snapshot().RequestCount() < before + 8 && MillisSince(t0) < 10000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   const auto signalled = Clock::now();
   ::kill(pid, SIGINT);
-  int st = 0;
-  waitpid(pid, &st, 0);
+  const int status = WaitChild(pid).status;
   const double ms = MillisSince(signalled);
-  return WIFEXITED(st) && WEXITSTATUS(st) == 128 + SIGINT ? ms : -1;
+  return status == 128 + SIGINT ? ms : -1;
 }
 
 }  // namespace

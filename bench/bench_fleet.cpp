@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/child_process.h"
 #include "sim/pty_server.h"
 #include "tests/support/scripted_server.h"
 
@@ -48,27 +49,15 @@ struct Run {
 std::string g_log = "/dev/null";
 
 Run RunCli(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, g_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   Run run;
   const auto t0 = Clock::now();
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return run;
-  int st = 0;
-  rusage usage{};
-  wait4(pid, &st, 0, &usage);
+  const pid_t pid = SpawnChild(argv, g_log);
+  if (pid < 0) return run;
+  const ChildUse use = WaitChild(pid);
   run.wallMs = MillisSince(t0);
-  run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-  run.peakKb = static_cast<double>(usage.ru_maxrss);
-  run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  run.cpuMs = use.cpuMs;
+  run.peakKb = use.peakKb;
+  run.status = use.status;
   return run;
 }
 

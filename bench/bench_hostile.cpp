@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/child_process.h"
 #include "link/telnet_codec.h"
 #include "sim/pty_server.h"
 #include "tests/support/scripted_server.h"
@@ -48,30 +49,19 @@ struct Run {
 
 // Runs the command; with stopAfterMs, sends SIGINT then and measures from there.
 Run Spawn(const std::vector<std::string>& argv, int stopAfterMs = -1) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   Run run;
-  pid_t pid = -1;
   auto t0 = Clock::now();
-  const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return run;
+  const pid_t pid = SpawnChild(argv);
+  if (pid < 0) return run;
   if (stopAfterMs >= 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
     t0 = Clock::now();
     ::kill(pid, SIGINT);
   }
-  int st = 0;
-  rusage usage{};
-  wait4(pid, &st, 0, &usage);
+  const ChildUse use = WaitChild(pid);
   run.seconds = MillisSince(t0) / 1000.0;
-  run.peakKb = static_cast<double>(usage.ru_maxrss);
-  run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  run.peakKb = use.peakKb;
+  run.status = use.status;
   return run;
 }
 
