@@ -16,9 +16,19 @@ endif()
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
   # A private Wine prefix in the build folder: created on the first run (about 3 s), quiet, and
   # nothing of the user's own ~/.wine is touched.
+  # Under a fixed address layout (setarch -R): as scripts/wine-layout.sh says, Wine otherwise fails
+  # to start about one program in 5000, and ctest starts one for every test.
   set(CCU_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  find_program(CCU_SETARCH setarch)
+  set(_fixed_layout)
+  if(CCU_SETARCH)
+    execute_process(COMMAND ${CCU_SETARCH} -R true RESULT_VARIABLE _setarch_result OUTPUT_QUIET ERROR_QUIET)
+    if(_setarch_result EQUAL 0)
+      set(_fixed_layout ${CCU_SETARCH} -R)
+    endif()
+  endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CCU_WINEPREFIX} WINEDEBUG=-all
-      ${CMAKE_CROSSCOMPILING_EMULATOR})
+      ${_fixed_layout} ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 
 # The resources a Windows program carries (packaging/windows/): the icon, the version details in

@@ -9,6 +9,7 @@
 # Environment: CCU_CACHE_DIR, CCU_JOBS (as scripts/build-windows-qt.sh takes them),
 # CCU_WINDOWS_APP_DIR (default build-windows-app).
 set -euo pipefail
+. "$(dirname "$0")/wine-layout.sh"
 cd "$(dirname "$0")/.."
 qt_only=0
 [ "${1:-}" = "--qt-only" ] && qt_only=1

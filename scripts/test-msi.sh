@@ -10,6 +10,7 @@
 # user's %LOCALAPPDATA%\ccu-config, a silent uninstall that leaves no program file and the user's
 # data as it was; then the same package for every user (ALLUSERS=1).
 set -euo pipefail
+. "$(dirname "$0")/wine-layout.sh"
 [ $# -eq 3 ] || { echo "usage: $0 PACKAGE.msi STAGE WORKDIR" >&2; exit 2; }
 cd "$(dirname "$0")/.."
 msi="$(realpath "$1")"

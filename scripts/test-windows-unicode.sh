@@ -7,6 +7,7 @@
 # APP_FOLDER holds ccu-config.exe, ccu-cli.exe and Prj232Code (the unpacked zip); WORK_FOLDER is
 # made afresh; CCU_SIM (default build/ccu-sim) is the simulated unit on a pseudo-terminal.
 set -euo pipefail
+. "$(dirname "$0")/wine-layout.sh"
 app_src="$(cd "$1" && pwd)"
 work="$2"
 sim="${3:-build/ccu-sim}"

@@ -3,6 +3,7 @@
 # linked) into build-windows/ and runs them under Wine. Installs what is missing first. Exits
 # non-zero when a build step or a test fails.
 set -euo pipefail
+. "$(dirname "$0")/wine-layout.sh"
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh --windows
 dir="${CCU_WINDOWS_BUILD_DIR:-build-windows}"
