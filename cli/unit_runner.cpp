@@ -376,7 +376,8 @@ void UnitRun::Ended(Outcome outcome) {
   outcome.image.clear();
   outcome.image.shrink_to_fit();
   const bool exchangeFailed = !outcome.Ok();
-  if (exchangeFailed) result.deviceText = DeviceWords(*p.device, portName_);
+  // The device's words, unless the outcome carries them into its box's reason already.
+  if (exchangeFailed && !outcome.portFailure.Failed()) result.deviceText = DeviceWords(*p.device, portName_);
   result.options = outcome.op == Operation::OptionsWrite ? writtenOptions_ : outcome.options;
   result.outcome = std::move(outcome);
   const bool ok = result.ok;

@@ -176,6 +176,32 @@ TEST_P(NetworkPortTest, ServerDyingMidReadEndsTheReadAndKeepsTheStoredImage) {
   EXPECT_NE(device.LastFailure().where.find("127.0.0.1:"), std::string::npos) << device.LastFailure().where;
 }
 
+// ccu-cli tells of a server lost mid-read in one box: the server's words in its reason, and not
+// again on a line of their own after it.
+TEST_P(NetworkPortTest, CliTellsOfTheServerLostMidReadOnce) {
+  ser2net.reset();
+  unit->Stop();
+  StartUnit({}, true);
+  ProgramResult read;
+  std::thread cli([&] { read = Cli({"read", File("a.ini")}); });
+  const bool underWay = unit->WaitForRequests(10, std::chrono::seconds(30));
+  ser2net->Kill();
+  cli.join();
+  ASSERT_TRUE(underWay) << read.err;
+
+  EXPECT_EQ(read.status, 1);
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = read.err.find(what); at != std::string::npos; at = read.err.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(read.err.rfind("ccu-cli: 设备未连接\nccu-cli:   串口：" + PortName() + "\nccu-cli:   原因：连接已断开", 0), 0u)
+      << read.err;
+  EXPECT_EQ(count("closed the connection"), 1u) << read.err;
+  EXPECT_EQ(count("\n"), 4u) << read.err;  // the box, its port, its reason, its hint
+  EXPECT_FALSE(fs::exists(File("a.ini")));
+}
+
 // With the server gone the name is refused as a missing port is: "串口打开错误", exit 1, no file,
 // and the host in the message.
 TEST_P(NetworkPortTest, ServerGoneFailsTheOpenAndNamesTheHost) {
