@@ -61,7 +61,12 @@ int main(int argc, char** argv) {
     const Translations language(ccu::ResolveLanguage(LanguageArgument(QCoreApplication::arguments()),
                                                      ccu::LanguageChoice::Auto, SystemUiLanguageName().toStdString()));
     StartOptionParser parser;
-    if (const std::optional<int> code = parser.AnswerInfoOptions(QCoreApplication::arguments())) return *code;
+    // Without Qt's own options, which would read as short ones here (-reverse as -r -e -v ...).
+    const QStringList line = WithoutWindowSystemOptions(QCoreApplication::arguments());
+    if (const std::optional<int> code = parser.AnswerInfoOptions(line)) return *code;
+    // A wrong line is told here as well: without a display QApplication would abort before it.
+    StartOptionParser check;
+    if (!check.Parse(line)) return 2;
   }
   QApplication app(argc, argv);
   NameTheApplication();

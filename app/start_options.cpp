@@ -110,6 +110,27 @@ std::optional<StartOptions> StartOptionParser::Parse(const QStringList& argument
   return o;
 }
 
+QStringList WithoutWindowSystemOptions(const QStringList& arguments) {
+  // Qt 6's QGuiApplication, QApplication and xcb options; those of the first row take the next argument.
+  static const QStringList withValue{"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                     "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style",
+                                     "stylesheet", "name", "title", "visual", "icon"};
+  static const QStringList flags{"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+  QStringList kept;
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    QString name = arg.startsWith("--") ? arg.mid(2) : arg.startsWith('-') ? arg.mid(1) : QString();
+    if (i > 0 && name.startsWith("qmljsdebugger")) continue;
+    if (i > 0 && flags.contains(name)) continue;
+    if (i > 0 && withValue.contains(name)) {
+      ++i;  // and its value
+      continue;
+    }
+    kept.push_back(arg);
+  }
+  return kept;
+}
+
 std::optional<ccu::Language> LanguageArgument(const QStringList& arguments) {
   std::optional<ccu::Language> chosen;
   for (int i = 1; i < arguments.size(); ++i) {

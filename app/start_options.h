@@ -31,6 +31,10 @@ struct StartOptions {
 // --lang's value where it is a language, before the line is parsed (for --help in that language).
 std::optional<ccu::Language> LanguageArgument(const QStringList& arguments);
 
+// The arguments without the window system's own options (-platform NAME, -style NAME, -reverse and
+// the rest that QApplication takes out of the line itself), written with one dash or two.
+QStringList WithoutWindowSystemOptions(const QStringList& arguments);
+
 class StartOptionParser {
  public:
   // The options' descriptions in the language of the catalogue installed now.

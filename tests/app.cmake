@@ -18,7 +18,7 @@ ccu_add_test(app_tests
   GUI)
 
 # Runs $CCU_BUILD_DIR/ccu-config, so it is built first.
-ccu_add_test(app_screenshot_test SOURCES ${_app}/app_screenshot_test.cpp LIBS Qt6::Gui util GUI)
+ccu_add_test(app_screenshot_test SOURCES ${_app}/app_screenshot_test.cpp LIBS ccu_app Qt6::Gui util GUI)
 add_dependencies(app_screenshot_test ccu-config)
 
 # The title the window manager sees: on the xcb platform, inside a private X server.

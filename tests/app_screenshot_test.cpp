@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include "app/start_options.h"
+#include "support/program_run.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -210,6 +212,60 @@ TEST(Language, AnUnknownLangIsRefused) {
   const CopiedProgram program;
   ASSERT_TRUE(program.ok()) << "CCU_BUILD_DIR";
   EXPECT_EQ(RunTool(program, "--lang fr --exit-after-ms 0"), 2);
+}
+
+// A wrong command line is told, exit 2, also where there is no display for Qt to open: over ssh,
+// in a script. The window system's own options (one dash or two) are no mistake of the line.
+TEST(CommandLine, AWrongLineIsToldWithoutADisplay) {
+  const CopiedProgram program;
+  ASSERT_TRUE(program.ok()) << "CCU_BUILD_DIR";
+  struct Case {
+    std::vector<std::string> args;
+    std::string told;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "bogus"},
+      {{"--lang", "xx"}, "--lang takes zh or en, not xx"},
+      {{"extra"}, "unexpected argument extra"},
+      {{"-style", "fusion", "--exit-after-ms", "soon"}, "--exit-after-ms takes a number"},
+      {{"--platform", "offscreen", "-reverse", "--bogus"}, "bogus"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                  program.path().string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ccu::test::ProgramResult run = ccu::test::RunProgram(argv);
+    EXPECT_EQ(run.status, 2) << c.args.front() << "\n" << run.err;
+    EXPECT_EQ(run.err.rfind("ccu-config: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("platform plugin"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(program.dir() / "Config.ini"));
+  // The same window-system option on a right line reaches Qt, which takes it.
+  const std::filesystem::path png = program.dir() / "main.png";
+  const ccu::test::ProgramResult shot = ccu::test::RunProgram(
+      {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", program.path().string(),
+       "-platform", "offscreen", "--screenshot", png.string()});
+  EXPECT_EQ(shot.status, 0) << shot.err;
+  EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+TEST(CommandLine, TheWindowSystemsOptionsAreLeftToIt) {
+  struct Case {
+    QStringList in;
+    QStringList kept;
+  };
+  const std::vector<Case> cases = {
+      {{"ccu-config", "-platform", "offscreen", "--sim"}, {"ccu-config", "--sim"}},
+      {{"ccu-config", "--style", "fusion", "-reverse", "--lang", "zh"}, {"ccu-config", "--lang", "zh"}},
+      {{"ccu-config", "-qmljsdebugger=port:1234", "--bogus"}, {"ccu-config", "--bogus"}},
+      // The program's own options and their values stay, whatever the values say.
+      {{"ccu-config", "--port", "COM3", "--window", "memory", "--menu", "MenuFile"},
+       {"ccu-config", "--port", "COM3", "--window", "memory", "--menu", "MenuFile"}},
+      {{"ccu-config", "--platforms", "-stylish"}, {"ccu-config", "--platforms", "-stylish"}},
+      {{"-platform"}, {"-platform"}},  // the program's own name
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithoutWindowSystemOptions(c.in), c.kept) << c.in.join(' ').toStdString();
 }
 
 }  // namespace
