@@ -501,7 +501,6 @@ void TForm1::BuildMainMenu() {
   MenuRead = command("MenuRead", tr("读取所有数据(&R)"), &TForm1::Button6Click);
   MenuDownload = command("MenuDownload", tr("下载所有数据(&D)"), &TForm1::Button7Click);
   MenuErase = command("MenuErase", tr("擦除所有数据(&E)"), &TForm1::Button8Click);
-  N7->setShortcut(QKeySequence::HelpContents);
   // The pop-up's words stay as they are; the bar's copies carry keys as its other items do. The
   // item stays the one that acts and holds the check mark; its copy follows it.
   const auto copyOf = [this](QAction* item, const char* name, const QString& text) {
@@ -522,6 +521,9 @@ void TForm1::BuildMainMenu() {
   QAction* presets = copyOf(N1, "MenuPresets", tr("投影机预设值(&P)"));
   QAction* image = copyOf(N4, "MenuImage", tr("存储映像(&M)"));
   QAction* monitor = copyOf(N5, "MenuMonitor", tr("通讯监视(&T)"));
+  QAction* about = copyOf(N7, "MenuAbout", tr("关于(&A)"));
+  // F1 on the copy: the bar's items are the window's, the pop-up's only while it is open.
+  about->setShortcut(QKeySequence::HelpContents);
 
   QMenu* file = MainMenu1->addMenu(tr("文件(&F)"));
   file->setObjectName("MenuFile");
@@ -540,9 +542,12 @@ void TForm1::BuildMainMenu() {
   tools->addActions({presets, image, monitor});
   QMenu* help = MainMenu1->addMenu(tr("帮助(&H)"));
   help->setObjectName("MenuHelp");
-  help->addMenu(N6);
+  // The same choices as the pop-up's, so one check mark.
+  QMenu* language = help->addMenu(tr("语言 / Language(&L)"));
+  language->setObjectName("MenuLanguage");
+  language->addActions(N6->actions());
   help->addSeparator();
-  help->addAction(N7);
+  help->addAction(about);
 
   clientLayout_ = new QVBoxLayout(this);
   clientLayout_->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/about_box.h"
 #include "support/app_support.h"
 
 namespace ccu::test {
@@ -34,7 +35,7 @@ TEST_F(FormTest, TheMenuBarHoldsEveryCommandOnce) {
       {"MenuFile", "文件(&F)", {"MenuImport", "MenuExport", "-", "MenuExit"}},
       {"MenuDevice", "设备(&D)", {"MenuPort", "-", "MenuRead", "MenuDownload", "MenuErase", "-", "MenuOptions", "MenuVerify"}},
       {"MenuTools", "工具(&T)", {"MenuPresets", "MenuImage", "MenuMonitor"}},
-      {"MenuHelp", "帮助(&H)", {"N6", "-", "N7"}},
+      {"MenuHelp", "帮助(&H)", {"MenuLanguage", "-", "MenuAbout"}},
   };
   ASSERT_EQ(bar->actions().size(), 4);
   for (int i = 0; i < 4; ++i) {
@@ -62,7 +63,8 @@ TEST_F(FormTest, TheBarsCopiesOfThePopupsItemsHaveKeysAndActAsTheItems) {
                       {"N2", "其他设置", "MenuOptions", "其他设置(&S)"},
                       {"N3", "写入后校验", "MenuVerify", "写入后校验(&V)"},
                       {"N4", "存储映像", "MenuImage", "存储映像(&M)"},
-                      {"N5", "通讯监视", "MenuMonitor", "通讯监视(&T)"}};
+                      {"N5", "通讯监视", "MenuMonitor", "通讯监视(&T)"},
+                      {"N7", "关于", "MenuAbout", "关于(&A)"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.copy);
     QAction* item = Find<QAction>(row.item);
@@ -94,6 +96,32 @@ TEST_F(FormTest, TheBarsCopiesOfThePopupsItemsHaveKeysAndActAsTheItems) {
   EXPECT_EQ(session.VerifyAfterDownload(), before);
 }
 
+// The bar's language menu holds the pop-up's own choices, so a choice made in one is checked in
+// both; F1 opens "关于" from the window, the pop-up closed.
+TEST_F(FormTest, TheBarsLanguageMenuIsThePopupsChoicesAndF1OpensAbout) {
+  Make();
+  auto* bar = Find<QMenu>("MenuLanguage");
+  auto* popup = Find<QMenu>("N6");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(bar->title(), "语言 / Language(&L)");
+  EXPECT_EQ(popup->title(), "语言 / Language");
+  EXPECT_EQ(bar->actions(), popup->actions());
+  ASSERT_EQ(bar->actions().size(), 3);
+  EXPECT_TRUE(bar->actions()[0]->isChecked());
+  bar->actions()[1]->trigger();  // 中文
+  boxes.shown.clear();  // "the language changes at the next start"
+  EXPECT_FALSE(popup->actions()[0]->isChecked());
+  EXPECT_TRUE(popup->actions()[1]->isChecked());
+
+  form->show();
+  QApplication::processEvents();
+  QTest::keyClick(form.get(), Qt::Key_F1);
+  EXPECT_TRUE(form->AboutBox().isVisible());
+  form->AboutBox().hide();
+  form->hide();
+}
+
 TEST_F(FormTest, MenuItemsAndTheirKeysRunTheButtonsCommands) {
   Make();
   struct Row {
@@ -101,7 +129,7 @@ TEST_F(FormTest, MenuItemsAndTheirKeysRunTheButtonsCommands) {
     QKeySequence keys;
   };
   const Row rows[] = {{"MenuImport", QKeySequence::Open}, {"MenuExport", QKeySequence::Save},
-                      {"MenuExit", QKeySequence::Quit}, {"N7", QKeySequence::HelpContents}};
+                      {"MenuExit", QKeySequence::Quit}, {"MenuAbout", QKeySequence::HelpContents}};
   for (const Row& row : rows) EXPECT_EQ(Find<QAction>(row.action)->shortcut(), row.keys) << row.action;
 
   form->show();

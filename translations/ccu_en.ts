@@ -54,7 +54,7 @@
     </message>
     <message>
         <source>显示程序名和版本后退出。</source>
-        <translation>Print the program's name and version and exit.</translation>
+        <translation>Print the program&apos;s name and version and exit.</translation>
     </message>
     <message>
         <source>启动模拟中控，并把它的串口填入串口框。</source>
@@ -82,7 +82,7 @@
     </message>
     <message>
         <source>主窗口第一次绘制 N 毫秒后退出。</source>
-        <translation>Quit N ms after the main window's first paint.</translation>
+        <translation>Quit N ms after the main window&apos;s first paint.</translation>
     </message>
     <message>
         <source>同时显示窗口 NAME（memory：存储映像窗口，monitor：通讯监视，options、presets：两个对话框，about：关于）；--screenshot 保存该窗口（screen：整个屏幕）。</source>
@@ -94,7 +94,7 @@
     </message>
     <message>
         <source>窗口的语言：zh（中文）或 en（英文）；优先于 Config.ini 和系统的设置。</source>
-        <translation>The windows' language: zh (Chinese) or en (English); overrides Config.ini and the system's.</translation>
+        <translation>The windows&apos; language: zh (Chinese) or en (English); overrides Config.ini and the system&apos;s.</translation>
     </message>
     <message>
         <source>把每个提示框以“box TITLE|TEXT”写到标准错误输出，并在 N 毫秒后关闭（供脚本运行）。</source>
@@ -345,6 +345,14 @@ The language changes at the next start.</source>
         <source>语言 / Language</source>
         <comment>the box after a choice: in the language shown</comment>
         <translation>Language</translation>
+    </message>
+    <message>
+        <source>关于(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>语言 / Language(&amp;L)</source>
+        <translation>语言 / &amp;Language</translation>
     </message>
 </context>
 <context>

@@ -347,6 +347,14 @@ The language changes at the next start.</translation>
         <comment>the box after a choice: in the language shown</comment>
         <translation>语言 / Language</translation>
     </message>
+    <message>
+        <source>关于(&amp;A)</source>
+        <translation>关于(&amp;A)</translation>
+    </message>
+    <message>
+        <source>语言 / Language(&amp;L)</source>
+        <translation>语言 / Language(&amp;L)</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
