@@ -111,18 +111,20 @@ std::optional<StartOptions> StartOptionParser::Parse(const QStringList& argument
 }
 
 QStringList WithoutWindowSystemOptions(const QStringList& arguments) {
-  // Qt 6's QGuiApplication, QApplication and xcb options; those of the first row take the next argument.
+  // Qt 6's QGuiApplication, QApplication and xcb options: those that take a value take the next
+  // argument, or one after "=" (-style=fusion).
   static const QStringList withValue{"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
                                      "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style",
-                                     "stylesheet", "name", "title", "visual", "icon"};
+                                     "stylesheet", "name", "title", "visual", "icon", "qmljsdebugger"};
   static const QStringList flags{"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
   QStringList kept;
   for (int i = 0; i < arguments.size(); ++i) {
     const QString& arg = arguments[i];
-    QString name = arg.startsWith("--") ? arg.mid(2) : arg.startsWith('-') ? arg.mid(1) : QString();
-    if (i > 0 && name.startsWith("qmljsdebugger")) continue;
-    if (i > 0 && flags.contains(name)) continue;
-    if (i > 0 && withValue.contains(name)) {
+    const QString name = i == 0 || !arg.startsWith('-') ? QString() : arg.mid(arg.startsWith("--") ? 2 : 1);
+    const qsizetype equals = name.indexOf('=');
+    if (equals > 0 && withValue.contains(name.left(equals))) continue;
+    if (flags.contains(name)) continue;
+    if (withValue.contains(name)) {
       ++i;  // and its value
       continue;
     }

@@ -241,11 +241,11 @@ TEST(CommandLine, AWrongLineIsToldWithoutADisplay) {
     EXPECT_EQ(run.err.find("platform plugin"), std::string::npos) << run.err;
   }
   EXPECT_FALSE(std::filesystem::exists(program.dir() / "Config.ini"));
-  // The same window-system option on a right line reaches Qt, which takes it.
+  // The window system's options on a right line reach Qt, which takes them.
   const std::filesystem::path png = program.dir() / "main.png";
   const ccu::test::ProgramResult shot = ccu::test::RunProgram(
       {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", program.path().string(),
-       "-platform", "offscreen", "--screenshot", png.string()});
+       "-platform", "offscreen", "-style=fusion", "--screenshot", png.string()});
   EXPECT_EQ(shot.status, 0) << shot.err;
   EXPECT_TRUE(std::filesystem::exists(png));
 }
@@ -258,7 +258,7 @@ TEST(CommandLine, TheWindowSystemsOptionsAreLeftToIt) {
   const std::vector<Case> cases = {
       {{"ccu-config", "-platform", "offscreen", "--sim"}, {"ccu-config", "--sim"}},
       {{"ccu-config", "--style", "fusion", "-reverse", "--lang", "zh"}, {"ccu-config", "--lang", "zh"}},
-      {{"ccu-config", "-qmljsdebugger=port:1234", "--bogus"}, {"ccu-config", "--bogus"}},
+      {{"ccu-config", "-qmljsdebugger=port:1234", "-style=fusion", "--bogus"}, {"ccu-config", "--bogus"}},
       // The program's own options and their values stay, whatever the values say.
       {{"ccu-config", "--port", "COM3", "--window", "memory", "--menu", "MenuFile"},
        {"ccu-config", "--port", "COM3", "--window", "memory", "--menu", "MenuFile"}},
