@@ -32,6 +32,10 @@ const char* const kShotDelay = QT_TRANSLATE_NOOP("StartOptionParser", "第一次
 const char* const kLang = QT_TRANSLATE_NOOP("StartOptionParser", "窗口的语言：zh（中文）或 en（英文）；优先于 Config.ini 和系统的设置。");
 const char* const kCloseBoxes = QT_TRANSLATE_NOOP("StartOptionParser", "把每个提示框以“box TITLE|TEXT”写到标准错误输出，并在 N 毫秒后关闭（供脚本运行）。");
 const char* const kDescription = QT_TRANSLATE_NOOP("StartOptionParser", "经 RS-232 串口设置教室中控。");
+// What is wrong with the command line, in the language of --help.
+const char* const kUnexpected = QT_TRANSLATE_NOOP("StartOptionParser", "多余的参数 %1");
+const char* const kLangValue = QT_TRANSLATE_NOOP("StartOptionParser", "--lang 只取 zh 或 en，不取 %1");
+const char* const kNumber = QT_TRANSLATE_NOOP("StartOptionParser", "--%1 取毫秒数");
 // clang-format on
 
 QString T(const char* text) { return QCoreApplication::translate("StartOptionParser", text); }
@@ -77,7 +81,7 @@ std::optional<StartOptions> StartOptionParser::Parse(const QStringList& argument
     return std::nullopt;
   }
   if (!parser_.positionalArguments().isEmpty()) {
-    Print(stderr, "ccu-config: unexpected argument " + parser_.positionalArguments().first() + "\n");
+    Print(stderr, "ccu-config: " + T(kUnexpected).arg(parser_.positionalArguments().first()) + "\n");
     return std::nullopt;
   }
   StartOptions o;
@@ -86,7 +90,7 @@ std::optional<StartOptions> StartOptionParser::Parse(const QStringList& argument
   if (parser_.isSet(lang_)) {
     o.language = ccu::ParseLanguageOption(parser_.value(lang_).toStdString());
     if (!o.language) {
-      Print(stderr, "ccu-config: --lang takes zh or en, not " + parser_.value(lang_) + "\n");
+      Print(stderr, "ccu-config: " + T(kLangValue).arg(parser_.value(lang_)) + "\n");
       return std::nullopt;
     }
   }
@@ -94,7 +98,7 @@ std::optional<StartOptions> StartOptionParser::Parse(const QStringList& argument
   const auto number = [&](const QCommandLineOption& option, std::optional<int>& into) {
     if (!parser_.isSet(option)) return true;
     into = Number(parser_.value(option));
-    if (!into) Print(stderr, "ccu-config: --" + option.names().first() + " takes a number of milliseconds\n");
+    if (!into) Print(stderr, "ccu-config: " + T(kNumber).arg(option.names().first()) + "\n");
     return into.has_value();
   };
   std::optional<int> shotDelay;

@@ -220,22 +220,28 @@ TEST(CommandLine, AWrongLineIsToldWithoutADisplay) {
   const CopiedProgram program;
   ASSERT_TRUE(program.ok()) << "CCU_BUILD_DIR";
   struct Case {
+    const char* locale;
     std::vector<std::string> args;
     std::string told;
   };
+  // Told in the language --help would speak: --lang's, else the system's.
   const std::vector<Case> cases = {
-      {{"--bogus"}, "bogus"},
-      {{"--lang", "xx"}, "--lang takes zh or en, not xx"},
-      {{"extra"}, "unexpected argument extra"},
-      {{"-style", "fusion", "--exit-after-ms", "soon"}, "--exit-after-ms takes a number"},
-      {{"--platform", "offscreen", "-reverse", "--bogus"}, "bogus"},
+      {"en_US.UTF-8", {"--bogus"}, "bogus"},
+      {"en_US.UTF-8", {"--lang", "xx"}, "--lang takes zh or en, not xx"},
+      {"zh_CN.UTF-8", {"--lang", "xx"}, "--lang 只取 zh 或 en，不取 xx"},
+      {"en_US.UTF-8", {"extra"}, "unexpected argument extra"},
+      {"en_US.UTF-8", {"--lang", "zh", "extra"}, "多余的参数 extra"},
+      {"zh_CN.UTF-8", {"--lang", "en", "extra"}, "unexpected argument extra"},
+      {"en_US.UTF-8", {"-style", "fusion", "--exit-after-ms", "soon"}, "--exit-after-ms takes a number"},
+      {"en_US.UTF-8", {"--platform", "offscreen", "-reverse", "--bogus"}, "bogus"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                  "-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANGUAGE", std::string("LANG=") + c.locale,
                                   program.path().string()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const ccu::test::ProgramResult run = ccu::test::RunProgram(argv);
-    EXPECT_EQ(run.status, 2) << c.args.front() << "\n" << run.err;
+    EXPECT_EQ(run.status, 2) << c.locale << " " << c.args.back() << "\n" << run.err;
     EXPECT_EQ(run.err.rfind("ccu-config: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("platform plugin"), std::string::npos) << run.err;

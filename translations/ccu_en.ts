@@ -104,6 +104,18 @@
         <source>经 RS-232 串口设置教室中控。</source>
         <translation>Sets up a classroom central-control unit over RS-232.</translation>
     </message>
+    <message>
+        <source>多余的参数 %1</source>
+        <translation>unexpected argument %1</translation>
+    </message>
+    <message>
+        <source>--lang 只取 zh 或 en，不取 %1</source>
+        <translation>--lang takes zh or en, not %1</translation>
+    </message>
+    <message>
+        <source>--%1 取毫秒数</source>
+        <translation>--%1 takes a number of milliseconds</translation>
+    </message>
 </context>
 <context>
     <name>TAboutBox</name>

@@ -104,6 +104,18 @@
         <source>经 RS-232 串口设置教室中控。</source>
         <translation>经 RS-232 串口设置教室中控。</translation>
     </message>
+    <message>
+        <source>多余的参数 %1</source>
+        <translation>多余的参数 %1</translation>
+    </message>
+    <message>
+        <source>--lang 只取 zh 或 en，不取 %1</source>
+        <translation>--lang 只取 zh 或 en，不取 %1</translation>
+    </message>
+    <message>
+        <source>--%1 取毫秒数</source>
+        <translation>--%1 取毫秒数</translation>
+    </message>
 </context>
 <context>
     <name>TAboutBox</name>
