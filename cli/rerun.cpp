@@ -64,10 +64,11 @@ std::optional<std::set<std::string>> FailedRoomsOf(const std::string& reportPath
 void KeepRooms(Manifest& manifest, const std::set<std::string>& rooms) {
   for (const std::string& room : rooms) {
     const bool known = std::any_of(manifest.rows.begin(), manifest.rows.end(),
-                                   [&](const ManifestRow& row) { return row.room == room; });
+                                   [&](const ManifestRow& row) { return manifest.Text(row.room) == room; });
     if (!known) manifest.problems.push_back({.text = Text(BatchText::OnlyNoSuchRoom, {.name = room})});
   }
-  std::erase_if(manifest.rows, [&](const ManifestRow& row) { return !rooms.contains(row.room); });
+  std::erase_if(manifest.rows,
+                [&](const ManifestRow& row) { return !rooms.contains(std::string(manifest.Text(row.room))); });
 }
 
 }  // namespace ccu::cli
