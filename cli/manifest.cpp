@@ -136,6 +136,43 @@ ManifestCell Manifest::Keep(std::string_view text) {
   return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size())};
 }
 
+void Manifest::Compact() {
+  static constexpr std::array<ManifestCell ManifestRow::*, 6> kCells{
+      &ManifestRow::room, &ManifestRow::port, &ManifestRow::backup, &ManifestRow::codes, &ManifestRow::options,
+      &ManifestRow::download};
+  // A value the row before has (the one backup folder or code-set of a building's rows) is kept
+  // once; rooms and ports are each their own.
+  const auto shared = [&](const ManifestRow* before, const ManifestRow& row, ManifestCell ManifestRow::*cell) {
+    return before && !(row.*cell).empty() && Text(before->*cell) == Text(row.*cell);
+  };
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (const auto cell : kCells) {
+      if (!shared(i > 0 ? &rows[i - 1] : nullptr, rows[i], cell)) size += (rows[i].*cell).size;
+    }
+  }
+  std::string cells;
+  cells.reserve(size);
+  ManifestRow before;  // the row before as it was read
+  ManifestRow beforeNow;  // and in cells
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ManifestRow& row = rows[i];
+    const ManifestRow read = row;
+    for (const auto cell : kCells) {
+      if (shared(i > 0 ? &before : nullptr, read, cell)) {
+        row.*cell = beforeNow.*cell;
+      } else if (!(read.*cell).empty()) {
+        row.*cell = {static_cast<std::uint32_t>(cells.size()), (read.*cell).size};
+        cells += Text(read.*cell);
+      }
+    }
+    before = read;
+    beforeNow = row;
+  }
+  text_ = std::move(cells);
+  kept_ = std::string();
+}
+
 std::vector<OptionChange> Manifest::Changes(const ManifestRow& row) const {
   std::vector<OptionChange> changes;
   ForEachOptionPair(Text(row.options), [&](std::string_view pair) {
@@ -261,9 +298,11 @@ Manifest ParseManifest(std::string whole) {
                    [](const ManifestProblem& a, const ManifestProblem& b) { return a.line < b.line; });
   if (openQuote) {
     refuse(*openQuote, Text(TextId::ManifestOpenQuote, {.n = *openQuote}));
+    manifest.Compact();
     return manifest;
   }
   if (manifest.rows.empty() && manifest.problems.empty()) refuse(0, Text(TextId::ManifestNoUnit), "no_unit");
+  manifest.Compact();
   return manifest;
 }
 

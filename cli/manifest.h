@@ -2,8 +2,8 @@
 // (any order), one row a unit. Cells may be quoted ("a, b", "say ""x"""); lines end in LF or CRLF;
 // a UTF-8 byte order mark is skipped; blank lines are skipped. Standard C++ only.
 //
-// A manifest of many thousand rows is held as its text once: a row is where its cells are in it,
-// so that a batch's memory goes with the units running, not with the rows.
+// A manifest of many thousand rows is held as the text of its cells once: a row is where its cells
+// are in it, so that a batch's memory goes with the units running, not with the rows.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +63,10 @@ class Manifest {
 
  private:
   friend Manifest ParseManifest(std::string text);
-  std::string text_;  // as read
+  // The rows' cells into a text of their own, the file's text let go.
+  void Compact();
+
+  std::string text_;  // the file as read; once read, the rows' cells one after another
   std::string kept_;  // cells not in text_, one after another; their offsets follow text_'s
 };
 

@@ -121,6 +121,26 @@ TEST(Manifest, ReadsEachCellAsWrittenWhateverItsQuotes) {
   }
 }
 
+// A building's rows mostly name one code-set or folder: the rows after the first share its text.
+TEST(Manifest, RowsWithTheValueOfTheRowBeforeShareIt) {
+  const Manifest m = ParseManifest("room,port,codes,options\n"
+                                   "A,p1,\"c \"\"1\"\".ini\",CheckBox1=1\n"
+                                   "B,p2,c \"1\".ini,CheckBox1=1\n"
+                                   "C,p3,d.ini,CheckBox1=1\n"
+                                   "D,p4,c \"1\".ini,CheckBox1=0\n");
+  ASSERT_EQ(m.Error(), "");
+  ASSERT_EQ(m.rows.size(), 4u);
+  const char* codes[] = {"c \"1\".ini", "c \"1\".ini", "d.ini", "c \"1\".ini"};
+  const char* rooms[] = {"A", "B", "C", "D"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(m.Text(m.rows[i].codes), codes[i]);
+    EXPECT_EQ(m.Text(m.rows[i].room), rooms[i]);
+  }
+  EXPECT_EQ(m.rows[0].codes.at, m.rows[1].codes.at);
+  EXPECT_EQ(m.rows[0].options.at, m.rows[2].options.at);
+  EXPECT_EQ(m.Changes(m.rows[3]), (std::vector<OptionChange>{{FlagIoCheckOpen, 0}}));
+}
+
 TEST(Manifest, CountsLinesAcrossBlankLinesCrlfAndBreaksInQuotes) {
   SetRunLanguage(NoticeLanguage::English);
   const Manifest m = ParseManifest(
