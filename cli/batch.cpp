@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>

@@ -126,22 +126,21 @@ void ResolveAndCheck(Manifest& manifest, const std::string& folder) {
   std::map<std::string, ManifestCell, std::less<>> resolved;
   const auto resolve = [&](ManifestCell& cell) {
     if (cell.empty()) return;
-    const std::string given(manifest.Text(cell));
-    if (const auto found = resolved.find(given); found != resolved.end()) {
+    if (const auto found = resolved.find(manifest.Text(cell)); found != resolved.end()) {
       cell = found->second;
       return;
     }
+    const std::string given(manifest.Text(cell));
     const std::string whole = Resolved(folder, given);
     if (whole != given) cell = manifest.Keep(whole);
     resolved.emplace(given, cell);
   };
-  std::set<std::string, std::less<>> checked;
-  const auto check = [&](const char* kind, ManifestCell cell, auto&& problemOf) {
-    if (cell.empty()) return;
-    std::string key = kind + ('\n' + std::string(manifest.Text(cell)));
-    if (checked.contains(key)) return;
-    checked.insert(std::move(key));
-    if (auto problem = problemOf(std::string(manifest.Text(cell)))) manifest.problems.push_back(std::move(*problem));
+  std::set<std::string, std::less<>> backups, images, codeSets;
+  const auto check = [&](std::set<std::string, std::less<>>& checked, ManifestCell cell, auto&& problemOf) {
+    if (cell.empty() || checked.contains(manifest.Text(cell))) return;
+    const std::string path(manifest.Text(cell));
+    checked.insert(path);
+    if (auto problem = problemOf(path)) manifest.problems.push_back(std::move(*problem));
   };
   for (ManifestRow& row : manifest.rows) {
     resolve(row.backup);
@@ -149,9 +148,9 @@ void ResolveAndCheck(Manifest& manifest, const std::string& folder) {
     if (!manifest.Text(row.codes).starts_with(kPresetCellPrefix)) resolve(row.codes);
     resolve(row.download);
     const int line = row.line;
-    check("backup", row.backup, [&](const std::string& path) { return BackupProblem(line, path); });
-    check("download", row.download, [&](const std::string& path) { return ImageProblem(line, path); });
-    check("codes", row.codes, [&](const std::string& path) { return CodeSetProblem(line, path); });
+    check(backups, row.backup, [&](const std::string& path) { return BackupProblem(line, path); });
+    check(images, row.download, [&](const std::string& path) { return ImageProblem(line, path); });
+    check(codeSets, row.codes, [&](const std::string& path) { return CodeSetProblem(line, path); });
   }
   std::stable_sort(manifest.problems.begin(), manifest.problems.end(),
                    [](const ManifestProblem& a, const ManifestProblem& b) { return a.line < b.line; });
