@@ -565,11 +565,12 @@ class CheckRooms final : public UnitListener {
   void PrintJson(std::FILE* out) const;
 
  private:
+  // One a row: the flags side by side.
   struct Record {
     bool started = false;
+    bool compared = false;
     float seconds = 0;
     std::optional<OptionsState> options;
-    bool compared = false;
     std::vector<int> chunks;
     std::unique_ptr<StepResult> failure;
   };
