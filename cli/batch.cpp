@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,14 +58,20 @@ std::size_t ColumnOf(const StepResult& result) {
 enum class CellState : std::uint8_t { NotAsked, NotRun, Ok, Failed, Interrupted, Matched };
 
 // What the batch keeps of a room once its unit has ended: a few bytes a step, the backup's name
-// and, for a room that failed, the step that stopped it.
+// and, for a room that failed, the step that stopped it. One a row: what only some rooms have is
+// held apart.
 struct RoomRecord {
   std::array<CellState, kColumns> cells{};
-  std::array<Operation, kColumns> ops{};  // a step that succeeded: how it ended
+  std::array<std::uint8_t, kColumns> ops{};  // a step that succeeded: how it ended (its Operation)
   bool started = false;
   float seconds = 0;
-  std::string backupFile;
+  std::unique_ptr<std::string> backupFile;
   std::unique_ptr<StepResult> failure;
+
+  const std::string& BackupFile() const {
+    static const std::string none;
+    return backupFile ? *backupFile : none;
+  }
 
   bool Ok() const {
     if (!started || failure) return false;
@@ -75,11 +80,15 @@ struct RoomRecord {
   }
 };
 
+static_assert(sizeof(RoomRecord) <= 32, "one a row of the manifest");
+
 struct Refusal {
   std::string kindId;
   std::string reason;
   std::string line;  // as said on err
 };
+
+QString JsonText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The manifest, through the config layer's bounded read: a stray huge file is refused by its size.
 std::optional<std::string> ReadManifest(const std::string& path, Refusal& refusal) {
@@ -104,26 +113,53 @@ std::optional<std::string> ReadManifest(const std::string& path, Refusal& refusa
 }
 
 // Rows that reach one port under two spellings: each after the first is refused as the parser
-// refuses the same spelling twice.
+// refuses the same spelling twice. Rows are grouped by a hash of their port's identity, so that
+// no identity of a long manifest is held longer than its row is looked at.
 void AddSamePortTwice(Manifest& manifest) {
-  std::map<std::string, std::size_t> seen;
-  for (const ManifestRow& row : manifest.rows) {
-    if (!seen.emplace(PortIdentity(row.port), 0).second) {
-      manifest.problems.push_back(
-          {.line = row.line, .text = Text(TextId::ManifestPortTwice, {.n = row.line, .name = row.port}), .reasonKind = "bad_row"});
+  const auto identity = [&](std::size_t i) { return PortIdentity(std::string(manifest.Text(manifest.rows[i].port))); };
+  std::vector<std::pair<std::size_t, std::uint32_t>> hashes;
+  hashes.reserve(manifest.rows.size());
+  for (std::size_t i = 0; i < manifest.rows.size(); ++i) {
+    hashes.emplace_back(std::hash<std::string>{}(identity(i)), static_cast<std::uint32_t>(i));
+  }
+  std::sort(hashes.begin(), hashes.end());
+  std::vector<std::uint32_t> twice;
+  for (std::size_t from = 0; from < hashes.size();) {
+    std::size_t to = from + 1;
+    while (to < hashes.size() && hashes[to].first == hashes[from].first) ++to;
+    // Rows of one hash, in the manifest's order: each whose identity an earlier one has.
+    std::vector<std::string> met;
+    for (std::size_t k = from; to - from > 1 && k < to; ++k) {
+      std::string id = identity(hashes[k].second);
+      if (std::find(met.begin(), met.end(), id) != met.end()) {
+        twice.push_back(hashes[k].second);
+      } else {
+        met.push_back(std::move(id));
+      }
     }
+    from = to;
+  }
+  std::sort(twice.begin(), twice.end());
+  for (const std::uint32_t i : twice) {
+    const ManifestRow& row = manifest.rows[i];
+    manifest.problems.push_back({.line = row.line,
+                                 .text = Text(TextId::ManifestPortTwice,
+                                              {.n = row.line, .name = std::string(manifest.Text(row.port))}),
+                                 .reasonKind = "bad_row"});
   }
 }
 
-UnitPlan PlanOf(const ManifestRow& row, std::size_t index) {
+UnitPlan PlanOf(const Manifest& manifest, std::size_t index) {
+  const ManifestRow& row = manifest.rows[index];
+  const auto text = [&](ManifestCell cell) { return std::string(manifest.Text(cell)); };
   UnitPlan plan;
   plan.tag = index;
-  plan.room = row.room;
-  plan.port = row.port;
-  if (!row.backup.empty()) plan.steps.push_back({StepKind::Backup, row.backup, {}});
-  if (!row.download.empty()) plan.steps.push_back({StepKind::Download, row.download, {}});
-  if (!row.codes.empty()) plan.steps.push_back({StepKind::Codes, row.codes, {}});
-  if (!row.options.empty()) plan.steps.push_back({StepKind::Options, {}, row.changes});
+  plan.room = text(row.room);
+  plan.port = text(row.port);
+  if (!row.backup.empty()) plan.steps.push_back({StepKind::Backup, text(row.backup), {}});
+  if (!row.download.empty()) plan.steps.push_back({StepKind::Download, text(row.download), {}});
+  if (!row.codes.empty()) plan.steps.push_back({StepKind::Codes, text(row.codes), {}});
+  if (!row.options.empty()) plan.steps.push_back({StepKind::Options, {}, manifest.Changes(row)});
   return plan;
 }
 
@@ -148,8 +184,8 @@ class BatchRooms final : public UnitListener {
     const std::size_t column = ColumnOf(result);
     if (result.ok) {
       record.cells[column] = CellState::Ok;
-      if (result.outcome) record.ops[column] = result.outcome->op;
-      if (result.kind == StepKind::Backup) record.backupFile = result.written;
+      if (result.outcome) record.ops[column] = static_cast<std::uint8_t>(result.outcome->op);
+      if (result.kind == StepKind::Backup) record.backupFile = std::make_unique<std::string>(result.written);
       return;
     }
     record.cells[column] = result.interrupted ? CellState::Interrupted : CellState::Failed;
@@ -178,7 +214,8 @@ class BatchRooms final : public UnitListener {
                           : r.failure && !r.failure->interrupted && r.cells[ColumnOf(*r.failure)] == CellState::Failed
                               ? RoomEnd::Failed
                               : RoomEnd::Interrupted;
-      rooms.push_back({manifest_.rows[i].room, end});
+      // The line names only the rooms that did not succeed.
+      rooms.push_back({end == RoomEnd::Done ? std::string() : Room(i), end});
     }
     return rooms;
   }
@@ -214,15 +251,20 @@ class BatchRooms final : public UnitListener {
     const ManifestRow& row = manifest_.rows[room];
     char seconds[32] = "-";
     if (record.started) std::snprintf(seconds, sizeof seconds, "%.1f s", record.seconds);
-    return {Printable(row.room),     Printable(row.port), Cell(room, kOpen),
+    return {Printable(manifest_.Text(row.room)), Printable(manifest_.Text(row.port)), Cell(room, kOpen),
             Cell(room, kBackup),     Cell(room, kDownload), Cell(room, kCodes),
             Cell(room, kOptions),
             // The folder is the row's; the name says which file of it.
-            record.backupFile.empty() ? "-" : Printable(platform::Utf8FromPath(platform::PathFromUtf8(record.backupFile).filename())),
+            record.BackupFile().empty()
+                ? "-"
+                : Printable(platform::Utf8FromPath(platform::PathFromUtf8(record.BackupFile()).filename())),
             seconds};
   }
 
   QJsonObject RoomJson(std::size_t room) const;
+
+  std::string Room(std::size_t room) const { return std::string(manifest_.Text(manifest_.rows[room].room)); }
+  std::string Port(std::size_t room) const { return std::string(manifest_.Text(manifest_.rows[room].port)); }
 
   const Manifest& manifest_;
   std::vector<RoomRecord> records_;
@@ -338,13 +380,12 @@ void BatchRooms::PrintExplanations(std::FILE* out, std::size_t width) const {
         PrintLine(out, Text(heading));
         headed = true;
       }
-      const ManifestRow& row = manifest_.rows[room];
-      StepCause cause = CauseOf(*record.failure, row.port);
+      StepCause cause = CauseOf(*record.failure, Port(room));
       // A stopped step's box tells what the unit holds now.
       if (cell(*record.failure) == CellState::Interrupted && !record.failure->notices.empty()) {
         cause.summary = record.failure->notices.front().text;
       }
-      PrintCause(out, Text(TextId::RoomFailedAt, {.name = row.room, .reason = StepTitle(*record.failure)}), cause, width);
+      PrintCause(out, Text(TextId::RoomFailedAt, {.name = Room(room), .reason = StepTitle(*record.failure)}), cause, width);
     }
   };
   section(TextId::FailedRooms, [](const StepResult&, CellState cell) { return cell == CellState::Failed; });
@@ -366,15 +407,15 @@ QJsonObject BatchRooms::RoomJson(std::size_t room) const {
     }
     if (record.cells[column] != CellState::Ok) continue;
     Outcome done;
-    done.op = record.ops[column];
+    done.op = static_cast<Operation>(record.ops[column]);
     QJsonObject step = OutcomeJson(done);
     step["step"] = kStepNames[column];
     step["notices"] = NoticesJson(NoticesFor(done, RunLanguage()));
-    if (column == kBackup && !record.backupFile.empty()) step["file"] = QString::fromStdString(record.backupFile);
+    if (column == kBackup && !record.BackupFile().empty()) step["file"] = QString::fromStdString(record.BackupFile());
     steps.append(step);
   }
   if (record.failure) {
-    QJsonObject step = StepJson(*record.failure, row.port);
+    QJsonObject step = StepJson(*record.failure, Port(room));
     step["step"] = QString::fromStdString(record.failure->step);
     steps.append(step);
   }
@@ -383,13 +424,13 @@ QJsonObject BatchRooms::RoomJson(std::size_t room) const {
                       : record.failure && record.failure->interrupted ? "interrupted"
                       : record.failure ? "failed"
                                        : "interrupted";
-  QJsonObject json{{"room", QString::fromStdString(row.room)},
-                   {"port", QString::fromStdString(row.port)},
+  QJsonObject json{{"room", JsonText(manifest_.Text(row.room))},
+                   {"port", JsonText(manifest_.Text(row.port))},
                    {"ok", record.Ok()},
                    {"state", state},
                    {"steps", steps},
                    {"seconds", record.started ? static_cast<double>(record.seconds) : 0.0}};
-  if (!record.backupFile.empty()) json["backup_file"] = QString::fromStdString(record.backupFile);
+  if (!record.BackupFile().empty()) json["backup_file"] = QString::fromStdString(record.BackupFile());
   return json;
 }
 
@@ -453,13 +494,14 @@ int Refuse(const Request& request, const Refusal& refusal, std::FILE* out, std::
 
 // What batch --check asks of a unit: its option block where the row sets options, and the
 // comparison with its image where the row has a download. Nothing is written.
-UnitPlan CheckPlanOf(const ManifestRow& row, std::size_t index) {
+UnitPlan CheckPlanOf(const Manifest& manifest, std::size_t index) {
+  const ManifestRow& row = manifest.rows[index];
   UnitPlan plan;
   plan.tag = index;
-  plan.room = row.room;
-  plan.port = row.port;
+  plan.room = manifest.Text(row.room);
+  plan.port = manifest.Text(row.port);
   if (!row.options.empty()) plan.steps.push_back({StepKind::Options, {}, {}});
-  if (!row.download.empty()) plan.steps.push_back({StepKind::Compare, row.download, {}});
+  if (!row.download.empty()) plan.steps.push_back({StepKind::Compare, std::string(manifest.Text(row.download)), {}});
   return plan;
 }
 
@@ -502,7 +544,7 @@ class CheckRooms final : public UnitListener {
   }
   std::vector<OptionDrift> Drift(std::size_t room) const {
     const Record& r = records_[room];
-    return r.options ? OptionsDrift(*r.options, manifest_.rows[room].changes) : std::vector<OptionDrift>{};
+    return r.options ? OptionsDrift(*r.options, manifest_.Changes(manifest_.rows[room])) : std::vector<OptionDrift>{};
   }
   // Whether the unit was found holding the row's image, or its options.
   bool ImageMatches(std::size_t room) const { return records_[room].compared && records_[room].chunks.empty(); }
@@ -523,11 +565,12 @@ class CheckRooms final : public UnitListener {
   void PrintJson(std::FILE* out) const;
 
  private:
+  // One a row: the flags side by side.
   struct Record {
     bool started = false;
+    bool compared = false;
     float seconds = 0;
     std::optional<OptionsState> options;
-    bool compared = false;
     std::vector<int> chunks;
     std::unique_ptr<StepResult> failure;
   };
@@ -543,6 +586,9 @@ class CheckRooms final : public UnitListener {
     return Text(TextId::NotRun);
   }
 
+  std::string Room(std::size_t room) const { return std::string(manifest_.Text(manifest_.rows[room].room)); }
+  std::string Port(std::size_t room) const { return std::string(manifest_.Text(manifest_.rows[room].port)); }
+
   const Manifest& manifest_;
   std::vector<Record> records_;
   std::size_t ended_ = 0;
@@ -554,7 +600,8 @@ void CheckRooms::PrintTable(std::FILE* out, std::size_t width) const {
   const auto cells = [&](std::size_t room) {
     char seconds[32] = "-";
     if (records_[room].started) std::snprintf(seconds, sizeof seconds, "%.1f s", records_[room].seconds);
-    return std::vector<std::string>{Printable(manifest_.rows[room].room), Printable(manifest_.rows[room].port), Cell(room),
+    return std::vector<std::string>{Printable(manifest_.Text(manifest_.rows[room].room)),
+                                    Printable(manifest_.Text(manifest_.rows[room].port)), Cell(room),
                                     seconds};
   };
   std::vector<std::size_t> widths;
@@ -578,17 +625,17 @@ void CheckRooms::PrintTable(std::FILE* out, std::size_t width) const {
     const ManifestRow& row = manifest_.rows[room];
     const CheckState state = StateOf(room);
     if (state == CheckState::Differs) {
-      differ.push_back(row.room);
+      differ.push_back(Room(room));
       if (!headed) Print(out, "\n");
       headed = true;
-      PrintLine(out, Printable(row.room) + ":");
+      PrintLine(out, Printable(manifest_.Text(row.room)) + ":");
       for (const std::string& text : DriftLines(Drift(room), records_[room].chunks, !row.codes.empty())) {
         for (const std::string& wrapped : Wrap(text, width, "  ")) PrintLine(out, wrapped);
       }
     } else if (state == CheckState::Matches && !row.codes.empty()) {
-      codesOnly.push_back(Printable(row.room));
+      codesOnly.push_back(Printable(manifest_.Text(row.room)));
     } else if (state != CheckState::Matches) {
-      failed.push_back(row.room);
+      failed.push_back(Room(room));
     }
   }
   if (!codesOnly.empty()) {
@@ -605,8 +652,8 @@ void CheckRooms::PrintTable(std::FILE* out, std::size_t width) const {
     if (!r.failure || r.failure->interrupted) continue;
     if (!failHeaded) PrintLine(out, "\n" + Text(TextId::FailedRooms));
     failHeaded = true;
-    PrintCause(out, Text(TextId::RoomFailedAt, {.name = manifest_.rows[room].room, .reason = Text(BatchText::StepCheck)}),
-               CauseOf(*r.failure, manifest_.rows[room].port), width);
+    PrintCause(out, Text(TextId::RoomFailedAt, {.name = Room(room), .reason = Text(BatchText::StepCheck)}),
+               CauseOf(*r.failure, Port(room)), width);
   }
   PrintLine(out, "\n" + CheckSummaryLine(records_.size(), differ, failed));
 }
@@ -619,8 +666,8 @@ void CheckRooms::PrintJson(std::FILE* out) const {
     const ManifestRow& row = manifest_.rows[room];
     const Record& r = records_[room];
     const CheckState state = StateOf(room);
-    QJsonObject unit{{"room", QString::fromStdString(row.room)},
-                     {"port", QString::fromStdString(row.port)},
+    QJsonObject unit{{"room", JsonText(manifest_.Text(row.room))},
+                     {"port", JsonText(manifest_.Text(row.port))},
                      {"ok", state == CheckState::Matches},
                      {"state", kStates[static_cast<std::size_t>(state)]},
                      {"seconds", r.started ? static_cast<double>(r.seconds) : 0.0}};
@@ -637,7 +684,7 @@ void CheckRooms::PrintJson(std::FILE* out) const {
     // The unit cannot report its codes back.
     if (!row.codes.empty()) unit["codes"] = "not_checkable";
     if (r.failure) {
-      QJsonObject step = StepJson(*r.failure, row.port);
+      QJsonObject step = StepJson(*r.failure, Port(room));
       step["step"] = QString::fromStdString(r.failure->step);
       unit["steps"] = QJsonArray{step};
     }
@@ -715,7 +762,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
     Refusal refusal;
     const auto text = ReadManifest(request.file, refusal);
     if (!text) return refused(Refuse(request, refusal, out, err));
-    manifest = ParseManifest(*text);
+    manifest = ParseManifest(std::move(*text));
   }
   if (manifest.Ok()) {
     AddSamePortTwice(manifest);
@@ -738,7 +785,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
   }
   // A check makes no backup, so it neither needs nor makes the backup folders.
   if (request.check) {
-    for (ManifestRow& row : manifest.rows) row.backup.clear();
+    for (ManifestRow& row : manifest.rows) row.backup = {};
   }
   // The rows to run, their files and folders checked before any unit is asked.
   PrepareManifest(manifest, request.file, only ? &*only : nullptr);
@@ -769,7 +816,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
           }
           if (next >= manifest.rows.size()) return std::nullopt;
           const std::size_t index = next++;
-          return CheckPlanOf(manifest.rows[index], index);
+          return CheckPlanOf(manifest, index);
         },
         jobs, *checked, err, [&](const std::vector<const UnitRun*>& running) { progress.Draw(running, checked->Ended()); });
     progress.Clear();
@@ -794,12 +841,11 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
       const CheckState state = checked->StateOf(i);
       if (state != CheckState::Matches && state != CheckState::Differs) continue;
       if (!row.download.empty() && checked->ImageMatches(i)) {
-        row.download.clear();
+        row.download = {};
         matched[i].first = true;
       }
       if (!row.options.empty() && checked->OptionsMatch(i)) {
-        row.options.clear();
-        row.changes.clear();
+        row.options = {};
         matched[i].second = true;
       }
     }
@@ -814,7 +860,7 @@ int RunBatch(const Request& request, std::FILE* out, std::FILE* err) {
       [&]() -> std::optional<UnitPlan> {
         if (next >= manifest.rows.size()) return std::nullopt;
         const std::size_t index = next++;
-        return PlanOf(manifest.rows[index], index);
+        return PlanOf(manifest, index);
       },
       jobs, rooms, err, [&](const std::vector<const UnitRun*>& running) { progress.Draw(running, rooms.Ended()); });
   progress.Clear();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -119,21 +121,36 @@ std::optional<ManifestProblem> BackupProblem(int line, const std::string& folder
 }  // namespace
 
 void ResolveAndCheck(Manifest& manifest, const std::string& folder) {
-  // A file or folder many rows share is checked once, and a problem with it named at its first row.
-  std::set<std::string> checked;
-  const auto check = [&](const std::string& kind, const std::string& path, auto&& problemOf) {
-    if (path.empty() || !checked.insert(kind + '\n' + path).second) return;
-    if (auto problem = problemOf()) manifest.problems.push_back(std::move(*problem));
+  // A cell many rows share is resolved once and kept once; a file or folder many rows share is
+  // checked once, and a problem with it named at its first row.
+  std::map<std::string, ManifestCell, std::less<>> resolved;
+  const auto resolve = [&](ManifestCell& cell) {
+    if (cell.empty()) return;
+    if (const auto found = resolved.find(manifest.Text(cell)); found != resolved.end()) {
+      cell = found->second;
+      return;
+    }
+    const std::string given(manifest.Text(cell));
+    const std::string whole = Resolved(folder, given);
+    if (whole != given) cell = manifest.Keep(whole);
+    resolved.emplace(given, cell);
+  };
+  std::set<std::string, std::less<>> backups, images, codeSets;
+  const auto check = [&](std::set<std::string, std::less<>>& checked, ManifestCell cell, auto&& problemOf) {
+    if (cell.empty() || checked.contains(manifest.Text(cell))) return;
+    const std::string path(manifest.Text(cell));
+    checked.insert(path);
+    if (auto problem = problemOf(path)) manifest.problems.push_back(std::move(*problem));
   };
   for (ManifestRow& row : manifest.rows) {
-    row.backup = Resolved(folder, row.backup);
+    resolve(row.backup);
     // A preset of the library is a name, not a path.
-    if (!row.codes.starts_with(kPresetCellPrefix)) row.codes = Resolved(folder, row.codes);
-    row.download = Resolved(folder, row.download);
+    if (!manifest.Text(row.codes).starts_with(kPresetCellPrefix)) resolve(row.codes);
+    resolve(row.download);
     const int line = row.line;
-    check("backup", row.backup, [&] { return BackupProblem(line, row.backup); });
-    check("download", row.download, [&] { return ImageProblem(line, row.download); });
-    check("codes", row.codes, [&] { return CodeSetProblem(line, row.codes); });
+    check(backups, row.backup, [&](const std::string& path) { return BackupProblem(line, path); });
+    check(images, row.download, [&](const std::string& path) { return ImageProblem(line, path); });
+    check(codeSets, row.codes, [&](const std::string& path) { return CodeSetProblem(line, path); });
   }
   std::stable_sort(manifest.problems.begin(), manifest.problems.end(),
                    [](const ManifestProblem& a, const ManifestProblem& b) { return a.line < b.line; });
@@ -152,7 +169,7 @@ Manifest LoadManifest(const std::string& path, const std::set<std::string>* room
                                                    : Text(TextId::CannotReadBecause, {.name = path, .reason = why})});
     return unread;
   }
-  Manifest manifest = ParseManifest(bytes);
+  Manifest manifest = ParseManifest(std::move(bytes));
   PrepareManifest(manifest, path, rooms);
   return manifest;
 }

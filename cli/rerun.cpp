@@ -62,12 +62,17 @@ std::optional<std::set<std::string>> FailedRoomsOf(const std::string& reportPath
 }
 
 void KeepRooms(Manifest& manifest, const std::set<std::string>& rooms) {
-  for (const std::string& room : rooms) {
-    const bool known = std::any_of(manifest.rows.begin(), manifest.rows.end(),
-                                   [&](const ManifestRow& row) { return row.room == room; });
-    if (!known) manifest.problems.push_back({.text = Text(BatchText::OnlyNoSuchRoom, {.name = room})});
+  // One pass over the rows, whatever the number of rooms asked for.
+  std::set<std::string> missing = rooms;
+  std::erase_if(manifest.rows, [&](const ManifestRow& row) {
+    const std::string room(manifest.Text(row.room));
+    if (!rooms.contains(room)) return true;
+    missing.erase(room);
+    return false;
+  });
+  for (const std::string& room : missing) {
+    manifest.problems.push_back({.text = Text(BatchText::OnlyNoSuchRoom, {.name = room})});
   }
-  std::erase_if(manifest.rows, [&](const ManifestRow& row) { return !rooms.contains(row.room); });
 }
 
 }  // namespace ccu::cli

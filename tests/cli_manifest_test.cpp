@@ -25,15 +25,15 @@ TEST(Manifest, ReadsRowsInAnyColumnOrderWithQuotesCrlfAndABom) {
       "\"COM3\",\"教室 2, 北\",,c.ini,\"CheckBox1=1  CheckBoxBuzzer=0\",img.ini\r\n");
   ASSERT_EQ(m.Error(), "");
   ASSERT_EQ(m.rows.size(), 2u);
-  EXPECT_EQ(m.rows[0].room, "101");
-  EXPECT_EQ(m.rows[0].port, "/dev/ttyUSB0");
-  EXPECT_EQ(m.rows[0].backup, "/b");
+  EXPECT_EQ(m.Text(m.rows[0].room), "101");
+  EXPECT_EQ(m.Text(m.rows[0].port), "/dev/ttyUSB0");
+  EXPECT_EQ(m.Text(m.rows[0].backup), "/b");
   EXPECT_EQ(m.rows[0].line, 2);
-  EXPECT_EQ(m.rows[1].room, "教室 2, 北");
-  EXPECT_EQ(m.rows[1].port, "COM3");
-  EXPECT_EQ(m.rows[1].codes, "c.ini");
-  EXPECT_EQ(m.rows[1].download, "img.ini");
-  EXPECT_EQ(m.rows[1].changes.size(), 2u);
+  EXPECT_EQ(m.Text(m.rows[1].room), "教室 2, 北");
+  EXPECT_EQ(m.Text(m.rows[1].port), "COM3");
+  EXPECT_EQ(m.Text(m.rows[1].codes), "c.ini");
+  EXPECT_EQ(m.Text(m.rows[1].download), "img.ini");
+  EXPECT_EQ(m.Changes(m.rows[1]).size(), 2u);
   EXPECT_EQ(m.rows[1].line, 4);
 }
 
@@ -42,7 +42,7 @@ TEST(Manifest, OnlyRoomAndPortAreNeeded) {
   ASSERT_EQ(m.Error(), "");
   ASSERT_EQ(m.rows.size(), 2u);
   EXPECT_TRUE(m.rows[1].backup.empty());
-  EXPECT_TRUE(m.rows[1].changes.empty());
+  EXPECT_TRUE(m.Changes(m.rows[1]).empty());
 }
 
 TEST(Manifest, RefusesWhatCannotBeRunAndSaysWhere) {
@@ -72,6 +72,14 @@ TEST(Manifest, RefusesWhatCannotBeRunAndSaysWhere) {
       {"room,port,options\n1,a,CheckBox1=2\n2,b,\n2,c,Buzz=1 StoreVolume=1\n",
        "line 2: CheckBox1 takes 0 or 1\nline 4: room \"2\" is given twice\n"
        "line 4: unknown option Buzz (did you mean CheckBoxBuzzer)"},
+      // A line's problems in one order, the lines in theirs, a row with too many cells among them.
+      {"room,port,options\n1,a\n1,a,Buzz=1\n2,b,c,d\n,a\n",
+       "line 3: room \"1\" is given twice\nline 3: port \"a\" is given twice\n"
+       "line 3: unknown option Buzz (did you mean CheckBoxBuzzer)\nline 4: more cells than columns\n"
+       "line 5: room and port may not be empty\nline 5: port \"a\" is given twice"},
+      {"room,port\n1,a\n1,b\n\"2,c\n", "line 3: room \"1\" is given twice\nline 4: a quote is not closed"},
+      // The same value quoted and written plainly is one room.
+      {"room,port\n\"A\"\"1\",a\nA\"1,b\n", "line 3: room \"A\"1\" is given twice"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -83,6 +91,71 @@ TEST(Manifest, RefusesWhatCannotBeRunAndSaysWhere) {
   EXPECT_EQ(ParseManifest("room,port\n1,a\n1,b\n").Error(), "第 3 行：房间“1”重复");
   EXPECT_EQ(ParseManifest("room,port,options\n1,a,CheckBoxBuzer=1\n").Error(),
             "第 2 行：未知的设置项 CheckBoxBuzer（是否是 CheckBoxBuzzer？）");
+}
+
+// A cell's value as the CSV reader takes it, whether the manifest holds it as written or not.
+TEST(Manifest, ReadsEachCellAsWrittenWhateverItsQuotes) {
+  const struct {
+    const char* cell;
+    const char* value;
+  } cases[] = {
+      {"A104", "A104"},
+      {"\"A\"\"1\"", "A\"1"},
+      {"  \"a, b\"  ", "a, b"},
+      {"\" a \"", "a"},
+      {"\"a\"b", "ab"},
+      {"a\"b", "a\"b"},
+      {"a\rb", "ab"},
+      {"\"a\rb\"", "a\rb"},
+      {"\"two\nlines\"", "two\nlines"},
+      {"\"\"\"\"", "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const Manifest m = ParseManifest(std::string("room,port\n") + c.cell + ",p\nlast,q\n");
+    ASSERT_EQ(m.Error(), "");
+    ASSERT_EQ(m.rows.size(), 2u);
+    EXPECT_EQ(m.Text(m.rows[0].room), c.value);
+    EXPECT_EQ(m.Text(m.rows[0].port), "p");
+    EXPECT_EQ(m.Text(m.rows[1].room), "last");
+  }
+}
+
+// A building's rows mostly name one code-set or folder: the rows after the first share its text.
+TEST(Manifest, RowsWithTheValueOfTheRowBeforeShareIt) {
+  const Manifest m = ParseManifest("room,port,codes,options\n"
+                                   "A,p1,\"c \"\"1\"\".ini\",CheckBox1=1\n"
+                                   "B,p2,c \"1\".ini,CheckBox1=1\n"
+                                   "C,p3,d.ini,CheckBox1=1\n"
+                                   "D,p4,c \"1\".ini,CheckBox1=0\n");
+  ASSERT_EQ(m.Error(), "");
+  ASSERT_EQ(m.rows.size(), 4u);
+  const char* codes[] = {"c \"1\".ini", "c \"1\".ini", "d.ini", "c \"1\".ini"};
+  const char* rooms[] = {"A", "B", "C", "D"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(m.Text(m.rows[i].codes), codes[i]);
+    EXPECT_EQ(m.Text(m.rows[i].room), rooms[i]);
+  }
+  EXPECT_EQ(m.rows[0].codes.at, m.rows[1].codes.at);
+  EXPECT_EQ(m.rows[0].options.at, m.rows[2].options.at);
+  EXPECT_EQ(m.Changes(m.rows[3]), (std::vector<OptionChange>{{FlagIoCheckOpen, 0}}));
+}
+
+TEST(Manifest, CountsLinesAcrossBlankLinesCrlfAndBreaksInQuotes) {
+  SetRunLanguage(NoticeLanguage::English);
+  const Manifest m = ParseManifest(
+      "\r\nroom,port,options\r\n\r\n\r\nA,p1,CheckBox1=1\r\n  ,  \r\nB,\"p\r\n2\",\r\nC,p3,\"CheckBoxBuzzer=0\tCheckBox1=1\"\r\n");
+  ASSERT_EQ(m.Error(), "");
+  ASSERT_EQ(m.rows.size(), 3u);
+  EXPECT_EQ(m.rows[0].line, 5);
+  EXPECT_EQ(m.rows[1].line, 7);
+  EXPECT_EQ(m.Text(m.rows[1].port), "p\r\n2");
+  EXPECT_EQ(m.rows[2].line, 9);
+  EXPECT_EQ(m.Text(m.rows[2].room), "C");
+  EXPECT_EQ(m.Changes(m.rows[0]), (std::vector<OptionChange>{{FlagIoCheckOpen, 1}}));
+  EXPECT_TRUE(m.Changes(m.rows[1]).empty());
+  EXPECT_EQ(m.Changes(m.rows[2]), (std::vector<OptionChange>{{FlagBuzzer, 0}, {FlagIoCheckOpen, 1}}));
+  EXPECT_EQ(ParseManifest("room,port\r\n\r\n1,a\r\n1,b\r\n").Error(), "line 4: room \"1\" is given twice");
 }
 
 // The options dialog's captions are names as good as its control names, in any letter case.
@@ -160,12 +233,26 @@ class ManifestFiles : public ::testing::Test {
 TEST_F(ManifestFiles, RelativePathsAreTakenFromTheManifestsFolder) {
   const Manifest m = Check("A,p1,../backups,../codes.ini,\nB,p2," + dir.Path("abs") + ",,\n");
   ASSERT_EQ(m.Error(), "");
-  EXPECT_EQ(m.rows[0].backup, (dir.path() / "backups").string());
-  EXPECT_EQ(m.rows[0].codes, (dir.path() / "codes.ini").string());
-  EXPECT_EQ(m.rows[1].backup, dir.Path("abs"));
+  EXPECT_EQ(m.Text(m.rows[0].backup), (dir.path() / "backups").string());
+  EXPECT_EQ(m.Text(m.rows[0].codes), (dir.path() / "codes.ini").string());
+  EXPECT_EQ(m.Text(m.rows[1].backup), dir.Path("abs"));
   // Made before any unit is asked, so that no backup is lost for want of a folder.
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "backups"));
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "abs"));
+}
+
+// A file named the same way by many rows is one path, kept once; the rows' other cells stay as read.
+TEST_F(ManifestFiles, RowsNamingOneFileShareItsPath) {
+  const Manifest m = Check(
+      "A,p1,,../codes.ini,\n\"B\"\"2\",p2,,../codes.ini,\nC,p3,,..//codes.ini,\nD,p4,,../codes.ini,\n");
+  ASSERT_EQ(m.Error(), "");
+  ASSERT_EQ(m.rows.size(), 4u);
+  for (const ManifestRow& row : m.rows) EXPECT_EQ(m.Text(row.codes), dir.Path("codes.ini"));
+  EXPECT_EQ(m.rows[0].codes.at, m.rows[1].codes.at);
+  EXPECT_EQ(m.rows[0].codes.at, m.rows[3].codes.at);
+  EXPECT_EQ(m.Text(m.rows[1].room), "B\"2");
+  EXPECT_EQ(m.Text(m.rows[3].room), "D");
+  EXPECT_EQ(m.Text(m.rows[3].port), "p4");
 }
 
 TEST_F(ManifestFiles, EveryFileProblemIsNamedWithItsLine) {
@@ -207,8 +294,8 @@ TEST_F(ManifestFiles, LoadManifestFindsItsFilesBesideItFromAnyCurrentFolder) {
   const Manifest m = LoadManifest(dir.Path("sub/rooms.csv"));
   std::filesystem::current_path(cwd);
   ASSERT_EQ(m.Error(), "");
-  EXPECT_EQ(m.rows[0].backup, (dir.path() / "sub/bk").string());
-  EXPECT_EQ(m.rows[0].codes, dir.Path("codes.ini"));
+  EXPECT_EQ(m.Text(m.rows[0].backup), (dir.path() / "sub/bk").string());
+  EXPECT_EQ(m.Text(m.rows[0].codes), dir.Path("codes.ini"));
   EXPECT_EQ(LoadManifest(dir.Path("nothing.csv")).Error(), "cannot read " + dir.Path("nothing.csv") + ": no such file");
 }
 

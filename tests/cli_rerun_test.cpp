@@ -65,8 +65,8 @@ TEST(Rerun, TheManifestKeepsJustThoseRoomsAndRefusesOnesItLacks) {
   KeepRooms(m, {"B208", "A104"});
   ASSERT_EQ(m.Error(), "");
   ASSERT_EQ(m.rows.size(), 2u);
-  EXPECT_EQ(m.rows[0].room, "A104");
-  EXPECT_EQ(m.rows[1].room, "B208");
+  EXPECT_EQ(m.Text(m.rows[0].room), "A104");
+  EXPECT_EQ(m.Text(m.rows[1].room), "B208");
   Manifest gone = ParseManifest("room,port\nA101,p1\n");
   KeepRooms(gone, {"A101", "Z9"});
   EXPECT_EQ(gone.Error(), "no room Z9 in the manifest");

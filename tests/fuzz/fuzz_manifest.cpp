@@ -50,8 +50,9 @@ bool KnownName(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ccu::fuzz;
   using ccu::cli::Manifest;
+  using ccu::cli::ManifestRow;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const Manifest m = ccu::cli::ParseManifest(text);
+  const Manifest m = ccu::cli::ParseManifest(std::string(text));
 
   int last = 0;
   for (const auto& p : m.problems) {
@@ -64,20 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> rooms, ports;
     int line = 1;
     for (const auto& row : m.rows) {
-      CHECK(!row.room.empty() && !row.port.empty());
-      CHECK(rooms.insert(row.room).second);
-      CHECK(ports.insert(row.port).second);
+      CHECK(!m.Text(row.room).empty() && !m.Text(row.port).empty());
+      CHECK(rooms.insert(std::string(m.Text(row.room))).second);
+      CHECK(ports.insert(std::string(m.Text(row.port))).second);
       CHECK(row.line > line);
       line = row.line;
-      const auto pairs = Pairs(row.options);
-      CHECK(pairs.size() == row.changes.size());
-      for (std::size_t i = 0; i < pairs.size(); ++i) CHECK(ccu::cli::ParseOptionChange(pairs[i]) == row.changes[i]);
+      const auto pairs = Pairs(std::string(m.Text(row.options)));
+      const auto changes = m.Changes(row);
+      CHECK(pairs.size() == changes.size());
+      for (std::size_t i = 0; i < pairs.size(); ++i) CHECK(ccu::cli::ParseOptionChange(pairs[i]) == changes[i]);
     }
 
     std::string again = "download,options,codes,backup,port,room\r\n";
+    const auto quoted = [&](ccu::cli::ManifestCell cell) { return Quoted(std::string(m.Text(cell))); };
     for (const auto& row : m.rows) {
-      again += Quoted(row.download) + "," + Quoted(row.options) + "," + Quoted(row.codes) + "," + Quoted(row.backup) +
-               "," + Quoted(row.port) + "," + Quoted(row.room) + "\r\n";
+      again += quoted(row.download) + "," + quoted(row.options) + "," + quoted(row.codes) + "," + quoted(row.backup) +
+               "," + quoted(row.port) + "," + quoted(row.room) + "\r\n";
     }
     const Manifest back = ccu::cli::ParseManifest(again);
     CHECK(back.Ok());
@@ -85,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < m.rows.size(); ++i) {
       const auto& a = m.rows[i];
       const auto& b = back.rows[i];
-      CHECK(a.room == b.room && a.port == b.port && a.backup == b.backup && a.codes == b.codes &&
-            a.options == b.options && a.download == b.download && a.changes == b.changes);
+      const auto same = [&](ccu::cli::ManifestCell ManifestRow::*cell) { return m.Text(a.*cell) == back.Text(b.*cell); };
+      CHECK(same(&ManifestRow::room) && same(&ManifestRow::port) && same(&ManifestRow::backup) &&
+            same(&ManifestRow::codes) && same(&ManifestRow::options) && same(&ManifestRow::download) &&
+            m.Changes(a) == back.Changes(b));
     }
   }
 
