@@ -53,27 +53,26 @@ void NameTheApplication() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::optional<StartOptions> parsed;
   {
-    // --help and --version need no display: answered before the window system is opened, in the
-    // language of --lang or the system (reading Config.ini could make the user's copy of it).
+    // The command line is read before the window system is opened, in the language of --lang or
+    // the system (reading Config.ini could make the user's copy of it): --help and --version need
+    // no display, and without one QApplication would abort before a wrong line was told.
     QCoreApplication info(argc, argv);
     NameTheApplication();
     const Translations language(ccu::ResolveLanguage(LanguageArgument(QCoreApplication::arguments()),
                                                      ccu::LanguageChoice::Auto, SystemUiLanguageName().toStdString()));
     StartOptionParser parser;
-    // Without Qt's own options, which would read as short ones here (-reverse as -r -e -v ...).
+    // Without Qt's own options, which QApplication takes, and which would read as short ones here
+    // (-reverse as -r -e -v ...).
     const QStringList line = WithoutWindowSystemOptions(QCoreApplication::arguments());
     if (const std::optional<int> code = parser.AnswerInfoOptions(line)) return *code;
-    // A wrong line is told here as well: without a display QApplication would abort before it.
-    StartOptionParser check;
-    if (!check.Parse(line)) return 2;
+    parsed = parser.Parse(line);
+    if (!parsed) return 2;
   }
   QApplication app(argc, argv);
   NameTheApplication();
   IdentifyToTheDesktop();
-  StartOptionParser parser;
-  const std::optional<StartOptions> parsed = parser.Parse(QCoreApplication::arguments());
-  if (!parsed) return 2;
   const StartOptions& options = *parsed;
   const bool interactive = options.Interactive();
   CaretRest caretRest;

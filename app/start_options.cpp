@@ -62,7 +62,7 @@ StartOptionParser::StartOptionParser()
 }
 
 std::optional<int> StartOptionParser::AnswerInfoOptions(const QStringList& arguments) {
-  // Unknown options are the window system's (-platform) or wrong: Parse tells which, later.
+  // A wrong option is Parse's to tell: --help answers whatever else the line holds.
   parser_.parse(arguments);
   if (parser_.isSet(help_)) {
     Print(stdout, parser_.helpText());

@@ -41,9 +41,9 @@ class StartOptionParser {
   StartOptionParser();
 
   // --help or --version: printed on stdout; the exit code then, else nothing. Needs only a
-  // QCoreApplication, and ignores what it does not know yet (the window system's own options).
+  // QCoreApplication, and leaves a wrong option to Parse.
   std::optional<int> AnswerInfoOptions(const QStringList& arguments);
-  // The whole line, after QApplication has taken its own options out; a wrong one is told on
+  // The whole line, without the window system's own options; a wrong one is told on
   // stderr and gives the exit code 2.
   std::optional<StartOptions> Parse(const QStringList& arguments);
 
