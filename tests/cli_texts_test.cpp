@@ -1,23 +1,16 @@
 // ccu-cli's text table: a row for every id, the English column naming the same values.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
 #include "cli/cli_texts.h"
+#include "support/placeholders.h"
 
 namespace ccu::cli {
 namespace {
 
-std::set<std::string> Placeholders(const std::string& text) {
-  std::set<std::string> found;
-  const std::regex brace("\\{[a-z]+\\}");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), brace); it != std::sregex_iterator(); ++it) {
-    found.insert(it->str());
-  }
-  return found;
-}
+using test::Placeholders;
 
 TEST(CliTextTable, EveryRowHasItsIdAndAnEnglishColumnNamingTheSameValues) {
   const auto rows = TextTable();

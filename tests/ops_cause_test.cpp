@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "config/file_names.h"
 #include "ops/cause.h"
 #include "ops/notices.h"
+#include "support/placeholders.h"
 
 namespace ccu::test {
 namespace {
@@ -343,15 +343,6 @@ TEST(Cause, TheSystemsWordsInAnotherScriptStayOutOfAnEnglishBox) {
   const auto zh = CauseOf(o, kZh, HostFacts{});
   ASSERT_TRUE(zh.has_value());
   EXPECT_EQ(ReasonLine(*zh, kZh), zh->reason + "（No such file or directory）");
-}
-
-std::set<std::string> Placeholders(const std::string& text) {
-  std::set<std::string> found;
-  const std::regex brace("\\{[a-z]+\\}");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), brace); it != std::sregex_iterator(); ++it) {
-    found.insert(it->str());
-  }
-  return found;
 }
 
 // A translator finds every reason and hint in the one table, each with its English beside it.

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <new>
-#include <regex>
 #include <stdexcept>
 #include <set>
 #include <string>
@@ -15,18 +14,10 @@
 #include "config/ini_file.h"
 #include "ops/notices.h"
 #include "support/notices.h"
+#include "support/placeholders.h"
 
 namespace ccu::test {
 namespace {
-
-std::set<std::string> Placeholders(const std::string& text) {
-  std::set<std::string> found;
-  const std::regex brace("\\{[a-z]+\\}");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), brace); it != std::sregex_iterator(); ++it) {
-    found.insert(it->str());
-  }
-  return found;
-}
 
 TEST(NoticeTable, EveryRowHasItsIdAUniqueNameAndAnEnglishColumnNamingTheSameValues) {
   std::set<std::string> names;
