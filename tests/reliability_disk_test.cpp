@@ -85,6 +85,16 @@ class DiskTest : public ::testing::Test {
       fs::copy_file(BuildDir() / program, root / program);
       fs::permissions(root / program, fs::perms(0755));
     }
+    StartUnit();
+  }
+  void TearDown() override {
+    server->Stop();
+    std::error_code ec;
+    fs::permissions(folder, fs::perms(0755), ec);
+  }
+
+  // A simulated unit on a pty everyone may open.
+  void StartUnit() {
     sim::PtyServerOptions options;
     options.pacing = false;
     server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, std::move(options));
@@ -93,11 +103,6 @@ class DiskTest : public ::testing::Test {
     chmod(port.c_str(), 0666);
     // A lock left on this pty number by a killed run of another test would keep nobody out.
     RemoveStaleSerialLock(port);
-  }
-  void TearDown() override {
-    server->Stop();
-    std::error_code ec;
-    fs::permissions(folder, fs::perms(0755), ec);
   }
 
   void WriteOld(const std::string& bytes, const fs::path& where) {
@@ -381,13 +386,7 @@ TEST_P(InPlaceKillPointsTest, EveryStepLeavesTheOldOrAWholeNewSave) {
     fs::permissions(config, fs::perms(0666));
     // A unit of its own for each run: the line a killed run leaves is not the point here.
     server->Stop();
-    sim::PtyServerOptions options;
-    options.pacing = false;
-    server = std::make_unique<sim::PtyServer>(sim::SimUnit{}, std::move(options));
-    server->Start();
-    port = server->SlavePath();
-    chmod(port.c_str(), 0666);
-    RemoveStaleSerialLock(port);
+    StartUnit();
     std::vector<std::string> argv{"/usr/bin/strace", "-qq", "-f", "-o", "/dev/null", "-P", config,
                                   "-e", "trace=" + call, "-e",
                                   "inject=" + call + ":signal=KILL:when=" + std::to_string(step)};
