@@ -15,15 +15,7 @@ bool At(HANDLE file, std::size_t offset) {
 }
 
 bool WriteAllAt(HANDLE file, std::string_view bytes, std::size_t offset) {
-  if (!At(file, offset)) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-    DWORD n = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &n, nullptr) || n == 0) return false;
-    done += n;
-  }
-  return true;
+  return At(file, offset) && WriteAll(file, bytes);
 }
 
 bool ReadAll(HANDLE file, std::string& bytes, std::size_t size) {

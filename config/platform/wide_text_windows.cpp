@@ -57,4 +57,15 @@ std::string SystemReason(unsigned long error, unsigned long language) {
   return Narrow(message);
 }
 
+bool WriteAll(void* file, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    DWORD n = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &n, nullptr) || n == 0) return false;
+    done += n;
+  }
+  return true;
+}
+
 }  // namespace ccu::platform
