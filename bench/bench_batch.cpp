@@ -152,10 +152,7 @@ double StopMs(const std::string& cli, ccu::sim::PtyServer& unit, const std::stri
 
 int main(int argc, char** argv) {
   using namespace ccu::bench;
-  std::string cli = "ccu-cli";
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--cli") cli = argv[i + 1];
-  }
+  const std::string cli = CliArgument(argc, argv);
   constexpr int kUnits = 16;
   const fs::path dir = fs::temp_directory_path() / ("ccu-bench-batch-" + std::to_string(::getpid()));
   fs::create_directories(dir / "backups");

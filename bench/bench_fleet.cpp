@@ -26,6 +26,7 @@
 #include "bench/child_process.h"
 #include "sim/pty_server.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/ser2net.h"
 
 extern char** environ;
 
@@ -66,11 +67,9 @@ Run RunCli(const std::vector<std::string>& argv) {
 class Servers {
  public:
   Servers(const std::vector<std::string>& devices, const fs::path& folder) {
-    std::string program;
-    for (const char* p : {"/usr/sbin/ser2net", "/usr/bin/ser2net"}) {
-      if (::access(p, X_OK) == 0) program = p;
+    if (test::Ser2netProgram().empty()) {
+      throw std::runtime_error("ser2net is not installed (scripts/bootstrap.sh installs it)");
     }
-    if (program.empty()) throw std::runtime_error("ser2net is not installed (scripts/bootstrap.sh installs it)");
     const fs::path config = folder / "ser2net.yaml";
     {
       std::ofstream out(config);
@@ -85,24 +84,12 @@ class Servers {
             << "\n  connector: serialdev," << devices[i] << ",38400n81,local\n  options:\n    chardelay: false\n";
       }
     }
-    const std::string log = (folder / "ser2net.log").string();
-    const std::string configPath = config.string();
-    std::vector<char*> argv = {program.data(), const_cast<char*>("-d"), const_cast<char*>("-u"),
-                               const_cast<char*>("-c"), const_cast<char*>(configPath.c_str()), nullptr};
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-      }
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    // Every accepter is up once the last port answers.
+    pid_ = test::StartSer2net(config, folder / "ser2net.log");
+    // Every accepter is up once the last port listens.
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < deadline && !Listening(ports_.back())) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (pid_ > 0 && Clock::now() < deadline && !test::ListeningOnLoopback(ports_.back())) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   ~Servers() {
     if (pid_ > 0) {
@@ -113,16 +100,6 @@ class Servers {
   std::string Name(std::size_t i) const { return "socket://127.0.0.1:" + std::to_string(ports_[i]); }
 
  private:
-  static bool Listening(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-  }
   std::vector<std::uint16_t> ports_;
   pid_t pid_ = -1;
 };
@@ -132,10 +109,7 @@ class Servers {
 
 int main(int argc, char** argv) {
   using namespace ccu::bench;
-  std::string cli = "ccu-cli";
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--cli") cli = argv[i + 1];
-  }
+  const std::string cli = CliArgument(argc, argv);
   const fs::path dir = fs::temp_directory_path() / ("ccu-bench-fleet-" + std::to_string(::getpid()));
   fs::create_directories(dir / "backups");
   g_log = (dir / "last-run.log").string();

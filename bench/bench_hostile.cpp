@@ -100,10 +100,7 @@ struct Hostile {
 
 int main(int argc, char** argv) {
   using namespace ccu::bench;
-  std::string cli = "ccu-cli";
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--cli") cli = argv[i + 1];
-  }
+  const std::string cli = CliArgument(argc, argv);
   const int runs = RunsFromEnv(3);
   const fs::path dir = fs::temp_directory_path() / ("ccu-bench-hostile-" + std::to_string(::getpid()));
   fs::create_directories(dir);

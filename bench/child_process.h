@@ -34,6 +34,15 @@ inline pid_t SpawnChild(const std::vector<std::string>& argv, const std::string&
   return rc == 0 ? pid : -1;
 }
 
+// The program a benchmark measures: the value of --cli on its command line, else ccu-cli.
+inline std::string CliArgument(int argc, char** argv) {
+  std::string cli = "ccu-cli";
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--cli") cli = argv[i + 1];
+  }
+  return cli;
+}
+
 inline ChildUse WaitChild(pid_t pid) {
   int st = 0;
   rusage usage{};

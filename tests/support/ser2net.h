@@ -30,18 +30,63 @@ struct Ser2netOptions {
   bool lowLatency = false;
 };
 
+// Whether some process listens on 127.0.0.1:port, from Linux's table of TCP sockets: a connection
+// to find out would make ser2net open its device.
+inline bool ListeningOnLoopback(std::uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  char want[32];
+  std::snprintf(want, sizeof want, "0100007F:%04X", port);
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (local == want && state == "0A") return true;
+  }
+  return false;
+}
+
+inline std::string Ser2netProgram() {
+  for (const char* p : {"/usr/sbin/ser2net", "/usr/bin/ser2net"}) {
+    if (::access(p, X_OK) == 0) return p;
+  }
+  return {};
+}
+
+// ser2net on the YAML configuration config, its log into log; it ends with the process that
+// started it, also when that one dies. The pid, or -1.
+inline pid_t StartSer2net(const std::filesystem::path& config, const std::filesystem::path& log) {
+  const std::string program = Ser2netProgram();
+  const std::string logPath = log.string();
+  const std::string configPath = config.string();
+  // -d: in the foreground, the log on stdout; -u: no UUCP lock files, which need /var/lock.
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("-d"), const_cast<char*>("-u"),
+                             const_cast<char*>("-c"), const_cast<char*>(configPath.c_str()), nullptr};
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec in a process with threads.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
 class Ser2net {
  public:
-  static std::string Program() {
-    for (const char* p : {"/usr/sbin/ser2net", "/usr/bin/ser2net"}) {
-      if (::access(p, X_OK) == 0) return p;
-    }
-    return {};
-  }
-
   Ser2net(const std::string& device, const std::filesystem::path& folder, Ser2netOptions options = {})
       : device_(device), folder_(folder), options_(options) {
-    if (Program().empty()) throw std::runtime_error("ser2net is not installed (scripts/bootstrap.sh installs it)");
+    if (Ser2netProgram().empty()) {
+      throw std::runtime_error("ser2net is not installed (scripts/bootstrap.sh installs it)");
+    }
     // Ports free a moment ago may be taken by a test beside this one before ser2net binds them.
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (Start()) return;
@@ -82,53 +127,16 @@ class Ser2net {
                           << "  accepter: " << tcp << ",127.0.0.1," << rawPort_ << "\n"
                           << "  connector: serialdev," << device_ << ",38400n81,local\n"
                           << extra;
-    const std::string program = Program();
-    const std::string log = (folder_ / "ser2net.log").string();
-    const std::string configPath = config.string();
-    // -d: in the foreground, the log on stdout; -u: no UUCP lock files, which need /var/lock.
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("-d"),
-                               const_cast<char*>("-u"), const_cast<char*>("-c"),
-                               const_cast<char*>(configPath.c_str()), nullptr};
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
+    pid_ = StartSer2net(config, folder_ / "ser2net.log");
     if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      // Only calls that are safe between fork and exec in a process with threads. The server goes
-      // with the test that started it, also when the test dies.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(127);
-      const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-      }
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
       if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
         pid_ = -1;
         return false;
       }
-      if (Listening(rfc2217Port_) && Listening(rawPort_)) return true;
+      if (ListeningOnLoopback(rfc2217Port_) && ListeningOnLoopback(rawPort_)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-  // Whether some process listens on 127.0.0.1:port (Linux's table of TCP sockets).
-  static bool Listening(std::uint16_t port) {
-    std::ifstream table("/proc/net/tcp");
-    char want[32];
-    std::snprintf(want, sizeof want, "0100007F:%04X", port);
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      if (local == want && state == "0A") return true;
     }
     return false;
   }
