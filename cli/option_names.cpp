@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "config/edit_distance.h"
+
 namespace ccu::cli {
 
 namespace {
@@ -31,21 +33,6 @@ std::vector<char32_t> Letters(std::string_view s) {
     i += k;
   }
   return out;
-}
-
-std::size_t EditDistance(const std::vector<char32_t>& a, const std::vector<char32_t>& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 bool Contains(const std::vector<char32_t>& whole, const std::vector<char32_t>& part) {

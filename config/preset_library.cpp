@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "config/app_paths.h"
+#include "config/edit_distance.h"
 #include "config/file_names.h"
 #include "config/ini_file.h"
 #include "config/platform/file_attributes.h"
@@ -342,21 +343,6 @@ SavePresetResult SaveUserPreset(const std::string& libraryDir, const std::string
 }
 
 namespace {
-
-std::size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diag = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diag = up;
-    }
-  }
-  return row[b.size()];
-}
 
 std::string ParityWord(const std::optional<std::string>& digit) {
   if (!digit) return "";
